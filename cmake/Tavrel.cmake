@@ -1,0 +1,18 @@
+# tavrel_library(<name> [DEPS <targets>...])
+# Every folder builds one static library from the sources it holds; main.cpp is left to the
+# program built over it.
+function(tavrel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# The library target built from a source folder: platform/snmp -> tavrel_platform_snmp.
+function(tavrel_library_name out folder)
+  string(REPLACE "/" "_" n "${folder}")
+  set(${out} "tavrel_${n}" PARENT_SCOPE)
+endfunction()
