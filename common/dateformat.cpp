@@ -1,0 +1,105 @@
+#include "common/dateformat.h"
+
+namespace tavrel {
+
+namespace {
+
+void appendNumber(QString &out, int value, int width)
+{
+    out += QString::number(value).rightJustified(width, u'0');
+}
+
+} // namespace
+
+QString formatDate(const QDate &date, QStringView dateFormat, QChar dateSeparator)
+{
+    if (dateFormat.isEmpty())
+        dateFormat = u"YYYY-MM-DD";
+    QString out;
+    out.reserve(dateFormat.size() + 4);
+    for (qsizetype i = 0; i < dateFormat.size();) {
+        const QChar c = dateFormat[i];
+        const QChar lower = c.toLower();
+        if (lower != u'y' && lower != u'm' && lower != u'd') {
+            out += (c == u'/') ? dateSeparator : c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < dateFormat.size() && dateFormat[i + run].toLower() == lower)
+            ++run;
+        i += run;
+        if (lower == u'y') {
+            if (run >= 3)
+                appendNumber(out, date.year(), 4);
+            else
+                appendNumber(out, date.year() % 100, 2);
+        } else {
+            const int v = lower == u'm' ? date.month() : date.day();
+            appendNumber(out, v, run >= 2 ? 2 : 1);
+        }
+    }
+    return out;
+}
+
+QString formatTimeOfDay(const QTime &time)
+{
+    QString out;
+    out.reserve(8);
+    appendNumber(out, time.hour(), 2);
+    out += u':';
+    appendNumber(out, time.minute(), 2);
+    out += u':';
+    appendNumber(out, time.second(), 2);
+    return out;
+}
+
+QString formatDateTime(const QDateTime &dateTime, QStringView dateFormat, QChar dateSeparator)
+{
+    return formatDate(dateTime.date(), dateFormat, dateSeparator) + u' '
+           + formatTimeOfDay(dateTime.time());
+}
+
+QString logTimestamp(const QDateTime &dateTime)
+{
+    return formatDateTime(dateTime, u"YYYY-MM-DD");
+}
+
+QDateTime parseLogTimestamp(QStringView cell)
+{
+    // Exactly "YYYY-MM-DD HH:MM:SS", digits where digits belong.
+    static constexpr char16_t shape[] = u"dddd-dd-dd dd:dd:dd";
+    if (cell.size() != qsizetype(std::size(shape) - 1))
+        return {};
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const char16_t c = cell[i].unicode();
+        if (shape[i] == u'd' ? (c < u'0' || c > u'9') : c != shape[i])
+            return {};
+    }
+    auto num = [cell](qsizetype from, qsizetype len) {
+        int v = 0;
+        for (qsizetype i = from; i < from + len; ++i)
+            v = v * 10 + (cell[i].unicode() - u'0');
+        return v;
+    };
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+QString errorStatusText(const QDate &date, QStringView dateFormat, const QString &description)
+{
+    // 240 characters; a pair of surrogates is one character and is never cut in two.
+    qsizetype n = 0;
+    for (int chars = 0; n < description.size() && chars < 240; ++chars) {
+        n += (description[n].isHighSurrogate() && n + 1 < description.size()
+              && description[n + 1].isLowSurrogate())
+                 ? 2
+                 : 1;
+    }
+    return formatDate(date, dateFormat) + QStringLiteral(": ") + description.left(n);
+}
+
+} // namespace tavrel
