@@ -1,0 +1,65 @@
+#pragma once
+// BER encoding and decoding of SNMPv1 and SNMPv2c messages (RFC 1157, RFC 3416, X.690).
+//
+// Encoding checks every field: a value text that does not fit its type (a number out of range or
+// not a number, an OID that is not dotted decimal, an address that is not a dotted quad), a kind
+// that the version does not have, or an SNMPv2c-only type in an SNMPv1 message is an error;
+// nothing is sent as a silent 0. OCTET STRING and Opaque texts go out one byte per character
+// (Latin-1); a character above U+00FF, which no byte can hold, goes out as '?', as a conversion
+// to the ANSI code page would do.
+//
+// Decoding takes every datagram as hostile. It accepts definite lengths only, every length within
+// its enclosing element, no bytes after the message or inside a sequence after its last element,
+// the expected tag at every place, version 0 (SNMPv1) or 1 (SNMPv2c), integers within their type
+// (INTEGER signed 32-bit; Counter32, Gauge32 and TimeTicks unsigned 32-bit; Counter64 unsigned
+// 64-bit) in at most one octet more than the type's width, OIDs of 2 to 128 arcs each at most
+// 2^32-1 with minimal sub-identifiers, IpAddress of exactly 4 octets, NULL and the SNMPv2c
+// exceptions of 0 octets. Anything else is rejected with an error text and never read past the
+// datagram's end. An unsigned type sent in 4 octets or less with its top bit set (a fault of some
+// agents) is read as the unsigned value of those bits.
+
+#include "platform/snmp/message.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+namespace tavrel::snmp {
+
+// The largest message that fits one UDP datagram over IPv4.
+inline constexpr qsizetype MaxMessageSize = 65507;
+// The most arcs an OID may have (RFC 2578).
+inline constexpr int MaxOidArcs = 128;
+
+// Encodes into a buffer of its own that every call reuses, so that sending allocates nothing.
+class Encoder {
+public:
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    // False when the message cannot be encoded; errorString() then says why.
+    bool encode(const Message &message);
+    // The bytes of the last successful encode(), valid until the next call.
+    const char *data() const;
+    qsizetype size() const;
+    QByteArray toByteArray() const { return QByteArray(data(), size()); }
+    QString errorString() const;
+
+private:
+    std::unique_ptr<unsigned char[]> m_buf;
+    qsizetype m_pos = 0;
+    const char *m_error = nullptr;
+};
+
+// One-off encode; an empty array and `error` set when the message cannot be encoded.
+QByteArray encodeMessage(const Message &message, QString *error = nullptr);
+
+// Decodes one datagram into `message`, reusing the message's storage. On failure the message is
+// cleared, `error` (when given) says why, and false is returned.
+bool decodeMessage(QByteArrayView datagram, Message &message, QString *error = nullptr);
+
+} // namespace tavrel::snmp

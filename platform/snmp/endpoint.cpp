@@ -1,0 +1,162 @@
+#include "platform/snmp/endpoint.h"
+
+#include <vector>
+
+namespace tavrel::snmp {
+
+namespace {
+// Room for the largest datagram, so that none is cut short unnoticed.
+constexpr qsizetype ReceiveBufferSize = 65536;
+}
+
+bool parseIpv4Address(QStringView text, QHostAddress &out)
+{
+    quint32 ip = 0;
+    int parts = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (parts < 4) {
+        unsigned v = 0;
+        int digits = 0;
+        while (i < n && text[i] != u'.') {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9' || ++digits > 3)
+                return false;
+            v = v * 10 + (c - u'0');
+            ++i;
+        }
+        if (digits == 0 || v > 255)
+            return false;
+        ip = (ip << 8) | v;
+        if (++parts < 4) {
+            if (i >= n)
+                return false;
+            ++i;
+        }
+    }
+    if (i != n)
+        return false;
+    out.setAddress(ip);
+    return true;
+}
+
+Endpoint::Endpoint(QObject *parent)
+    : QObject(parent), m_socket(this), m_rxBuf(new char[ReceiveBufferSize])
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &Endpoint::readPending);
+}
+
+Endpoint::~Endpoint() = default;
+
+bool Endpoint::isOpen() const
+{
+    return m_socket.state() == QAbstractSocket::BoundState;
+}
+
+void Endpoint::close()
+{
+    m_socket.close();
+    m_anyAddress = false;
+}
+
+QString Endpoint::localAddress() const
+{
+    if (!isOpen() || m_anyAddress)
+        return QString();
+    return m_socket.localAddress().toString();
+}
+
+quint16 Endpoint::localPort() const
+{
+    return isOpen() ? m_socket.localPort() : 0;
+}
+
+bool Endpoint::openOn(const QString &address, quint16 port)
+{
+    close();
+    QHostAddress bindAddress(QHostAddress::AnyIPv4);
+    const bool any = address.isEmpty() || address == QLatin1String("0.0.0.0");
+    if (!any && !parseIpv4Address(address, bindAddress))
+        return fail(SocketError::AddressNotValid, address, false);
+    // No SO_REUSEADDR: a port that another socket holds must fail as "in use".
+    if (!m_socket.bind(bindAddress, port, QAbstractSocket::DontShareAddress)) {
+        const int number = socketErrorNumber(m_socket.error());
+        m_socket.close();
+        return fail(number, address, false);
+    }
+    m_anyAddress = any;
+    succeed();
+    return true;
+}
+
+bool Endpoint::encode(const Message &message)
+{
+    if (!m_encoder.encode(message))
+        return fail(SocketError::InvalidArgument,
+                    QStringLiteral("message not sent: %1").arg(m_encoder.errorString()));
+    return true;
+}
+
+bool Endpoint::sendEncoded(const QHostAddress &to, quint16 port)
+{
+    if (!isOpen())
+        return fail(SocketError::NotConnected);
+    if (to.isNull() || port == 0)
+        return fail(SocketError::DestinationRequired);
+    const qint64 sent = m_socket.writeDatagram(m_encoder.data(), m_encoder.size(), to, port);
+    if (sent != m_encoder.size())
+        return fail(socketErrorNumber(m_socket.error()), m_socket.errorString());
+    succeed();
+    return true;
+}
+
+bool Endpoint::sendMessage(const Message &message, const QHostAddress &to, quint16 port)
+{
+    if (!isOpen())
+        return fail(SocketError::NotConnected);
+    return encode(message) && sendEncoded(to, port);
+}
+
+bool Endpoint::fail(int number, const QString &detail, bool signal)
+{
+    m_errorCode = number;
+    m_errorText = socketErrorText(number);
+    if (!detail.isEmpty())
+        m_errorText += QStringLiteral(" (%1)").arg(detail);
+    if (signal)
+        emit Error(m_errorCode, m_errorText);
+    return false;
+}
+
+void Endpoint::succeed()
+{
+    m_errorCode = 0;
+    m_errorText.clear();
+}
+
+void Endpoint::readPending()
+{
+    // A handler may let events run; datagrams read then get a buffer of their own.
+    std::vector<char> nestedBuf;
+    char *buf = m_rxBuf.get();
+    const bool nested = m_depth > 0;
+    if (nested) {
+        nestedBuf.resize(ReceiveBufferSize);
+        buf = nestedBuf.data();
+    }
+    QHostAddress from;
+    quint16 port = 0;
+    while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
+        const qint64 n = m_socket.readDatagram(buf, ReceiveBufferSize, &from, &port);
+        if (n < 0) {
+            const int number = socketErrorNumber(m_socket.error());
+            emit Error(number, socketErrorText(number));
+            break;
+        }
+        ++m_depth;
+        handleDatagram(QByteArrayView(buf, n), from, port, nested);
+        --m_depth;
+    }
+}
+
+} // namespace tavrel::snmp

@@ -1,0 +1,83 @@
+#pragma once
+// What the manager and the agent share: one IPv4 UDP socket, its open and close, the local
+// address and port it bound, sending an encoded message, and reading datagrams as they arrive.
+//
+// Errors: a failed open() or send() returns false and leaves its number (socketerror.h) in
+// errorCode(); a failed send() and a failure seen while reading (10054 when ICMP port unreachable
+// comes back for an earlier datagram) are also signalled by Error. Datagrams that do not decode,
+// or that carry a PDU the endpoint does not take, are dropped without an event and counted in
+// droppedDatagrams().
+
+#include "platform/snmp/codec.h"
+#include "platform/snmp/message.h"
+#include "platform/snmp/socketerror.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace tavrel::snmp {
+
+// A strict dotted-quad IPv4 address ("10.0.0.1", not "10.1" or " 10.0.0.1").
+bool parseIpv4Address(QStringView text, QHostAddress &out);
+
+class Endpoint : public QObject {
+    Q_OBJECT
+public:
+    ~Endpoint() override;
+
+    bool isOpen() const;
+    void close();
+
+    // The address that the open bound, as text; empty when the endpoint is bound to any address
+    // or not open.
+    QString localAddress() const;
+    quint16 localPort() const;
+
+    // The number and description of the last failed open or send; 0 and empty after a success.
+    int errorCode() const { return m_errorCode; }
+    QString errorString() const { return m_errorText; }
+
+    quint64 droppedDatagrams() const { return m_dropped; }
+
+signals:
+    void Error(int number, const QString &description);
+
+protected:
+    explicit Endpoint(QObject *parent);
+
+    // Opens on `address` ("" or "0.0.0.0": any address) and `port` (0: the system's choice).
+    bool openOn(const QString &address, quint16 port);
+
+    // Encodes `message` once for any number of sendEncoded() calls.
+    bool encode(const Message &message);
+    bool sendEncoded(const QHostAddress &to, quint16 port);
+    bool sendMessage(const Message &message, const QHostAddress &to, quint16 port);
+
+    // Records a failure of open or send; `signal` also emits Error.
+    bool fail(int number, const QString &detail = {}, bool signal = true);
+    void succeed();
+    void countDropped() { ++m_dropped; }
+
+    // One datagram as read. `nested` is true when it is read while a handler of an earlier
+    // datagram of this endpoint still runs (that handler let events run), so the endpoint's own
+    // message must not be reused for it.
+    virtual void handleDatagram(QByteArrayView data, const QHostAddress &from, quint16 port,
+                                bool nested) = 0;
+
+private:
+    void readPending();
+
+    QUdpSocket m_socket;
+    Encoder m_encoder;
+    std::unique_ptr<char[]> m_rxBuf;
+    bool m_anyAddress = false;
+    int m_depth = 0;
+    int m_errorCode = 0;
+    QString m_errorText;
+    quint64 m_dropped = 0;
+};
+
+} // namespace tavrel::snmp
