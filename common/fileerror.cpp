@@ -1,0 +1,34 @@
+#include "common/fileerror.h"
+
+#include <cerrno>
+
+namespace tavrel {
+
+Error fileError(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return Error(kFileNotFoundError, QStringLiteral("File not found"));
+    case ENOTDIR:
+    case ELOOP:
+        return Error(76, QStringLiteral("Path not found"));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Error(70, QStringLiteral("Permission denied"));
+    case ENAMETOOLONG:
+        return Error(52, QStringLiteral("Bad file name or number"));
+    case EIO:
+        return Error(57, QStringLiteral("Device I/O error"));
+    case EMFILE:
+    case ENFILE:
+        return Error(67, QStringLiteral("Too many files"));
+    case ENOSPC:
+    case EDQUOT:
+        return Error(61, QStringLiteral("Disk full"));
+    default:
+        return Error(75, QStringLiteral("Path/File access error"));
+    }
+}
+
+} // namespace tavrel
