@@ -39,7 +39,7 @@ void FakeMapDatabase::beginWalk(Handle database)
 
 const MapObject *FakeMapDatabase::find(Handle object) const
 {
-    if (m_database == 0 || object == 0)
+    if (m_database == 0)
         return nullptr;
     for (const MapObject &o : content.objects) {
         if (o.id == object)
