@@ -95,12 +95,12 @@ QStringList Record::columns() const
     return m_shape ? m_shape->columns : QStringList();
 }
 
-bool Record::hasColumn(QStringView column) const
+bool Record::hasColumn(QAnyStringView column) const
 {
     return m_shape && m_shape->index.contains(column.toString().toLower());
 }
 
-int Record::indexOf(QStringView column) const
+int Record::indexOf(QAnyStringView column) const
 {
     if (m_shape) {
         const auto it = m_shape->index.constFind(column.toString().toLower());
@@ -110,34 +110,34 @@ int Record::indexOf(QStringView column) const
     throw Error(err::ItemNotFound,
                 QStringLiteral("Item not found in this collection: the table '%1' has no column "
                                "'%2'.")
-                    .arg(table(), column));
+                    .arg(table(), column.toString()));
 }
 
-QVariant Record::value(QStringView column) const
+QVariant Record::value(QAnyStringView column) const
 {
     return m_values.at(indexOf(column));
 }
 
-bool Record::isNull(QStringView column) const
+bool Record::isNull(QAnyStringView column) const
 {
     return !value(column).isValid();
 }
 
 namespace {
 
-QString where(const Record &r, QStringView column)
+QString where(const Record &r, QAnyStringView column)
 {
-    return QStringLiteral(" (column '%1' of table '%2')").arg(column, r.table());
+    return QStringLiteral(" (column '%1' of table '%2')").arg(column.toString(), r.table());
 }
 
-[[noreturn]] void throwNull(const Record &r, QStringView column)
+[[noreturn]] void throwNull(const Record &r, QAnyStringView column)
 {
     throw Error(err::InvalidUseOfNull, QStringLiteral("Invalid use of Null") + where(r, column));
 }
 
 // A stored value as a whole number within [lo, hi]. Fractions round half to even, as the
 // classic conversions did; text is read in the C locale.
-qint64 wholeNumber(const Record &r, QStringView column, const QVariant &v, qint64 lo, qint64 hi)
+qint64 wholeNumber(const Record &r, QAnyStringView column, const QVariant &v, qint64 lo, qint64 hi)
 {
     if (!v.isValid())
         throwNull(r, column);
@@ -177,7 +177,7 @@ qint64 wholeNumber(const Record &r, QStringView column, const QVariant &v, qint6
 
 } // namespace
 
-QString Record::text(QStringView column) const
+QString Record::text(QAnyStringView column) const
 {
     const QVariant v = value(column);
     if (!v.isValid())
@@ -185,19 +185,19 @@ QString Record::text(QStringView column) const
     return v.toString();
 }
 
-qint32 Record::toLong(QStringView column) const
+qint32 Record::toLong(QAnyStringView column) const
 {
     return qint32(wholeNumber(*this, column, value(column), std::numeric_limits<qint32>::min(),
                               std::numeric_limits<qint32>::max()));
 }
 
-qint16 Record::toInteger(QStringView column) const
+qint16 Record::toInteger(QAnyStringView column) const
 {
     return qint16(wholeNumber(*this, column, value(column), std::numeric_limits<qint16>::min(),
                               std::numeric_limits<qint16>::max()));
 }
 
-bool Record::toBool(QStringView column) const
+bool Record::toBool(QAnyStringView column) const
 {
     const QVariant v = value(column);
     if (!v.isValid())

@@ -5,6 +5,7 @@
 // only from the schema (common/db/schema.h); values always travel as bound parameters.
 // Every failure throws tavrel::Error with a number of common/db/errors.h.
 
+#include <QAnyStringView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -30,17 +31,17 @@ public:
     QString table() const;
     qint64 rowid() const { return m_rowid; }
     QStringList columns() const;
-    bool hasColumn(QStringView column) const;
+    bool hasColumn(QAnyStringView column) const;
 
     // The stored value: an invalid QVariant for NULL, qlonglong for numbers, QString for text.
-    QVariant value(QStringView column) const;
-    bool isNull(QStringView column) const;
+    QVariant value(QAnyStringView column) const;
+    bool isNull(QAnyStringView column) const;
 
     // Typed reads. NULL throws 94, a text that is no number 13, a number out of range 6.
-    QString text(QStringView column) const;
-    qint32 toLong(QStringView column) const;     // signed 32-bit
-    qint16 toInteger(QStringView column) const;  // signed 16-bit
-    bool toBool(QStringView column) const;       // any non-zero number is True
+    QString text(QAnyStringView column) const;
+    qint32 toLong(QAnyStringView column) const;     // signed 32-bit
+    qint16 toInteger(QAnyStringView column) const;  // signed 16-bit
+    bool toBool(QAnyStringView column) const;       // any non-zero number is True
 
     // Every typed read of a missing column throws 3265.
 
@@ -48,7 +49,7 @@ private:
     friend class Connection;
     struct Shape;
     Record(std::shared_ptr<const Shape> shape, qint64 rowid, QList<QVariant> values);
-    int indexOf(QStringView column) const; // throws 3265
+    int indexOf(QAnyStringView column) const; // throws 3265
 
     std::shared_ptr<const Shape> m_shape;
     qint64 m_rowid = 0;

@@ -167,10 +167,10 @@ QList<TableDef> buildSchema()
 
 } // namespace
 
-const ColumnDef *TableDef::findColumn(QStringView column) const
+const ColumnDef *TableDef::findColumn(QAnyStringView column) const
 {
     for (const ColumnDef &c : columns) {
-        if (QStringView(c.name).compare(column, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(c.name, column, Qt::CaseInsensitive) == 0)
             return &c;
     }
     return nullptr;
@@ -191,21 +191,21 @@ const QList<TableDef> &schemaTables()
     return schema;
 }
 
-const TableDef *findTable(QStringView name)
+const TableDef *findTable(QAnyStringView name)
 {
     for (const TableDef &t : schemaTables()) {
-        if (QStringView(t.name).compare(name, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(t.name, name, Qt::CaseInsensitive) == 0)
             return &t;
     }
     return nullptr;
 }
 
-const TableDef &tableDef(QStringView name)
+const TableDef &tableDef(QAnyStringView name)
 {
     if (const TableDef *t = findTable(name))
         return *t;
     throw Error(err::TableNotFound,
-                QStringLiteral("The table '%1' is not part of the database schema.").arg(name));
+                QStringLiteral("The table '%1' is not part of the database schema.").arg(name.toString()));
 }
 
 QStringList fileTestTables()
@@ -232,7 +232,7 @@ QString sqlType(ColumnType type)
     return type == ColumnType::Text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
 }
 
-QString quoteIdentifier(QStringView name)
+QString quoteIdentifier(QAnyStringView name)
 {
     QString q = name.toString();
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
+#include <QAnyStringView>
 
 namespace tavrel::db {
 
@@ -30,7 +30,7 @@ struct TableDef {
     bool oneRow = false; // settings table read at its first row
 
     // The column of that name, compared without regard to case; nullptr when there is none.
-    const ColumnDef *findColumn(QStringView column) const;
+    const ColumnDef *findColumn(QAnyStringView column) const;
     QStringList columnNames() const;
 };
 
@@ -65,9 +65,9 @@ inline constexpr char Event_Filter[] = "Event_Filter";
 const QList<TableDef> &schemaTables();
 
 // The table of that name, compared without regard to case; nullptr when the schema has none.
-const TableDef *findTable(QStringView name);
+const TableDef *findTable(QAnyStringView name);
 // As findTable, but an unknown name throws Error 3078.
-const TableDef &tableDef(QStringView name);
+const TableDef &tableDef(QAnyStringView name);
 
 // The eight file-test tables in kind order (File Modified .. Folder Files).
 QStringList fileTestTables();
@@ -81,6 +81,6 @@ QString createTableSql(const TableDef &table);
 // The ALTER TABLE statement that adds one column to an existing table.
 QString addColumnSql(const TableDef &table, const ColumnDef &column);
 // An identifier quoted for SQL. Only schema names ever reach it.
-QString quoteIdentifier(QStringView name);
+QString quoteIdentifier(QAnyStringView name);
 
 } // namespace tavrel::db
