@@ -395,7 +395,10 @@ const char *unsignedN(const Reader &c, int width, quint64 &out)
         // Some agents leave out the leading zero octet; take the bits as they stand.
         if (c.end - c.p > octets)
             return "negative unsigned value";
-        out = width == 64 ? bits : (bits & 0xffffffffull);
+        quint64 v = 0;
+        for (const uchar *p = c.p; p < c.end; ++p)
+            v = (v << 8) | *p;
+        out = v;
         return nullptr;
     }
     if (hi != 0 || (width == 32 && bits > 0xffffffffull))
