@@ -314,6 +314,9 @@ int LocalServiceManager::start(const QString &name)
         return e;
     if (runningPid(name) != 0)
         return fail(ServiceError::AlreadyRunning, name);
+    // The pid file and the log go into the registry.
+    if (::access(fsName(m_options.registryDir).constData(), W_OK) != 0)
+        return fail(errorFromErrno(errno), m_options.registryDir);
     // Whatever is left of an earlier run is stale now.
     QFile::remove(filePath(name, ".pid"));
     QFile::remove(filePath(name, ".stop"));
