@@ -67,6 +67,33 @@ ToolResult runNetSnmpTool(const QString &tool, const QStringList &args, int time
     return r;
 }
 
+ToolResult runNetSnmpToolWithEvents(const QString &tool, const QStringList &args, int timeoutMs)
+{
+    static QTemporaryDir state;
+    ToolResult r;
+    QProcess p;
+    p.setProcessEnvironment(netSnmpEnvironment(state.path()));
+    p.start(tool, QStringList{QStringLiteral("-On")} + args);
+    if (!p.waitForStarted(5000)) {
+        r.err = p.errorString();
+        return r;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.waitForFinished(5);
+    }
+    r.finished = p.state() == QProcess::NotRunning;
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 NetSnmpDaemon::~NetSnmpDaemon()
 {
     stop();

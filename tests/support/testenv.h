@@ -30,6 +30,10 @@ struct ToolResult {
 // Runs one net-snmp command-line tool (snmpget, snmpset, snmptrap, ...) with numeric OIDs.
 // `args` are passed as they stand, never through a shell.
 ToolResult runNetSnmpTool(const QString &tool, const QStringList &args, int timeoutMs = 10000);
+// The same, while this thread's event loop keeps running: for a peer that lives in the test
+// itself (an agent or a trap receiver of ours) and must answer while the tool waits.
+ToolResult runNetSnmpToolWithEvents(const QString &tool, const QStringList &args,
+                                    int timeoutMs = 10000);
 
 // A net-snmp daemon (snmpd or snmptrapd) in the foreground on 127.0.0.1, with its
 // configuration written into a temporary folder.
