@@ -102,6 +102,10 @@ CFileCounter::Entered CFileCounter::enterFolder(const std::string &path, bool fo
         }
         if (!takeAll && !(filter && filter->matchesUtf8(name)))
             continue;
+        if (type != DT_LNK && !m_countBytes) {
+            ++frame.files;
+            continue;
+        }
         if (!haveStat) {
             const int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
             if (::fstatat(fd, e->d_name, &st, flags) != 0) {

@@ -44,6 +44,12 @@ public:
     // Called once for every failure, while the count runs (the console shows its message box
     // there; the service makes its error report unless the number is 53).
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
+    // Whether the bytes are wanted (on at creation). Off, a file is known by its folder entry
+    // alone and nothing is added to `folderSize`: a count of names needs no look at each file,
+    // which makes it several times faster.
+    void setCountBytes(bool on) { m_countBytes = on; }
+    bool countBytes() const { return m_countBytes; }
+
     // Every failure of the counts this counter made.
     const std::vector<Failure> &failures() const { return m_failures; }
 
@@ -73,6 +79,7 @@ private:
 
     EventPump m_pump;
     std::atomic<bool> m_cancel{false};
+    bool m_countBytes = true;
     FailureHandler m_onFailure;
     std::vector<Failure> m_failures;
 };

@@ -195,7 +195,8 @@ bool WildcardPattern::tokenMatches(const Token &t, char32_t c) const
 // Every token but "*" takes exactly one character, so a failed attempt only ever has to move the
 // latest star one character further: earlier stars can never do better (the classic greedy
 // glob match, at most text length x pattern length steps).
-bool WildcardPattern::matchCodePoints(const char32_t *text, qsizetype n) const
+template<typename Ch>
+bool WildcardPattern::matchSpan(const Ch *text, qsizetype n) const
 {
     const qsizetype m = qsizetype(m_tokens.size());
     qsizetype i = 0, p = 0;
@@ -219,18 +220,34 @@ bool WildcardPattern::matchCodePoints(const char32_t *text, qsizetype n) const
     return p == m;
 }
 
+// Texts without surrogates (QString) or without bytes above 127 (UTF-8) are matched where they
+// lie, one unit per character; only the others are decoded first.
 bool WildcardPattern::matches(QStringView text) const
 {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < n && plain; ++i)
+        plain = !QChar::isSurrogate(p[i]);
+    if (plain)
+        return matchSpan(p, n);
     CodePoints cps;
     decode(text, cps);
-    return matchCodePoints(cps.constData(), cps.size());
+    return matchSpan(cps.constData(), cps.size());
 }
 
 bool WildcardPattern::matchesUtf8(std::string_view text) const
 {
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype n = qsizetype(text.size());
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = p[i] < 0x80;
+    if (ascii)
+        return matchSpan(p, n);
     CodePoints cps;
     decodeUtf8(text, cps);
-    return matchCodePoints(cps.constData(), cps.size());
+    return matchSpan(cps.constData(), cps.size());
 }
 
 bool StringCompareBin(QStringView text, QStringView pattern)

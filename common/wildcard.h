@@ -52,7 +52,8 @@ private:
         bool contains(char32_t c) const;
     };
 
-    bool matchCodePoints(const char32_t *text, qsizetype n) const;
+    template<typename Ch>
+    bool matchSpan(const Ch *text, qsizetype n) const;
     bool tokenMatches(const Token &t, char32_t c) const;
     char32_t fold(char32_t c) const;
 
