@@ -168,6 +168,15 @@ void TestFileCounter::filters()
     QCOMPARE(c.folders, folders);
     QCOMPARE(c.bytes, bytes);
     QVERIFY(counter.failures().empty());
+
+    // A count of names alone gives the same files and folders and adds no bytes.
+    CFileCounter names([] {});
+    names.setCountBytes(false);
+    QString p = root;
+    qint64 nFolders = 0, nBytes = 11;
+    QCOMPARE(names.ContarArchivos(p, sub, filter, nFolders, nBytes), files);
+    QCOMPARE(nFolders, folders);
+    QCOMPARE(nBytes, 11);
 }
 
 void TestFileCounter::emptyFolder()
@@ -280,6 +289,9 @@ void TestFileCounter::links()
     QCOMPARE(c.folders, 1);
     QCOMPARE(c.bytes, 511);
     QVERIFY(counter.failures().empty());
+    counter.setCountBytes(false);
+    QCOMPARE(count(counter, root, true, "*").files, 3); // links are still looked through
+    counter.setCountBytes(true);
 
     // The folder named by the caller may itself be a link.
     makeLink(root, m_dir->path() + "/rootlink");
