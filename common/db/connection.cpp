@@ -70,6 +70,57 @@ QVariant bindable(const QVariant &v)
     }
 }
 
+// A value checked against its column as the file format requires: a text no longer than the
+// column's width, a whole number within the range of a Long or Integer, Yes/No as 1 or 0.
+QVariant storable(const TableDef &table, const ColumnDef &col, const QVariant &v)
+{
+    if (!v.isValid())
+        return QVariant();
+    const QString where = QStringLiteral(" (column '%1' of table '%2')").arg(col.name, table.name);
+    if (col.type == ColumnType::Text) {
+        const QVariant b = bindable(v);
+        if (col.width > 0 && b.toString().size() > col.width)
+            throw Error(err::FieldTooSmall,
+                        QStringLiteral("The field is too small to accept the amount of data you "
+                                       "attempted to add: %1 characters, at most %2")
+                                .arg(b.toString().size())
+                                .arg(col.width)
+                            + where);
+        return b;
+    }
+    bool ok = false;
+    double d = 0;
+    if (v.typeId() == QMetaType::Bool) {
+        d = v.toBool() ? 1 : 0;
+        ok = true;
+    } else if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (col.type == ColumnType::YesNo && s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            d = 1;
+            ok = true;
+        } else if (col.type == ColumnType::YesNo
+                   && s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            ok = true;
+        } else {
+            d = s.toDouble(&ok);
+        }
+    } else {
+        d = v.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(d))
+        throw Error(err::TypeMismatch, QStringLiteral("Type mismatch") + where);
+    if (col.type == ColumnType::YesNo)
+        return QVariant(d != 0 ? 1 : 0);
+    const double lo = col.type == ColumnType::Integer ? std::numeric_limits<qint16>::min()
+                                                      : std::numeric_limits<qint32>::min();
+    const double hi = col.type == ColumnType::Integer ? std::numeric_limits<qint16>::max()
+                                                      : std::numeric_limits<qint32>::max();
+    d = std::nearbyint(d);
+    if (d < lo || d > hi)
+        throw Error(err::NumericOverflow, QStringLiteral("Numeric field overflow") + where);
+    return QVariant(qlonglong(d));
+}
+
 } // namespace
 
 // ---- Record ------------------------------------------------------------------------------
@@ -412,7 +463,7 @@ void Connection::updateRow(const QString &table, qint64 rowid, const ColumnValue
                        .arg(quoteIdentifier(name), sets.join(QLatin1String(", ")))))
         throwSql(q.lastError(), m_path, QStringLiteral("update the table '%1'").arg(name));
     for (const ColumnValue &cv : values)
-        q.addBindValue(bindable(cv.value));
+        q.addBindValue(storable(def, *def.findColumn(cv.column), cv.value));
     q.addBindValue(rowid);
     if (!q.exec())
         throwSql(q.lastError(), m_path, QStringLiteral("update the table '%1'").arg(name));
@@ -453,7 +504,7 @@ qint64 Connection::insertRow(const QString &table, const ColumnValues &values)
     if (!q.prepare(sql))
         throwSql(q.lastError(), m_path, QStringLiteral("add a row to the table '%1'").arg(name));
     for (const ColumnValue &cv : values)
-        q.addBindValue(bindable(cv.value));
+        q.addBindValue(storable(def, *def.findColumn(cv.column), cv.value));
     if (!q.exec())
         throwSql(q.lastError(), m_path, QStringLiteral("add a row to the table '%1'").arg(name));
     return q.lastInsertId().toLongLong();

@@ -16,7 +16,11 @@
 
 namespace tavrel::db {
 
-// One column and the value to store in it. A null QVariant stores NULL; a bool stores 1 or 0.
+// One column and the value to store in it. An invalid QVariant stores NULL; a null QString the
+// empty text. A value must suit its column, as the file format has it: a text at most the
+// column's width (else 3163), a whole number within a Long or Integer (else 3349; fractions
+// round half to even), Yes/No from a bool, a number or "True"/"False", stored as 1 or 0; a text
+// that is no number given for a number throws 13.
 struct ColumnValue {
     QString column;
     QVariant value;
@@ -43,7 +47,7 @@ public:
     qint16 toInteger(QAnyStringView column) const;  // signed 16-bit
     bool toBool(QAnyStringView column) const;       // any non-zero number is True
 
-    // Every typed read of a missing column throws 3265.
+    // Every read of a column the record lacks throws 3265.
 
 private:
     friend class Connection;

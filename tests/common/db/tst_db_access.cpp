@@ -54,6 +54,8 @@ private slots:
     void nullAndEmpty();
     void numbersAndFlags_data();
     void numbersAndFlags();
+    void writeChecks_data();
+    void writeChecks();
     void namesWithoutCase();
     void readOnlyRefusesWrites();
     void boundValues_data();
@@ -274,6 +276,72 @@ void TestDbAccess::numbersAndFlags()
         QCOMPARE(errorOf([&] { r.toBool(u"MaxPollsPerSec"); }), boolError);
     else
         QCOMPARE(r.toBool(u"MaxPollsPerSec"), asBool);
+}
+
+void TestDbAccess::writeChecks_data()
+{
+    QTest::addColumn<QString>("column"); // of Poll_Table
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QVariant>("stored"); // as read back
+    const QVariant none;
+    QTest::newRow("text at its width") << "Icon" << QVariant(QString(25, 'i')) << 0
+                                       << QVariant(QString(25, 'i'));
+    QTest::newRow("text beyond its width") << "Icon" << QVariant(QString(26, 'i'))
+                                           << err::FieldTooSmall << none;
+    QTest::newRow("OK list of 250") << "OkVal1" << QVariant(QString(250, 'v')) << 0
+                                    << QVariant(QString(250, 'v'));
+    QTest::newRow("OK list of 251") << "OkVal1" << QVariant(QString(251, 'v'))
+                                    << err::FieldTooSmall << none;
+    QTest::newRow("number into text") << "TrapInfo" << QVariant(42) << 0 << QVariant("42");
+    QTest::newRow("Integer top") << "DownSeverity" << QVariant(32767) << 0
+                                 << QVariant(qlonglong(32767));
+    QTest::newRow("Integer beyond") << "DownSeverity" << QVariant(32768)
+                                    << err::NumericOverflow << none;
+    QTest::newRow("Integer below") << "Syntax1" << QVariant(-32769) << err::NumericOverflow
+                                   << none;
+    QTest::newRow("Long top") << "Interval" << QVariant(qlonglong(2147483647)) << 0
+                              << QVariant(qlonglong(2147483647));
+    QTest::newRow("Long beyond") << "Interval" << QVariant(qlonglong(2147483648LL))
+                                 << err::NumericOverflow << none;
+    QTest::newRow("numeric text into Long") << "Interval" << QVariant(" 600 ") << 0
+                                            << QVariant(qlonglong(600));
+    QTest::newRow("fraction into Long") << "Interval" << QVariant(600.5) << 0
+                                        << QVariant(qlonglong(600));
+    QTest::newRow("other text into Long") << "Interval" << QVariant("ten") << err::TypeMismatch
+                                          << none;
+    QTest::newRow("bool") << "Enabled" << QVariant(true) << 0 << QVariant(qlonglong(1));
+    QTest::newRow("-1 as Yes") << "Enabled" << QVariant(-1) << 0 << QVariant(qlonglong(1));
+    QTest::newRow("text False") << "Enabled" << QVariant("False") << 0 << QVariant(qlonglong(0));
+    QTest::newRow("other text into Yes/No") << "Enabled" << QVariant("yes") << err::TypeMismatch
+                                            << none;
+    QTest::newRow("NULL") << "Interval" << none << 0 << none;
+}
+
+// Values suit their columns on every write, as the file format has it.
+void TestDbAccess::writeChecks()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(int, error);
+    QFETCH(QVariant, stored);
+    const QString table = QStringLiteral("Poll_Table");
+    Connection db(m_path);
+    QCOMPARE(errorOf([&] {
+                 db.insertRow(table, {{QStringLiteral("TestName"), QStringLiteral("t")},
+                                      {column, value}});
+             }),
+             error);
+    const qint64 id = db.insertRow(table, {{QStringLiteral("TestName"), QStringLiteral("u")}});
+    QCOMPARE(errorOf([&] { db.updateRow(table, id, {{column, value}}); }), error);
+    const QList<Record> rows = db.readTable(table);
+    QCOMPARE(rows.size(), error ? 1 : 2);
+    if (!error) {
+        QCOMPARE(rows.first().value(column), stored);
+        QCOMPARE(rows.last().value(column), stored);
+    } else {
+        QVERIFY(rows.first().isNull(column));
+    }
 }
 
 void TestDbAccess::namesWithoutCase()
