@@ -206,7 +206,9 @@ QStringList Snmptrapd::lines() const
     QStringList out;
     const QStringList all = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &l : all) {
-        if (!l.startsWith(QStringLiteral("NET-SNMP version")))
+        // The banner and the note on a first run's state folder are no traps.
+        if (!l.startsWith(QStringLiteral("NET-SNMP version"))
+            && !l.startsWith(QStringLiteral("Created directory:")))
             out << l;
     }
     return out;
