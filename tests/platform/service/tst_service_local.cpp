@@ -312,7 +312,8 @@ void TestLocalServiceManager::unstartableProgram()
 void TestLocalServiceManager::accessDenied()
 {
     // A user without rights on the registry: every change is refused with 5, reading works.
-    QTemporaryDir base;
+    // Under /tmp itself, so that the other user can reach it whatever TMPDIR says.
+    QTemporaryDir base(QStringLiteral("/tmp/tavrel-svc-XXXXXX"));
     QVERIFY(base.isValid());
     QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                    | QFileDevice::ExeOwner | QFileDevice::ReadOther
