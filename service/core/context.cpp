@@ -1,0 +1,80 @@
+#include "service/core/context.h"
+
+#include "common/dateformat.h"
+#include "platform/eventlog/eventlog.h"
+
+namespace tavrel::srv {
+
+ServiceContext::ServiceContext(SrvState &state_, Clock &clock_, EventLog &eventLog_,
+                               snmp::Manager &manager, snmp::Agent &agent,
+                               snmp::Manager &trapReceiver)
+    : state(state_), clock(clock_), eventLog(eventLog_), snmpManager(manager), snmpAgent(agent),
+      snmpTrapSrv(trapReceiver)
+{
+}
+
+QString ServiceContext::appFile(const QString &name) const
+{
+    return state.AppPath + QLatin1Char('/') + name;
+}
+
+QString ServiceContext::backupFile(const QString &name) const
+{
+    return state.AppPath + QStringLiteral("/Backup/") + name;
+}
+
+QString ServiceContext::debugFile(const QString &name) const
+{
+    return state.AppPath + QStringLiteral("/Debug/") + name;
+}
+
+QString ServiceContext::databasePath() const
+{
+    return appFile(QStringLiteral("Tavrel.mdb"));
+}
+
+void ServiceContext::setErrorStatus(const QString &description)
+{
+    state.StatusText =
+        errorStatusText(clock.now().date(), state.GenSettings.DateFormat, description);
+}
+
+void ServiceContext::errorReport(int number, const QString &description, const QString &module,
+                                 const QString &details)
+{
+    errorEvent(number, description, module, details);
+    if (state.ErrorCount < 0x7fffffff)
+        ++state.ErrorCount;
+    setErrorStatus(description);
+}
+
+void ServiceContext::errorEvent(int number, const QString &description, const QString &module,
+                                const QString &details)
+{
+    eventLog.write(EventType::Error, 106, errorText(number, description, module, details));
+}
+
+void ServiceContext::errorEventText(const QString &text, bool count)
+{
+    eventLog.write(EventType::Error, 106, text);
+    if (count) {
+        if (state.ErrorCount < 0x7fffffff)
+            ++state.ErrorCount;
+        setErrorStatus(text);
+    }
+}
+
+void ServiceContext::sleepWithEvents(int ms)
+{
+    SleepWithEvents(ms, WaitSlicing::Service, clock, m_pump);
+}
+
+qint64 ServiceContext::hundredthsSinceStart() const
+{
+    if (!state.StartTime.isValid())
+        return 0;
+    const qint64 secs = state.StartTime.secsTo(clock.now());
+    return secs < 0 ? 0 : secs * 100;
+}
+
+} // namespace tavrel::srv

@@ -1,0 +1,61 @@
+#include "service/core/traps.h"
+
+#include "platform/snmp/agent.h"
+#include "platform/snmp/manager.h"
+
+namespace tavrel::srv {
+
+quint32 trapTimeStamp(const ServiceContext &ctx)
+{
+    const qint64 t = ctx.hundredthsSinceStart();
+    return t < 2147483647 ? quint32(t) : 2147483647u;
+}
+
+QList<snmp::VarBind> alarmVariables(qint32 trapId, const QString &testName, qint32 severity,
+                                    const QString &text)
+{
+    return {
+        {QLatin1String(alarmOids::alarmTrapId), snmp::Type::Integer, QString::number(trapId)},
+        {QLatin1String(alarmOids::alarmTestName), snmp::Type::OctetString, testName},
+        {QLatin1String(alarmOids::alarmSeverity), snmp::Type::Integer, QString::number(severity)},
+        {QLatin1String(alarmOids::alarmInfo), snmp::Type::OctetString, text},
+    };
+}
+
+void sendServiceTrap(ServiceContext &ctx, const TrapEnvelope &trap)
+{
+    snmp::Agent &agent = ctx.snmpAgent;
+    const GenSettingsRec &g = ctx.state.GenSettings;
+    agent.clearTrapDestinations();
+    const QString destination = g.TrapRecvAddr + QLatin1Char(':') + QString::number(g.TrapRecvPort);
+    if (!agent.addTrapDestination(destination)) {
+        throw Error(snmp::SocketError::AddressNotValid,
+                    QStringLiteral("The trap destination is not valid: ") + destination);
+    }
+
+    snmp::Message &m = agent.message();
+    m.clear();
+    m.community = trap.community;
+    m.kind = snmp::Kind::V1Trap;
+    m.enterprise = trap.enterprise;
+    m.genericTrap = trap.genericTrap;
+    m.specificTrap = trap.specificTrap;
+    m.agentAddress = trap.agentAddress;
+    m.timeStamp = trapTimeStamp(ctx);
+    m.variables = trap.variables;
+
+    if (agent.isOpen()) {
+        if (!agent.send())
+            throw Error(agent.errorCode(), agent.errorString());
+        return;
+    }
+    // With the agent disabled or not opened, alarms still reach the receiver: they leave
+    // through the polling manager's socket instead.
+    QHostAddress to;
+    if (!snmp::parseIpv4Address(g.TrapRecvAddr, to))
+        to = QHostAddress(g.TrapRecvAddr);
+    if (!ctx.snmpManager.sendTo(m, to, quint16(g.TrapRecvPort)))
+        throw Error(ctx.snmpManager.errorCode(), ctx.snmpManager.errorString());
+}
+
+} // namespace tavrel::srv

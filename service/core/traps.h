@@ -1,0 +1,42 @@
+#pragma once
+// The one layout of every trap the service sends: an SNMPv1 trap to the one configured trap
+// receiver (TrapRecvAddr:TrapRecvPort, taken at start), stamped with the time since the start.
+
+#include "service/core/context.h"
+
+#include "platform/snmp/message.h"
+
+#include <QList>
+
+namespace tavrel::srv {
+
+inline constexpr char srvTraps[] = "1.3.6.1.4.1.87311.1.12.2";
+
+namespace alarmOids {
+inline constexpr char alarmTrapId[] = "1.3.6.1.4.1.87311.1.12.1.3.1";
+inline constexpr char alarmTestName[] = "1.3.6.1.4.1.87311.1.12.1.3.2";
+inline constexpr char alarmSeverity[] = "1.3.6.1.4.1.87311.1.12.1.3.3";
+inline constexpr char alarmInfo[] = "1.3.6.1.4.1.87311.1.12.1.3.4";
+} // namespace alarmOids
+
+struct TrapEnvelope {
+    QString community;
+    QString enterprise = QLatin1String(srvTraps);
+    qint32 genericTrap = 6;
+    qint32 specificTrap = 0;
+    QString agentAddress;
+    QList<snmp::VarBind> variables;
+};
+
+// Hundredths of a second since StartTime, capped at 2147483647.
+quint32 trapTimeStamp(const ServiceContext &ctx);
+
+// The four alarm variables: trap id, test name, severity and alarm text.
+QList<snmp::VarBind> alarmVariables(qint32 trapId, const QString &testName, qint32 severity,
+                                    const QString &text);
+
+// Sends the trap through the agent endpoint to the trap receiver. Throws an Error when it cannot
+// be sent; the caller's procedure reports it.
+void sendServiceTrap(ServiceContext &ctx, const TrapEnvelope &trap);
+
+} // namespace tavrel::srv
