@@ -275,6 +275,7 @@ void frmTavrelSrv::startUpSequence()
 
 void frmTavrelSrv::stopSequence()
 {
+    m_stopping = true;
     ServiceClose(m_ctx, QStringLiteral("snmpTrapSrv"));
     m_ctx.sleepWithEvents(500);
     ServiceClose(m_ctx, QStringLiteral("snmpManager"));
@@ -290,7 +291,8 @@ void frmTavrelSrv::snmpManager_Error(int number, const QString &description)
 {
     if (number == snmp::SocketError::ConnectionReset)
         return;
-    if (number == snmp::SocketError::NotConnected && m_host.state() == ServiceHost::Stop)
+    if (number == snmp::SocketError::NotConnected &&
+        (m_stopping || m_host.state() == ServiceHost::Stop))
         return;
     m_ctx.errorReport(number, description, QStringLiteral("snmpManager_Error"));
 }
