@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <map>
+#include <memory>
 
 using namespace tavrel::snmp;
 using tavrel::test::runNetSnmpToolWithEvents;
@@ -151,7 +152,7 @@ private slots:
     void snmptrapV2cReadByOurManager();
 
 private:
-    QString m_agentAddress;
+    std::unique_ptr<tavrel::test::Snmpd> m_snmpd;
 };
 
 void TestSnmpInterop::initTestCase()
@@ -206,9 +207,13 @@ void TestSnmpInterop::managerAgainstSnmpd()
     QFETCH(QStringList, answerOids);
     QFETCH(QList<int>, types);
 
-    tavrel::test::Snmpd snmpd;
-    QVERIFY(snmpd.start({"rocommunity public 127.0.0.1", "sysDescr Tavrel polled device"}));
-    QVERIFY(snmpd.waitReady("public"));
+    // One snmpd serves every row.
+    if (!m_snmpd || !m_snmpd->isRunning()) {
+        m_snmpd = std::make_unique<tavrel::test::Snmpd>();
+        QVERIFY(m_snmpd->start({"rocommunity public 127.0.0.1", "sysDescr Tavrel polled device"}));
+        QVERIFY(m_snmpd->waitReady("public"));
+    }
+    const tavrel::test::Snmpd &snmpd = *m_snmpd;
 
     Manager manager;
     QVERIFY(manager.open());
