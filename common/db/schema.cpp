@@ -88,7 +88,8 @@ QList<TableDef> buildSchema()
     QList<TableDef> t;
 
     t << TableDef{S(tables::Settings_General),
-                  {text(S("TrapRecvAddr"), 50), num(S("TrapRecvPort"), T::Integer),
+                  // A UDP port runs to 65535, past a 16-bit Integer: held as a Long.
+                  {text(S("TrapRecvAddr"), 50), num(S("TrapRecvPort"), T::Long),
                    num(S("MaxPollsPerSec"), T::Integer), yesNo(S("DebugMode")),
                    yesNo(S("BackupSp")), text(S("DateFormat"), DateFormatWidth),
                    num(S("DelOldLogDays"), T::Integer), yesNo(S("StartupMessage")),

@@ -26,7 +26,10 @@ bool pacingFor(qint64 maxPollsPerSec, Pacing &out)
 void takeStartSettings(GenSettingsRec &s, const db::Record &row)
 {
     s.TrapRecvAddr = row.text("TrapRecvAddr");
-    s.TrapRecvPort = row.toInteger("TrapRecvPort");
+    const qint32 port = row.toLong("TrapRecvPort");
+    if (port < 1 || port > 65535)
+        throw Error(6, QStringLiteral("Overflow: TrapRecvPort %1 is not a UDP port").arg(port));
+    s.TrapRecvPort = quint16(port);
     s.SnmpcMapDbSync = row.toBool("SnmpcMapDbSync");
     s.SendNoRespTrap = row.toBool("SendNoRespTrap");
     s.DateFormat = row.text("DateFormat");

@@ -11,7 +11,7 @@ namespace tavrel::srv {
 // Copy of the general settings row as the service holds it.
 struct GenSettingsRec {
     QString TrapRecvAddr;
-    qint16 TrapRecvPort = 0;
+    quint16 TrapRecvPort = 0; // a UDP port, 1-65535
     bool SnmpcMapDbSync = false;
     bool SendNoRespTrap = false;
     QString DateFormat;

@@ -48,7 +48,7 @@ QList<Expected> expectedTables()
 {
     return {
         {"Settings_General",
-         QStringLiteral("TrapRecvAddr:T50 TrapRecvPort:I MaxPollsPerSec:I DebugMode:B BackupSp:B "
+         QStringLiteral("TrapRecvAddr:T50 TrapRecvPort:L MaxPollsPerSec:I DebugMode:B BackupSp:B "
                         "DateFormat:T DelOldLogDays:I StartupMessage:B Version:T "
                         "StartupMibInfo:B SnmpcMapDbSync:B SnmpcDir:T150 SendNoRespTrap:B")},
         {"Settings_SNMP_Agent",

@@ -1,0 +1,218 @@
+// The start-up and stop sequences of the service object, in process on a manual clock.
+#include "service/core/tavrelsrv.h"
+
+#include "common/db/connection.h"
+#include "common/db/create.h"
+#include "platform/service/localservicemanager.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace tavrel;
+using namespace tavrel::srv;
+
+namespace {
+
+void touch(const QString &path, const QByteArray &data = "x")
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class tst_srv_host : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<QTemporaryDir> windir;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<ServiceHost> host;
+    std::unique_ptr<frmTavrelSrv> form;
+    quint16 agentPort = 0;
+
+    QString path(const QString &name) const { return home->filePath(name); }
+    db::Connection db() { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
+    QList<EventLogEntry> events() const { return readEventLogFile(path(QStringLiteral("events.log"))); }
+    int countEvents(int id) const
+    {
+        int n = 0;
+        for (const EventLogEntry &e : events())
+            n += e.id == id;
+        return n;
+    }
+    QStringList eventTexts(int id) const
+    {
+        QStringList out;
+        for (const EventLogEntry &e : events())
+            if (e.id == id)
+                out << e.text;
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        windir = std::make_unique<QTemporaryDir>();
+        qputenv("WINDIR", windir->path().toLocal8Bit()); // no win.ini: SNMPc not found
+        db::createDatabase(path(QStringLiteral("Tavrel.mdb")));
+        agentPort = test::freeUdpPort();
+        db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"UdpPort", agentPort}});
+        db().updateFirstRow(QStringLiteral("Settings_General"), {{"SnmpcMapDbSync", false}});
+        clock = std::make_unique<ManualClock>();
+        LocalServiceManager::Options options;
+        options.registryDir = home->filePath(QStringLiteral("registry"));
+        host = std::make_unique<ServiceHost>(QStringLiteral("Tavrel"),
+                                             std::make_unique<LocalServiceManager>(options));
+        host->eventLog().setFilePath(path(QStringLiteral("events.log")));
+        form = std::make_unique<frmTavrelSrv>(*clock, *host);
+        form->setAppPath(home->path());
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        host.reset();
+        qunsetenv("WINDIR");
+    }
+
+    void startUpDoesEveryStep()
+    {
+        QDir(home->path()).mkpath(QStringLiteral("Debug"));
+        touch(path(QStringLiteral("Debug/Timer1-Snmp.txt")));
+        touch(path(QStringLiteral("Debug/notes.txt")));
+        for (const char *log : {"SnmpErr.txt", "PollList.txt", "LogFiles-Snmp.txt", "LogFiles-WinEvent.txt"})
+            touch(path(QLatin1String(log)));
+        form->state().ErrorCount = 9;
+        form->startUpSequence();
+
+        const SrvState &s = form->state();
+        QCOMPARE(s.DbConnect, path(QStringLiteral("Tavrel.mdb")));
+        QCOMPARE(s.StartTime, QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+        QCOMPARE(s.ErrorCount, 0);
+        QCOMPARE(s.StatusText, QStringLiteral("Tavrel Service is running."));
+        QCOMPARE(s.GenSettings.Version, QStringLiteral("3.10"));
+        QVERIFY(form->timer1.isActive());
+        QVERIFY(form->timer2.isActive());
+        QCOMPARE(form->timer1.interval(), 2000);
+        QCOMPARE(form->timer2.interval(), 10000);
+        QVERIFY(form->snmpManager.isOpen());
+        QVERIFY(form->snmpAgent.isOpen());
+        QVERIFY(!form->snmpTrapSrv.isOpen()); // shipped disabled
+        QVERIFY(!QFile::exists(path(QStringLiteral("Debug/Timer1-Snmp.txt"))));
+        QVERIFY(QFile::exists(path(QStringLiteral("Debug/notes.txt")))); // not a trace file
+        QVERIFY(!QFile::exists(path(QStringLiteral("PollList.txt"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("LogFiles-Snmp.txt"))));
+        QVERIFY(QDir(path(QStringLiteral("Backup"))).exists());
+        QCOMPARE(countEvents(101), 1);
+        QCOMPARE(countEvents(106), 0);
+
+        form->stopSequence();
+        QVERIFY(!form->timer1.isActive());
+        QVERIFY(!form->snmpAgent.isOpen());
+        QCOMPARE(countEvents(102), 1);
+        QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status"),
+                 QStringLiteral("Not Started"));
+    }
+
+    void portInUseIsLoggedYetTheStartClearsTheCounter()
+    {
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::LocalHost, agentPort));
+        form->startUpSequence();
+        QCOMPARE(eventTexts(106), QStringList{"SNMP Agent Port was in use"});
+        QCOMPARE(form->state().ErrorCount, 0);
+        QCOMPARE(form->state().StatusText, QStringLiteral("Tavrel Service is running."));
+        QVERIFY(form->timer1.isActive());
+        QCOMPARE(countEvents(101), 1);
+    }
+
+    void missingSettingsRowEndsTheStart()
+    {
+        db().exec(QStringLiteral("DELETE FROM Settings_General"));
+        touch(path(QStringLiteral("PollList.txt")));
+        form->startUpSequence();
+        QVERIFY(!form->state().DbConnect.isEmpty()); // stays set
+        QVERIFY(!form->timer1.isActive());
+        QVERIFY(!form->snmpManager.isOpen());
+        QVERIFY(QFile::exists(path(QStringLiteral("PollList.txt"))));
+        QCOMPARE(countEvents(101), 0);
+        QCOMPARE(form->state().ErrorCount, 1);
+        const QStringList texts = eventTexts(106);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts[0].startsWith(QLatin1String("[3021] ")));
+        QVERIFY(texts[0].endsWith(QLatin1String("(Module: dartSvc_State)")));
+    }
+
+    void snmpcFolder_data()
+    {
+        QTest::addColumn<bool>("withIni");
+        QTest::addColumn<bool>("withKelvo");
+        QTest::addColumn<bool>("mapSync");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("copied") << true << true << true << QStringList{} << true;
+        QTest::newRow("copy fails, start goes on")
+            << true << false << true << QStringList{"(Module: dartSvc_State)"} << false;
+        QTest::newRow("no SNMPc, sync on")
+            << false << true << true
+            << QStringList{"Could not find the path to SNMPc.(Module: dartSvc_State)"} << false;
+        QTest::newRow("no SNMPc, sync off") << false << true << false << QStringList{} << false;
+    }
+
+    void snmpcFolder()
+    {
+        QFETCH(bool, withIni);
+        QFETCH(bool, withKelvo);
+        QFETCH(bool, mapSync);
+        QFETCH(QStringList, events);
+        QFETCH(bool, copied);
+        QTemporaryDir snmpc;
+        touch(windir->filePath(QStringLiteral("win.ini")),
+              "[SNMPc Network Manager]\r\nDir=" + snmpc.path().toLocal8Bit() + "\r\n");
+        if (withIni)
+            touch(snmpc.filePath(QStringLiteral("snmpc.ini")));
+        if (withKelvo)
+            touch(path(QStringLiteral("Kelvo")), "#!/bin/sh\nexit 0\n");
+        db().updateFirstRow(QStringLiteral("Settings_General"), {{"SnmpcMapDbSync", mapSync}});
+        form->startUpSequence();
+
+        if (withIni)
+            QCOMPARE(form->state().SnmpcDir, snmpc.path());
+        else
+            QCOMPARE(form->state().SnmpcDir, QStringLiteral(" ")); // the stored column
+        QCOMPARE(QFile::exists(snmpc.filePath(QStringLiteral("Kelvo"))), copied);
+        if (copied)
+            QVERIFY(QFileInfo(snmpc.filePath(QStringLiteral("Kelvo"))).isExecutable());
+        const QStringList texts = eventTexts(106);
+        QCOMPARE(texts.size(), events.size());
+        for (int i = 0; i < events.size(); ++i)
+            QVERIFY2(texts[i].endsWith(events[i]), qPrintable(texts[i]));
+        QCOMPARE(countEvents(101), 1); // the start goes on in every case
+    }
+
+    void managerErrors()
+    {
+        form->startUpSequence();
+        form->snmpManager_Error(10054, QStringLiteral("reset"));
+        QCOMPARE(form->state().ErrorCount, 0);
+        form->snmpManager_Error(10057, QStringLiteral("not connected"));
+        QCOMPARE(form->state().ErrorCount, 1);
+        QCOMPARE(eventTexts(106).value(0), QStringLiteral("[10057] not connected (Module: snmpManager_Error)"));
+        QCOMPARE(form->state().StatusText, QStringLiteral("2026-01-05: not connected"));
+        form->snmpAgent_Error(10054, QStringLiteral("agent reset"));
+        QCOMPARE(form->state().ErrorCount, 2);
+        form->stopSequence();
+        form->snmpManager_Error(10057, QStringLiteral("not connected"));
+        QCOMPARE(form->state().ErrorCount, 2); // not while stopping
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_srv_host)
+#include "tst_srv_host.moc"

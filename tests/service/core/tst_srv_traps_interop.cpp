@@ -1,0 +1,86 @@
+// The envelope of every trap the service sends, as a real snmptrapd receives it.
+#include "service/core/traps.h"
+
+#include "support/servicefixture.h"
+#include "support/testenv.h"
+
+#include <QtTest>
+
+using namespace tavrel;
+using namespace tavrel::srv;
+
+class tst_srv_traps_interop : public QObject {
+    Q_OBJECT
+
+    // enterprise|specific (as ".n")|generic|agent|time-stamp|community|varbinds (TAB-separated)
+    const QString format = QStringLiteral("%N|%q|%w|%A|%T|%P|%v\n");
+
+private slots:
+    void timeStampRule()
+    {
+        test::ServiceFixture f;
+        f.clock.advanceMs(1999); // whole seconds only
+        QCOMPARE(trapTimeStamp(f.ctx), 100u);
+        f.clock.advanceMs(qint64(250) * 24 * 3600 * 1000);
+        QCOMPARE(trapTimeStamp(f.ctx), 2147483647u);
+        f.state.StartTime = f.clock.now().addSecs(60); // clock set back before the start
+        QCOMPARE(trapTimeStamp(f.ctx), 0u);
+    }
+
+    void alarmTrapReachesTheReceiver_data()
+    {
+        QTest::addColumn<bool>("agentOpen");
+        QTest::newRow("through the agent") << true;
+        QTest::newRow("agent not opened") << false;
+    }
+
+    void alarmTrapReachesTheReceiver()
+    {
+        QFETCH(bool, agentOpen);
+        test::Snmptrapd trapd;
+        QVERIFY(trapd.start(format));
+        test::ServiceFixture f;
+        QVERIFY(f.manager.open());
+        if (agentOpen)
+            QVERIFY(f.agent.open(test::freeUdpPort(), QStringLiteral("127.0.0.1")));
+        f.state.GenSettings.TrapRecvAddr = QStringLiteral("127.0.0.1");
+        f.state.GenSettings.TrapRecvPort = trapd.port();
+        f.clock.advanceMs(12'340);
+
+        TrapEnvelope t;
+        t.community = QStringLiteral("trapcomm");
+        t.specificTrap = 2;
+        t.agentAddress = QStringLiteral("10.9.8.7");
+        t.variables = alarmVariables(7, QStringLiteral("ifUp"), 3, QStringLiteral("Link back"));
+        sendServiceTrap(f.ctx, t);
+
+        const QStringList lines = trapd.waitForLines(1);
+        QCOMPARE(lines.size(), 1);
+        const QStringList cells = lines[0].split(QLatin1Char('|'));
+        QCOMPARE(cells.size(), 7);
+        QCOMPARE(cells[0], QStringLiteral(".1.3.6.1.4.1.87311.1.12.2"));
+        QCOMPARE(cells[1], QStringLiteral(".2"));
+        QCOMPARE(cells[2], QStringLiteral("6"));
+        QCOMPARE(cells[3], QStringLiteral("10.9.8.7"));
+        QCOMPARE(cells[4], QStringLiteral("1200")); // 12 whole seconds since the start
+        QCOMPARE(cells[5], QStringLiteral("TRAP, SNMP v1, community trapcomm"));
+        QCOMPARE(cells[6].split(QLatin1Char('\t')), (QStringList{
+                     ".1.3.6.1.4.1.87311.1.12.1.3.1 = INTEGER: 7",
+                     ".1.3.6.1.4.1.87311.1.12.1.3.2 = STRING: \"ifUp\"",
+                     ".1.3.6.1.4.1.87311.1.12.1.3.3 = INTEGER: 3",
+                     ".1.3.6.1.4.1.87311.1.12.1.3.4 = STRING: \"Link back\""}));
+    }
+
+    void unsendableDestinationThrows()
+    {
+        test::ServiceFixture f;
+        f.state.GenSettings.TrapRecvAddr = QStringLiteral("not an address");
+        f.state.GenSettings.TrapRecvPort = 162;
+        TrapEnvelope t;
+        t.community = QStringLiteral("c");
+        QVERIFY_THROWS_EXCEPTION(Error, sendServiceTrap(f.ctx, t));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_srv_traps_interop)
+#include "tst_srv_traps_interop.moc"
