@@ -1,0 +1,598 @@
+#include "service/filetests/filetestscheduler.h"
+
+#include "service/filetests/filetraps.h"
+
+#include "service/core/debugtrace.h"
+
+#include "common/dateformat.h"
+#include "common/filecounter.h"
+#include "common/fileerror.h"
+#include "common/wildcard.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tavrel::srv {
+
+namespace {
+
+QString twoDigits(int hour)
+{
+    return QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
+}
+
+// Texts of failures as the value of a run: one line.
+QString oneLine(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    return s;
+}
+
+// A value of the size and count kinds back as a number.
+qint64 toNumber(const QString &value)
+{
+    bool ok = false;
+    const qint64 v = value.toLongLong(&ok);
+    if (!ok)
+        throw Error(13, QStringLiteral("Type mismatch"));
+    return v;
+}
+
+// Reads a file line by line in large blocks; lines end with LF or CR LF, and a last line
+// without an end still counts. Lines that are only counted are never copied.
+class LineReader {
+public:
+    explicit LineReader(QFile &file) : m_file(file), m_buf(64 * 1024, Qt::Uninitialized) {}
+
+    // Next line into `line` (without its end) when `line` is given; false at the end.
+    bool next(QByteArray *line)
+    {
+        if (line)
+            line->clear();
+        bool any = false;
+        for (;;) {
+            if (m_pos == m_end && !fill())
+                return any;
+            any = true;
+            const char *p = m_buf.constData() + m_pos;
+            const qsizetype avail = m_end - m_pos;
+            const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(avail)));
+            if (nl) {
+                if (line) {
+                    line->append(p, nl - p);
+                    if (line->endsWith('\r'))
+                        line->chop(1);
+                }
+                m_pos += (nl - p) + 1;
+                return true;
+            }
+            if (line)
+                line->append(p, avail);
+            m_pos = m_end;
+        }
+    }
+
+private:
+    bool fill()
+    {
+        const qint64 n = m_file.read(m_buf.data(), m_buf.size());
+        if (n < 0)
+            throw Error(57, QStringLiteral("Device I/O error: %1").arg(m_file.errorString()));
+        m_pos = 0;
+        m_end = qsizetype(n);
+        return n > 0;
+    }
+
+    QFile &m_file;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+};
+
+const QString NewClearedKind = QStringLiteral("alarmNew/alarmCleared");
+const QString SingleKind = QStringLiteral("alarmSingle");
+const QString InfoKind = QStringLiteral("infoSingle");
+
+} // namespace
+
+FileTestScheduler::FileTestScheduler(ServiceContext &ctx) : m_ctx(ctx) {}
+
+qint32 FileTestScheduler::elapsedMs(quint32 since) const
+{
+    // The tick count wraps; unsigned subtraction still gives the time passed.
+    const quint32 d = m_ctx.clock.tickCount() - since;
+    return d > 0x7fffffffu ? 0x7fffffff : qint32(d);
+}
+
+void FileTestScheduler::timer2()
+{
+    if (m_inTick) {
+        m_tickPending = true;
+        return;
+    }
+    m_inTick = true;
+    do {
+        m_tickPending = false;
+        tick();
+    } while (m_tickPending);
+    m_inTick = false;
+}
+
+void FileTestScheduler::deleteErrLog()
+{
+    const QString path = m_ctx.appFile(QLatin1String(FileSysErrLogName));
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw Error(75, QStringLiteral("Path/File access error: cannot delete %1").arg(path));
+}
+
+void FileTestScheduler::tick()
+{
+    SrvState &s = m_ctx.state;
+    if (!s.StartTime.isValid() || s.StartTime.secsTo(m_ctx.clock.now()) < 30)
+        return;
+    if (s.GenSettings.DebugMode)
+        TimeStampCode2(QStringLiteral("Timer2"), QStringLiteral("Begin"));
+
+    const bool done = trapErrors(m_ctx, QStringLiteral("timer2"), [&] {
+        if (!s.FileTestsBuilt || s.FileTestResetHard) {
+            deleteErrLog();
+            m_list.FilePollList_Create(m_ctx);
+            for (size_t i = 0; i < IntervalKeys.size(); ++i)
+                m_countdown[i] = IntervalKeys[i].period;
+            const QString startUp = QLatin1String(StartUpKey);
+            FileTestModified(startUp);
+            FileTestAccessed(startUp);
+            FolderTestModified(startUp);
+            s.FileTestsBuilt = true;
+            s.FileTestResetHard = false;
+            m_lastTestHour = twoDigits(m_ctx.clock.now().time().hour());
+        } else if (s.FileTestResetSoft) {
+            deleteErrLog();
+            m_list.FilePollList_SaveStatus(m_ctx);
+            m_list.FilePollList_Create(m_ctx);
+            m_list.FilePollList_RestoreStatus(m_ctx);
+            s.FileTestResetSoft = false;
+        }
+
+        // The hour seen changing decides the daily tests of this run, even when the runs
+        // themselves take the clock past the next hour.
+        const QDateTime changedAt = m_ctx.clock.now();
+        const QString hour = twoDigits(changedAt.time().hour());
+        if (m_lastTestHour != hour) {
+            for (FileKind kind : AllFileKinds)
+                runKind(kind, QLatin1String(EveryDayKey), changedAt);
+            m_lastTestHour = hour;
+        }
+
+        for (size_t i = 0; i < IntervalKeys.size(); ++i) {
+            if (m_countdown[i] != 10) {
+                m_countdown[i] -= 10;
+                continue;
+            }
+            for (FileKind kind : AllFileKinds)
+                runKind(kind, QLatin1String(IntervalKeys[i].key));
+            m_countdown[i] = IntervalKeys[i].period;
+        }
+    });
+
+    if (done && s.GenSettings.DebugMode)
+        TimeStampCode2(QStringLiteral("Timer2"), QStringLiteral("End"));
+}
+
+bool FileTestScheduler::monTimeCheck(qint32 mask, int hour)
+{
+    // Takes the bits from the top: a negative mask covers nothing, one of 2^24 or more
+    // covers every hour.
+    bool result = false;
+    qint64 r = mask;
+    for (int i = 23; i >= 0; --i) {
+        const qint64 bit = qint64(1) << i;
+        if (bit <= r) {
+            if (i == hour)
+                result = true;
+            r -= bit;
+        }
+    }
+    return result;
+}
+
+bool FileTestScheduler::MonTimeCheck(qint32 mask)
+{
+    return monTimeCheck(mask, m_ctx.clock.now().time().hour());
+}
+
+bool FileTestScheduler::isDue(const FileTestDef &t, const QString &key,
+                              const std::optional<QDateTime> &dayTime)
+{
+    if (key == QLatin1String(StartUpKey))
+        return true;
+    const QDateTime now = dayTime && key == QLatin1String(EveryDayKey) ? *dayTime
+                                                                        : m_ctx.clock.now();
+    bool due = false;
+    if (key == QLatin1String(EveryDayKey)) {
+        due = t.PollInterval
+              == QStringLiteral("Every Day at ") + twoDigits(now.time().hour())
+                     + QStringLiteral(":00");
+    } else {
+        for (const IntervalKey &k : IntervalKeys) {
+            if (key == QLatin1String(k.key)) {
+                due = t.PollInterval == QLatin1String(k.pollInterval);
+                break;
+            }
+        }
+    }
+    return due && monTimeCheck(t.monitoringTime(now.date().dayOfWeek()), now.time().hour());
+}
+
+void FileTestScheduler::runKind(FileKind kind, const QString &key,
+                                std::optional<QDateTime> dayTime)
+{
+    const QString module = fileKindProcedure(kind);
+    for (int i = 0; i < FileTestSlots; ++i) {
+        const FileTestDef &t = m_list.test(kind, i);
+        if (t.TestName.isEmpty())
+            break;
+        if (!isDue(t, key, dayTime))
+            continue;
+        // A failing test is reported on its own; the next test of the kind still runs.
+        trapErrors(m_ctx, module, [&] { runTest(kind, i); });
+    }
+}
+
+void FileTestScheduler::ProbePath(const QString &path, bool &reached, QString &value, qint32 &ms)
+{
+    value.clear();
+    const quint32 t0 = m_ctx.clock.tickCount();
+    Error error(0, QString());
+    reached = m_info.point(path, &error);
+    if (!reached)
+        value = oneLine(error.description());
+    ms = elapsedMs(t0);
+}
+
+void FileTestScheduler::GetFileSizeText(const QString &path, bool &reached, QString &value,
+                                        qint32 &ms)
+{
+    value.clear();
+    reached = false;
+    const quint32 t0 = m_ctx.clock.tickCount();
+    struct stat st;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        // A folder is no file: it is not found as one.
+        value = S_ISDIR(st.st_mode) ? QStringLiteral("-%1").arg(kFileNotFoundError)
+                                    : QString::number(qint64(st.st_size));
+    } else {
+        const int err = path.isEmpty() ? ENOENT : errno;
+        value = QStringLiteral("-%1").arg(fileError(err).number());
+    }
+    reached = true;
+    ms = elapsedMs(t0);
+}
+
+void FileTestScheduler::CountFolderFiles(const QString &path, bool inclSubFolders,
+                                         const QString &fileFilter, bool countBytes,
+                                         qint64 &fileCount, qint64 &byteTotal, bool &reached,
+                                         QString &errorText, qint32 &ms)
+{
+    errorText.clear();
+    fileCount = 0;
+    const quint32 t0 = m_ctx.clock.tickCount();
+    Error error(0, QString());
+    if (!m_info.point(path, &error)) {
+        reached = false;
+        errorText = oneLine(error.description());
+        ms = elapsedMs(t0);
+        return;
+    }
+    reached = true;
+
+    CFileCounter counter([this] { m_ctx.sleepWithEvents(0); });
+    counter.setCountBytes(countBytes);
+    counter.setFailureHandler([this](const CFileCounter::Failure &f) {
+        if (f.error.number() != kFileNotFoundError)
+            m_ctx.errorReport(f.error, f.module);
+    });
+    const quint32 t1 = m_ctx.clock.tickCount();
+    QString walkPath = path;
+    qint64 folders = 0;
+    fileCount = counter.ContarArchivos(walkPath, inclSubFolders, fileFilter, folders, byteTotal);
+    ms = elapsedMs(t1);
+}
+
+void FileTestScheduler::TestForPatternMatch(int slot, bool &found)
+{
+    found = false;
+    FileTestDef &t = m_list.test(FileKind::FileContent, slot);
+    trapErrors(m_ctx, QStringLiteral("TestForPatternMatch"), [&] {
+        const bool fromStart = t.SearchMethod == QLatin1String("Search From Beginning");
+        const bool continued = t.SearchMethod == QLatin1String("Continue From Last Search");
+        qint64 lines = 0;
+        if (fromStart || continued) {
+            // An invalid pattern is reported once and matches no line.
+            std::optional<WildcardPattern> pattern;
+            try {
+                pattern.emplace(t.SearchString,
+                                t.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+            } catch (const Error &e) {
+                m_ctx.errorReport(e, t.CaseSensitive ? QStringLiteral("StringCompareBin")
+                                                     : QStringLiteral("StringCompareText"));
+            }
+
+            QFile file(t.FilePath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                const int err = errno;
+                const Error e = fileError(err ? err : EIO);
+                throw Error(e.number(), e.description() + QStringLiteral(": ") + t.FilePath);
+            }
+            qint64 skip = 0;
+            if (continued && t.SearchLength != 0 && m_info.length() >= t.SearchLength)
+                skip = t.SearchLine;
+
+            LineReader reader(file);
+            QByteArray line;
+            bool comparing = true;
+            while (lines < skip && reader.next(nullptr))
+                ++lines;
+            while (comparing && reader.next(&line)) {
+                ++lines;
+                if (pattern && pattern->matchesUtf8(std::string_view(line.constData(),
+                                                                     size_t(line.size())))) {
+                    found = true;
+                    comparing = false;
+                }
+            }
+            if (continued) {
+                while (reader.next(nullptr))
+                    ++lines;
+            }
+        }
+        t.SearchLine = lines;
+        t.SearchLength = m_info.length();
+    });
+}
+
+void FileTestScheduler::TimeStampCode2(const QString &name, const QString &phase)
+{
+    trapErrors(m_ctx, QStringLiteral("TimeStampCode2"), [&] {
+        const QString time = formatTimeOfDay(m_ctx.clock.now().time());
+        if (phase == QLatin1String("Begin")) {
+            m_timer2Tick = m_ctx.clock.tickCount();
+            appendDebugLines(m_ctx, QLatin1String(Timer2TraceName),
+                             {QString(), time + QLatin1Char('\t') + name
+                                             + QStringLiteral("\t\t------- Begin ") + name
+                                             + QStringLiteral(" -------------")});
+        } else if (phase == QLatin1String("End")) {
+            const qint32 ms = elapsedMs(m_timer2Tick);
+            appendDebugLines(m_ctx, QLatin1String(Timer2TraceName),
+                             {time + QLatin1Char('\t') + name + QStringLiteral("\t\t------- End ")
+                              + name + QStringLiteral("  ") + QString::number(ms)
+                              + QStringLiteral(" ms --------")});
+        }
+    });
+}
+
+void FileTestScheduler::writePollStatus(FileKind kind, const FileTestDef &t, const QString &path,
+                                        bool reached, const QString &value, qint32 ms)
+{
+    const QString file = m_ctx.debugFile(QLatin1String(PollStatusTraceName));
+    QStringList lines;
+    if (!QFile::exists(file)) {
+        lines << QStringList{QStringLiteral("DateTime"),      QStringLiteral("TestType"),
+                             QStringLiteral("TestName"),      QStringLiteral("FilePath"),
+                             QStringLiteral("PollInterval"),  QStringLiteral("Response"),
+                             QStringLiteral("RespValue"),     QStringLiteral("RespTime"),
+                             QStringLiteral("LastPollValue"), QStringLiteral("LastPollStatus")}
+                     .join(QLatin1Char('\t'));
+    }
+    lines << QStringList{logTimestamp(m_ctx.clock.now()),
+                         fileTraceWord(kind),
+                         logCell(t.TestName),
+                         logCell(path),
+                         logCell(t.PollInterval),
+                         reached ? QStringLiteral("True") : QStringLiteral("False"),
+                         logCell(value),
+                         QString::number(ms),
+                         logCell(t.LastPollValue),
+                         QString::number(t.LastPollStatus)}
+                 .join(QLatin1Char('\t'));
+    appendLines(file, lines);
+}
+
+void FileTestScheduler::sendTrap(FileKind kind, const FileTestDef &t, const QString &trapKind,
+                                 qint32 severity, const QString &message)
+{
+    FilePollSendSnmpTrap(m_ctx, fileTestType(kind), t.NodeIpAddress, t.TestName, trapKind,
+                         t.TrapId, severity, message);
+}
+
+void FileTestScheduler::actOnOutcome(FileKind kind, FileTestDef &t, bool pass, bool contentPass)
+{
+    qint32 &counter = m_ctx.state.TrapIdCounter;
+    if (t.TrapMethod == NewClearedKind) {
+        if (!pass && t.LastPollStatus != PollStatus::Alarm) {
+            t.TrapId = nextId(counter);
+            t.LastPollStatus = PollStatus::Alarm;
+            sendTrap(kind, t, QStringLiteral("alarmNew"), t.TrapSeverity, t.TrapMessage);
+        } else if (pass && t.LastPollStatus == PollStatus::Alarm) {
+            t.LastPollStatus = PollStatus::Ok;
+            sendTrap(kind, t, QStringLiteral("alarmCleared"), 5, t.TrapMessage);
+        }
+    } else if (t.TrapMethod == SingleKind) {
+        if (!pass) {
+            t.TrapId = nextId(counter);
+            t.LastPollStatus = PollStatus::Alarm;
+            sendTrap(kind, t, SingleKind, t.TrapSeverity, t.TrapMessage);
+        }
+    } else if (t.TrapMethod == InfoKind) {
+        if (!pass) {
+            t.TrapId = nextId(counter);
+            t.LastPollStatus = PollStatus::Alarm;
+            sendTrap(kind, t, InfoKind, t.TrapSeverity, t.TrapMessage);
+        } else {
+            if (!contentPass)
+                t.TrapId = nextId(counter);
+            t.LastPollStatus = PollStatus::Ok;
+            sendTrap(kind, t, InfoKind, 5, t.TrapMessage);
+        }
+    }
+}
+
+void FileTestScheduler::pathNotReached(FileKind kind, FileTestDef &t, const QString &path,
+                                       const QString &value)
+{
+    t.LastPollValue = value;
+    if (isDateKind(kind))
+        t.LastPollStatus = PollStatus::New;
+    if (!t.NoRespSent && m_list.FilePollProp.NoRespTrap) {
+        t.TrapId = nextId(m_ctx.state.TrapIdCounter);
+        sendTrap(kind, t, SingleKind, t.TrapSeverity,
+                 value + QStringLiteral(" (") + path + QStringLiteral(")"));
+        t.NoRespSent = true;
+    }
+    appendFileSysErrRow(m_ctx, t.TestName, fileTestType(kind), path, value);
+}
+
+void FileTestScheduler::runTest(FileKind kind, int slot)
+{
+    FileTestDef &t = m_list.test(kind, slot);
+    const QString path = t.path(kind);
+
+    // Reach the path: a wait before every attempt, the first included.
+    const int attemptsAllowed =
+        kind == FileKind::FileExist ? 1 : qMax<int>(0, m_list.FilePollProp.Retries) + 1;
+    bool reached = false;
+    QString value;
+    qint32 ms = 0;
+    qint64 fileCount = 0;
+    qint64 byteTotal = 0;
+    int attempts = 0;
+    do {
+        m_ctx.sleepWithEvents(40);
+        switch (kind) {
+        case FileKind::FileSize:
+            GetFileSizeText(path, reached, value, ms);
+            break;
+        case FileKind::FolderSize:
+        case FileKind::FolderFiles:
+            CountFolderFiles(path, t.SubFolders, t.FileFilter, kind == FileKind::FolderSize,
+                             fileCount, byteTotal, reached, value, ms);
+            break;
+        default:
+            ProbePath(path, reached, value, ms);
+            break;
+        }
+        ++attempts;
+    } while (!reached && attempts < attemptsAllowed);
+
+    if (reached) {
+        switch (kind) {
+        case FileKind::FileModified:
+            if (t.CompareMethod == QLatin1String("Time Stamp"))
+                value = fileTimeText(m_info.lastWrite());
+            else if (t.CompareMethod == QLatin1String("File Length"))
+                value = QString::number(m_info.length());
+            else
+                value.clear();
+            break;
+        case FileKind::FileAccessed:
+            value = fileTimeText(m_info.lastAccess());
+            break;
+        case FileKind::FileContent:
+        case FileKind::FileExist:
+        case FileKind::FolderModified:
+            value = fileTimeText(m_info.lastWrite());
+            break;
+        case FileKind::FolderSize:
+            value = QString::number(byteTotal);
+            break;
+        case FileKind::FolderFiles:
+            value = QString::number(fileCount);
+            break;
+        case FileKind::FileSize:
+            break;
+        }
+    }
+
+    if (m_ctx.state.GenSettings.DebugMode)
+        writePollStatus(kind, t, path, reached, value, ms);
+
+    if (kind == FileKind::FileExist) {
+        if (t.Should == QLatin1String("Exist"))
+            actOnOutcome(kind, t, reached);
+        else if (t.Should == QLatin1String("Not Exist"))
+            actOnOutcome(kind, t, !reached);
+        t.LastPollValue = value;
+        return;
+    }
+
+    if (!reached) {
+        pathNotReached(kind, t, path, value);
+        return;
+    }
+    t.NoRespSent = false;
+
+    switch (kind) {
+    case FileKind::FileModified:
+    case FileKind::FileAccessed:
+    case FileKind::FolderModified: {
+        if (t.LastPollStatus == PollStatus::New) {
+            // This run only takes the baseline.
+            t.LastPollStatus = PollStatus::Ok;
+            t.LastPollValue = value;
+            return;
+        }
+        const bool changed = value != t.LastPollValue;
+        const QString yes = kind == FileKind::FileAccessed ? QStringLiteral("Accessed")
+                                                           : QStringLiteral("Modified");
+        if (t.ShouldBe == yes)
+            actOnOutcome(kind, t, changed);
+        else if (t.ShouldBe == QStringLiteral("Not ") + yes)
+            actOnOutcome(kind, t, !changed);
+        break;
+    }
+    case FileKind::FileSize: {
+        const qint64 v = toNumber(value);
+        if (t.ShouldBe == QLatin1String("="))
+            actOnOutcome(kind, t, v == t.FileSize);
+        else if (t.ShouldBe == QLatin1String("!="))
+            actOnOutcome(kind, t, v != t.FileSize);
+        else if (t.ShouldBe == QLatin1String("<"))
+            actOnOutcome(kind, t, v < t.FileSize);
+        else if (t.ShouldBe == QLatin1String(">"))
+            actOnOutcome(kind, t, v > t.FileSize);
+        break;
+    }
+    case FileKind::FolderSize:
+    case FileKind::FolderFiles: {
+        const qint64 v = toNumber(value);
+        const qint64 limit = kind == FileKind::FolderSize ? t.FolderSize : qint64(t.NumFiles);
+        if (t.ShouldBe == QLatin1String("<"))
+            actOnOutcome(kind, t, v < limit);
+        else if (t.ShouldBe == QLatin1String(">"))
+            actOnOutcome(kind, t, v > limit);
+        break;
+    }
+    case FileKind::FileContent: {
+        const bool known = t.TrapMethod == NewClearedKind || t.TrapMethod == SingleKind
+                           || t.TrapMethod == InfoKind;
+        if (known && value != t.LastPollValue) {
+            bool found = false;
+            TestForPatternMatch(slot, found);
+            if (t.Should == QLatin1String("Match"))
+                actOnOutcome(kind, t, found, true);
+            else if (t.Should == QLatin1String("Not Match"))
+                actOnOutcome(kind, t, !found, true);
+        }
+        break;
+    }
+    case FileKind::FileExist:
+        break;
+    }
+    t.LastPollValue = value;
+}
+
+} // namespace tavrel::srv

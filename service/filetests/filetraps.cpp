@@ -1,0 +1,92 @@
+#include "service/filetests/filetraps.h"
+
+#include "service/core/debugtrace.h"
+#include "service/core/traps.h"
+
+#include "common/dateformat.h"
+
+namespace tavrel::srv {
+
+namespace {
+
+QString trimBlanks(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+// OCTET STRING values are bytes: our texts travel as their UTF-8 bytes.
+QString octets(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8());
+}
+
+} // namespace
+
+QString fileTrapAlarmText(const QString &message, qint32 severity)
+{
+    const qsizetype at = message.indexOf(QLatin1String("//"));
+    if (at < 0)
+        return message;
+    if (severity >= 5)
+        return trimBlanks(QStringView(message).mid(at + 2));
+    return trimBlanks(QStringView(message).left(at));
+}
+
+qint32 fileTrapSpecific(const QString &trapKind)
+{
+    if (trapKind == QLatin1String("alarmNew"))
+        return 1;
+    if (trapKind == QLatin1String("alarmCleared"))
+        return 2;
+    return 3;
+}
+
+QString logCell(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0))
+            c = u' ';
+    }
+    return out;
+}
+
+void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType,
+                          const QString &nodeAddress, const QString &testName,
+                          const QString &trapKind, qint32 trapId, qint32 severity,
+                          const QString &message)
+{
+    trapErrors(ctx, QStringLiteral("FilePollSendSnmpTrap"), [&] {
+        const QString text = fileTrapAlarmText(message, severity);
+        TrapEnvelope trap;
+        trap.community = octets(testName);
+        trap.specificTrap = fileTrapSpecific(trapKind);
+        trap.agentAddress = nodeAddress;
+        trap.variables = alarmVariables(trapId, octets(testName), severity, octets(text));
+        sendServiceTrap(ctx, trap);
+
+        const QString row = QStringList{logTimestamp(ctx.clock.now()), QString::number(trapId),
+                                        logCell(trapKind), logCell(testName), logCell(testType),
+                                        logCell(text)}
+                                .join(QLatin1Char('\t'));
+        appendLines(ctx.appFile(QLatin1String(FileSysAlarmLogName)), {row});
+        appendLines(ctx.backupFile(QLatin1String(FileSysAlarmLogName)), {row});
+    });
+}
+
+void appendFileSysErrRow(ServiceContext &ctx, const QString &testName, const QString &testType,
+                         const QString &path, const QString &value)
+{
+    const QString row = QStringList{logTimestamp(ctx.clock.now()), logCell(testName),
+                                    logCell(testType), logCell(path), logCell(value)}
+                            .join(QLatin1Char('\t'));
+    appendLines(ctx.appFile(QLatin1String(FileSysErrLogName)), {row});
+}
+
+} // namespace tavrel::srv
