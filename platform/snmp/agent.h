@@ -47,6 +47,7 @@ public:
 
 signals:
     // A Get, GetNext or Set arrived; `message` is the current message and may be edited.
+    // Connect directly (the default within one thread): a queued connection cannot pass it.
     void Request(tavrel::snmp::Message &message);
 
 protected:

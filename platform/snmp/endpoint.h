@@ -4,7 +4,9 @@
 //
 // Errors: a failed open() or send() returns false and leaves its number (socketerror.h) in
 // errorCode(); a failed send() and a failure seen while reading (10054 when ICMP port unreachable
-// comes back for an earlier datagram) are also signalled by Error. Datagrams that do not decode,
+// comes back for an earlier datagram) are also signalled by Error. Linux reports ICMP errors only
+// to connected UDP sockets, and these sockets are not connected, so 10054 is rare in practice.
+// Datagrams that do not decode,
 // or that carry a PDU the endpoint does not take, are dropped without an event and counted in
 // droppedDatagrams().
 
