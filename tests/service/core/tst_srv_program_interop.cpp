@@ -1,0 +1,321 @@
+// The real TavrelSrv program on a temporary program folder: its command line, its agent as the
+// net-snmp tools see it, the Status columns, and the requests of the service manager.
+#include "common/db/connection.h"
+#include "common/db/create.h"
+#include "platform/eventlog/eventlog.h"
+#include "support/testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace tavrel;
+
+namespace {
+
+const QString SysDescr = QStringLiteral("1.3.6.1.2.1.1.1.0");
+const QString SysLocation = QStringLiteral("1.3.6.1.2.1.1.6.0");
+const QString ErrorCountOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.1.0");
+const QString StatusTextOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.2.0");
+const QString CommandOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.3.0");
+
+// The value part of a net-snmp line ".1.3... = STRING: "x"" -> x.
+QString valueOf(const QString &out)
+{
+    const QString line = out.trimmed();
+    const int colon = line.indexOf(QLatin1String(": "));
+    QString v = colon < 0 ? line : line.mid(colon + 2);
+    if (v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
+class tst_srv_program_interop : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    QProcess service;
+    quint16 agentPort = 0;
+    QString setCommunity;
+
+    QString path(const QString &name) const { return home->filePath(name); }
+    db::Connection db() { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVREL_HOME"), home->path());
+        env.insert(QStringLiteral("TAVREL_EVENTLOG_FILE"), path(QStringLiteral("events.log")));
+        env.insert(QStringLiteral("TAVREL_SERVICE_MANAGER"), QStringLiteral("local"));
+        env.insert(QStringLiteral("TAVREL_SERVICE_REGISTRY"), path(QStringLiteral("registry")));
+        env.insert(QStringLiteral("WINDIR"), path(QStringLiteral("windows")));
+        return env;
+    }
+
+    QList<EventLogEntry> events() const { return readEventLogFile(path(QStringLiteral("events.log"))); }
+    QStringList eventTexts(int id) const
+    {
+        QStringList out;
+        for (const EventLogEntry &e : events())
+            if (e.id == id)
+                out << e.text;
+        return out;
+    }
+    bool waitForEvent(int id, int timeoutMs = 15000) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            for (const EventLogEntry &e : events())
+                if (e.id == id)
+                    return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run runProgram(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(test::programPath(QStringLiteral("TavrelSrv")), args);
+        Run r;
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        r.err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return r;
+    }
+
+    bool startService()
+    {
+        service.setProcessEnvironment(environment());
+        service.setProcessChannelMode(QProcess::ForwardedChannels);
+        service.start(test::programPath(QStringLiteral("TavrelSrv")), {});
+        return service.waitForStarted(5000) && waitForEvent(101);
+    }
+
+    int stopService()
+    {
+        if (service.state() == QProcess::NotRunning)
+            return service.exitCode();
+        ::kill(pid_t(service.processId()), SIGTERM);
+        if (!service.waitForFinished(15000)) {
+            service.kill();
+            service.waitForFinished(2000);
+            return -1;
+        }
+        return service.exitStatus() == QProcess::NormalExit ? service.exitCode() : -1;
+    }
+
+    test::ToolResult snmp(const QString &tool, const QString &community, const QStringList &args,
+                          const QString &version = QStringLiteral("-v1"))
+    {
+        return test::runNetSnmpTool(tool, QStringList{version, QStringLiteral("-c"), community,
+                                                      QStringLiteral("-t"), QStringLiteral("1"),
+                                                      QStringLiteral("-r"), QStringLiteral("0"),
+                                                      QStringLiteral("127.0.0.1:%1").arg(agentPort)} +
+                                              args);
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QDir(home->path()).mkpath(QStringLiteral("windows"));
+        db::createDatabase(path(QStringLiteral("Tavrel.mdb")));
+        agentPort = test::freeUdpPort();
+        db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"UdpPort", agentPort}});
+        setCommunity = db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SetComm");
+    }
+
+    void cleanup()
+    {
+        stopService();
+        home.reset();
+    }
+
+    void agentAnswersTheNetSnmpTools()
+    {
+        QVERIFY(startService());
+        test::ToolResult r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {SysDescr});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(valueOf(r.out), QStringLiteral("Tavrel, ver 3.10  (Dev/Inst=1001/101)"));
+
+        // snmpgetnext step by step through the fixed chain to noSuchName.
+        QString oid = QStringLiteral("1.3.6.1.2.1.1.1");
+        QStringList visited;
+        for (int i = 0; i < 12; ++i) {
+            r = snmp(QStringLiteral("snmpgetnext"), QStringLiteral("public"), {oid});
+            if (r.out.contains(QLatin1String("noSuchName")) || r.err.contains(QLatin1String("noSuchName")))
+                break;
+            QCOMPARE(r.exitCode, 0);
+            oid = r.out.section(QLatin1Char(' '), 0, 0).mid(1);
+            visited << oid;
+        }
+        QCOMPARE(visited.size(), 10);
+        QCOMPARE(visited.last(), QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.1.0"));
+        QVERIFY(r.err.contains(QLatin1String("noSuchName")) || r.out.contains(QLatin1String("noSuchName")));
+
+        // A v2c walk of the system description subtree ends cleanly too.
+        r = snmp(QStringLiteral("snmpwalk"), QStringLiteral("public"), {QStringLiteral("1.3.6.1.2.1.1.1")},
+                 QStringLiteral("-v2c"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QLatin1String("Tavrel, ver 3.10")));
+
+        // sysLocation of 150 characters: 100 are stored and answered.
+        const QString longText(150, QLatin1Char('L'));
+        r = snmp(QStringLiteral("snmpset"), setCommunity, {SysLocation, QStringLiteral("s"), longText});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(valueOf(r.out), QString(100, QLatin1Char('L')));
+        QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SysLocation"),
+                 QString(100, QLatin1Char('L')));
+
+        // srvCommand 4 is a bad value.
+        r = snmp(QStringLiteral("snmpset"), setCommunity, {CommandOid, QStringLiteral("i"), QStringLiteral("4")});
+        QVERIFY((r.out + r.err).contains(QLatin1String("badValue")));
+
+        // A command that is no number is an error report; srvErrorCount 0 clears it.
+        r = snmp(QStringLiteral("snmpset"), setCommunity, {CommandOid, QStringLiteral("s"), QStringLiteral("two")});
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {ErrorCountOid, StatusTextOid});
+        QVERIFY2(r.out.contains(QLatin1String("INTEGER: 1")), qPrintable(r.out));
+        QVERIFY(!r.out.contains(QLatin1String("Tavrel Service is running.")));
+        r = snmp(QStringLiteral("snmpset"), setCommunity, {ErrorCountOid, QStringLiteral("i"), QStringLiteral("0")});
+        QCOMPARE(r.exitCode, 0);
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {ErrorCountOid, StatusTextOid});
+        QVERIFY(r.out.contains(QLatin1String("INTEGER: 0")));
+        QVERIFY(r.out.contains(QLatin1String("\"Tavrel Service is running.\"")));
+
+        // A wrong community gets no answer at all.
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("wrong"), {SysDescr});
+        QVERIFY(r.exitCode != 0);
+        QVERIFY(r.err.contains(QLatin1String("Timeout")));
+    }
+
+    void statusColumnsAndTheStopRequest()
+    {
+        const quint16 trapPort = test::freeUdpPort();
+        db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"), {{"Enabled", true}, {"UdpPort", trapPort}});
+        QVERIFY(startService());
+        const QString agentStatus = db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status");
+        QVERIFY(agentStatus.contains(QLatin1String("\r\nSNMP Agent Started\r\nIP=127.0.0.1\r\nPort=")));
+        QVERIFY(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status")
+                    .contains(QStringLiteral("Trap Server Started\r\nIP=\r\nPort=%1").arg(trapPort)));
+
+        // Pause and continue are refused with a warning; the service goes on answering.
+        for (int sig : {SIGUSR1, SIGUSR2}) {
+            const qsizetype before = eventTexts(107).size();
+            ::kill(pid_t(service.processId()), sig);
+            QDeadlineTimer deadline(10000);
+            while (eventTexts(107).size() == before && !deadline.hasExpired())
+                QThread::msleep(50);
+        }
+        QCOMPARE(eventTexts(107), (QStringList{"Pause is not implemented.", "Resume is not implemented."}));
+        QCOMPARE(snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {SysDescr}).exitCode, 0);
+
+        QCOMPARE(stopService(), 0);
+        QVERIFY(waitForEvent(102, 1000));
+        QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status"), QStringLiteral("Not Started"));
+        QCOMPARE(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status"), QStringLiteral("Not Started"));
+    }
+
+    void agentPortTakenAtStart()
+    {
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::LocalHost, agentPort));
+        QVERIFY(startService());
+        QVERIFY(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status")
+                    .endsWith(QLatin1String("\r\nFailed to Start\r\nPort was in use")));
+        QVERIFY(eventTexts(106).contains(QStringLiteral("SNMP Agent Port was in use")));
+        QCOMPARE(service.state(), QProcess::Running);
+        QCOMPARE(stopService(), 0);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("before"); // runs made first
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("-install") << QStringList{} << QStringList{"-install"} << 0
+                                  << "Tavrel Service installed successfully." << "" << true;
+        QTest::newRow("-install_noMsg") << QStringList{} << QStringList{"-install_noMsg"} << 0 << "" << "" << true;
+        QTest::newRow("-installed") << QStringList{} << QStringList{"-installed"} << 0
+                                    << "Tavrel Service installed successfully." << "" << true;
+        QTest::newRow("-install twice") << QStringList{"-install_noMsg"} << QStringList{"-install"} << 1 << ""
+                                        << "The Tavrel Service failed to install." << true;
+        QTest::newRow("-INSTALL") << QStringList{} << QStringList{"-INSTALL"} << 1 << "Invalid command option." << ""
+                                  << false;
+        QTest::newRow("-uninstall x") << QStringList{"-install_noMsg"} << QStringList{"-uninstall", "x"} << 1
+                                      << "Invalid command option." << "" << true;
+        QTest::newRow("-uninstall") << QStringList{"-install_noMsg"} << QStringList{"-uninstall"} << 0
+                                    << "Tavrel Service uninstalled successfully." << "" << false;
+        QTest::newRow("-uninstall, none") << QStringList{} << QStringList{"-uninstall"} << 1 << ""
+                                          << "The Tavrel Service failed to uninstall." << false;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(bool, installed);
+        for (const QString &arg : before)
+            QCOMPARE(runProgram({arg}).status, 0);
+        const Run r = runProgram(args);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.err, err);
+        QCOMPARE(QFile::exists(path(QStringLiteral("registry/Tavrel.service"))), installed);
+        if (args == QStringList{"-install"} && status == 0)
+            QCOMPARE(eventTexts(107), QStringList{"The service was installed."});
+        if (status == 1 && !err.isEmpty()) {
+            const QStringList failures = eventTexts(106);
+            QCOMPARE(failures.size(), 1);
+            QVERIFY(failures[0].endsWith(QLatin1String("(Module: Form_Load)")));
+        }
+    }
+
+    void installWithoutDatabase()
+    {
+        QFile::remove(path(QStringLiteral("Tavrel.mdb")));
+        const Run r = runProgram({QStringLiteral("-install")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Tavrel.mdb does not exits."));
+        QVERIFY(!QFile::exists(path(QStringLiteral("registry/Tavrel.service"))));
+    }
+
+    void secondInstanceInstallsNothing()
+    {
+        QVERIFY(startService());
+        const Run r = runProgram({QStringLiteral("-install")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QStringLiteral("The Tavrel Service is already running."));
+        QVERIFY(!QFile::exists(path(QStringLiteral("registry/Tavrel.service"))));
+        QCOMPARE(stopService(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_srv_program_interop)
+#include "tst_srv_program_interop.moc"
