@@ -28,7 +28,8 @@ void sendServiceTrap(ServiceContext &ctx, const TrapEnvelope &trap)
     const GenSettingsRec &g = ctx.state.GenSettings;
     agent.clearTrapDestinations();
     const QString destination = g.TrapRecvAddr + QLatin1Char(':') + QString::number(g.TrapRecvPort);
-    if (!agent.addTrapDestination(destination)) {
+    QHostAddress to;
+    if (!snmp::parseIpv4Address(g.TrapRecvAddr, to) || !agent.addTrapDestination(destination)) {
         throw Error(snmp::SocketError::AddressNotValid,
                     QStringLiteral("The trap destination is not valid: ") + destination);
     }
@@ -44,18 +45,23 @@ void sendServiceTrap(ServiceContext &ctx, const TrapEnvelope &trap)
     m.timeStamp = trapTimeStamp(ctx);
     m.variables = trap.variables;
 
-    if (agent.isOpen()) {
+    if (agent.isOpen() && agentReaches(agent.localAddress(), to)) {
         if (!agent.send())
             throw Error(agent.errorCode(), agent.errorString());
         return;
     }
-    // With the agent disabled or not opened, alarms still reach the receiver: they leave
-    // through the polling manager's socket instead.
-    QHostAddress to;
-    if (!snmp::parseIpv4Address(g.TrapRecvAddr, to))
-        to = QHostAddress(g.TrapRecvAddr);
-    if (!ctx.snmpManager.sendTo(m, to, quint16(g.TrapRecvPort)))
+    // With the agent disabled, not opened, or bound to loopback while the receiver is elsewhere,
+    // alarms still reach the receiver: they leave through the polling manager's socket instead.
+    if (!ctx.snmpManager.sendTo(m, to, g.TrapRecvPort))
         throw Error(ctx.snmpManager.errorCode(), ctx.snmpManager.errorString());
+}
+
+bool agentReaches(const QString &agentAddress, const QHostAddress &receiver)
+{
+    QHostAddress bound;
+    if (agentAddress.isEmpty() || !snmp::parseIpv4Address(agentAddress, bound))
+        return true; // any address
+    return !bound.isLoopback() || receiver.isLoopback();
 }
 
 } // namespace tavrel::srv

@@ -6,6 +6,7 @@
 
 #include "platform/snmp/message.h"
 
+#include <QHostAddress>
 #include <QList>
 
 namespace tavrel::srv {
@@ -34,6 +35,10 @@ quint32 trapTimeStamp(const ServiceContext &ctx);
 // The four alarm variables: trap id, test name, severity and alarm text.
 QList<snmp::VarBind> alarmVariables(qint32 trapId, const QString &testName, qint32 severity,
                                     const QString &text);
+
+// Whether a trap from the agent's socket, bound to `agentAddress` (empty: any), can reach
+// `receiver`: a socket bound to loopback reaches only loopback.
+bool agentReaches(const QString &agentAddress, const QHostAddress &receiver);
 
 // Sends the trap through the agent endpoint to the trap receiver. Throws an Error when it cannot
 // be sent; the caller's procedure reports it.

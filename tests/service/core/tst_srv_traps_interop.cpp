@@ -71,6 +71,25 @@ private slots:
                      ".1.3.6.1.4.1.87311.1.12.1.3.4 = STRING: \"Link back\""}));
     }
 
+    void agentOnLoopbackReachesOnlyLoopback_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("loopback to loopback") << "127.0.0.1" << "127.0.0.1" << true;
+        QTest::newRow("loopback to remote") << "127.0.0.1" << "192.0.2.10" << false;
+        QTest::newRow("any to remote") << "" << "192.0.2.10" << true;
+        QTest::newRow("own address to remote") << "192.0.2.5" << "192.0.2.10" << true;
+    }
+
+    void agentOnLoopbackReachesOnlyLoopback()
+    {
+        QFETCH(QString, agent);
+        QFETCH(QString, receiver);
+        QFETCH(bool, reaches);
+        QCOMPARE(agentReaches(agent, QHostAddress(receiver)), reaches);
+    }
+
     void unsendableDestinationThrows()
     {
         test::ServiceFixture f;
