@@ -4,6 +4,7 @@
 #include "service/core/debugtrace.h"
 #include "service/core/endpoints.h"
 #include "service/core/gensettings.h"
+#include "service/core/relay.h"
 
 #include "common/db/connection.h"
 #include "common/db/schema.h"
@@ -71,6 +72,8 @@ frmTavrelSrv::frmTavrelSrv(Clock &clock, ServiceHost &host, QObject *parent)
     connect(&snmpTrapSrv, &snmp::Manager::Error, this, &frmTavrelSrv::snmpTrapSrv_Error);
     connect(&snmpAgent, &snmp::Agent::Request, this,
             [this](snmp::Message &m) { snmpAgent_Request(m_ctx, m); });
+    connect(&snmpTrapSrv, &snmp::Manager::Trap, this,
+            [this](const snmp::Message &m) { snmpTrapSrv_Trap(m_ctx, m); });
     connect(&m_host, &ServiceHost::State, this, &frmTavrelSrv::dartSvc_State);
     connect(&m_host, &ServiceHost::Error, this, &frmTavrelSrv::dartSvc_Error);
 }

@@ -1,0 +1,265 @@
+#include "service/core/relay.h"
+
+#include "service/core/debugtrace.h"
+#include "service/core/traps.h"
+
+#include "common/dateformat.h"
+
+namespace tavrel::srv {
+
+namespace {
+
+const QString MaskedCommunity = QStringLiteral("********");
+
+// The relay's community as the bytes a message carries (one character per byte).
+QString relayCommunity(const ServiceContext &ctx)
+{
+    return QString::fromLatin1(ctx.state.TrapServerSettings.Community.toUtf8());
+}
+
+// A cell of the TAB-separated log: CR, LF, TAB and NUL would break the line into cells or lines
+// that the trim and the console's viewer cannot read.
+QString logCell(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0))
+            c = u' ';
+    }
+    return text;
+}
+
+// One number of the coded source name as its character: a code 0-255.
+QChar sourceChar(QStringView number)
+{
+    if (number.isEmpty())
+        throw Error(13, QStringLiteral("Type mismatch"));
+    int v = 0;
+    for (QChar c : number) {
+        if (c < u'0' || c > u'9')
+            throw Error(13, QStringLiteral("Type mismatch"));
+        v = v * 10 + (c.unicode() - u'0');
+        if (v > 255)
+            throw Error(5, QStringLiteral("Invalid procedure call or argument"));
+    }
+    return QChar(char16_t(v));
+}
+
+void dumpMessage(ServiceContext &ctx, const char *file, const snmp::Message &m)
+{
+    appendDebugLines(ctx, QLatin1String(file), trapDumpLines(m, relayCommunity(ctx)));
+}
+
+void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
+{
+    RelaySlots vars;
+    for (int i = 0; i < 4; ++i)
+        vars[i].oid.clear();
+
+    const QString source =
+        decodeWinEventSource(QStringView(m.enterprise).mid(qsizetype(sizeof WinEventEnterprisePrefix) - 1));
+    vars[1] = {QLatin1String(winEventOids::winEventSource), snmp::Type::OctetString, source};
+
+    bool relayed = false;
+    for (const snmp::VarBind &vb : m.variables) {
+        if (vb.oid == QLatin1String(translatorOids::description)) {
+            QString text = vb.value;
+            text.remove(QStringLiteral("\r\n"));
+            vars[3] = {QLatin1String(winEventOids::winEventDescription), snmp::Type::OctetString,
+                        text};
+        } else if (vb.oid == QLatin1String(translatorOids::computer)) {
+            vars[2] = {QLatin1String(winEventOids::winEventComputer), snmp::Type::OctetString,
+                        vb.value};
+        } else if (vb.oid == QLatin1String(translatorOids::eventType)) {
+            vars[0].oid = QLatin1String(winEventOids::winEventType);
+            vars[0].type = snmp::Type::Integer;
+            if (const auto type = relayedWinEventType(vb.value, ctx.state.EventFilterSettings)) {
+                vars[0].value = QString::number(*type);
+                relayed = true;
+            }
+        }
+    }
+    if (!relayed)
+        return;
+    if (vars[2].oid.isEmpty())
+        vars[2] = {QLatin1String(winEventOids::winEventComputer), snmp::Type::OctetString,
+                    QStringLiteral("Null")};
+    if (vars[3].oid.isEmpty())
+        vars[3] = {QLatin1String(winEventOids::winEventDescription), snmp::Type::OctetString,
+                    QStringLiteral("Null")};
+    SendSnmpTrapWinEvent(ctx, vars, m.agentAddress);
+}
+
+void foreignPath(ServiceContext &ctx, const snmp::Message &m)
+{
+    RelaySlots vars;
+    int filled = 0;
+    for (const snmp::VarBind &vb : m.variables) {
+        if (filled >= int(vars.size()))
+            break;
+        if (vb.oid.isEmpty())
+            continue;
+        vars[filled++] = vb;
+    }
+    SendSnmpTrapNoWinEvent(ctx, vars, m.enterprise, m.genericTrap, m.specificTrap,
+                           m.agentAddress);
+}
+
+snmp::Message sentMessage(const TrapEnvelope &t)
+{
+    snmp::Message m;
+    m.kind = snmp::Kind::V1Trap;
+    m.community = t.community;
+    m.enterprise = t.enterprise;
+    m.genericTrap = t.genericTrap;
+    m.specificTrap = t.specificTrap;
+    m.agentAddress = t.agentAddress;
+    m.variables = t.variables;
+    return m;
+}
+
+} // namespace
+
+QString decodeWinEventSource(QStringView coded)
+{
+    QString name;
+    qsizetype pos = 0;
+    const qsizetype firstDot = coded.indexOf(u'.');
+    if (firstDot >= 0)
+        pos = firstDot + 1; // the length is skipped; every further number is a character
+    for (;;) {
+        const qsizetype dot = coded.indexOf(u'.', pos);
+        if (dot < 0)
+            break;
+        name += sourceChar(coded.mid(pos, dot - pos));
+        pos = dot + 1;
+    }
+    name += sourceChar(coded.mid(pos));
+    return name;
+}
+
+std::optional<int> relayedWinEventType(const QString &code, const EventFilterSettingsRec &f)
+{
+    if (code == QLatin1String("1"))
+        return f.TypeError ? std::optional<int>(1) : std::nullopt;
+    if (code == QLatin1String("2"))
+        return f.TypeWarning ? std::optional<int>(2) : std::nullopt;
+    if (code == QLatin1String("4"))
+        return f.TypeInformation ? std::optional<int>(3) : std::nullopt;
+    if (code == QLatin1String("8"))
+        return f.TypeSuccessAudit ? std::optional<int>(4) : std::nullopt;
+    if (code == QLatin1String("16"))
+        return f.TypeFailureAudit ? std::optional<int>(5) : std::nullopt;
+    return std::nullopt;
+}
+
+QString winEventTypeText(int type)
+{
+    switch (type) {
+    case 1:
+        return QStringLiteral("Error");
+    case 2:
+        return QStringLiteral("Warning");
+    case 3:
+        return QStringLiteral("Information");
+    case 4:
+        return QStringLiteral("Success Audit");
+    case 5:
+        return QStringLiteral("Failure Audit");
+    default:
+        return QString();
+    }
+}
+
+QStringList trapDumpLines(const snmp::Message &m, const QString &relayCommunity)
+{
+    QStringList lines;
+    lines << QStringLiteral("********** SNMP Trap **********");
+    lines << QStringLiteral("SNMP Version       = ") +
+                 (m.kind == snmp::Kind::V1Trap ? QStringLiteral("1") : QString::number(m.kind));
+    lines << QStringLiteral("TrapCommunity      = ") + MaskedCommunity +
+                 (m.community == relayCommunity ? QString()
+                                                : QStringLiteral(" (not the relay's community)"));
+    lines << QStringLiteral("Agent Address      = ") + m.agentAddress;
+    lines << QStringLiteral("GenericTrap        = ") + QString::number(m.genericTrap);
+    lines << QStringLiteral("TrapOid            = ") + m.enterprise;
+    for (qsizetype i = 0; i < m.variables.size(); ++i) {
+        const snmp::VarBind &vb = m.variables[i];
+        const QString n = QString::number(i + 1);
+        lines << QStringLiteral("Variable ") + n + QStringLiteral(" OID     = ") + vb.oid;
+        lines << QStringLiteral("Variable ") + n + QStringLiteral(" Type    = ") +
+                     QString::number(vb.type);
+        lines << QStringLiteral("Variable ") + n + QStringLiteral(" Value   = ") + vb.value;
+    }
+    lines << QString();
+    return lines;
+}
+
+void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message)
+{
+    const QString module = QStringLiteral("snmpTrapSrv_Trap");
+    if (ctx.state.GenSettings.DebugMode) {
+        // A trace that cannot be written is reported, but costs no trap.
+        trapErrors(ctx, module, [&] { dumpMessage(ctx, TrapDumpInName, message); });
+    }
+    if (message.community != relayCommunity(ctx))
+        return;
+    if (message.kind != snmp::Kind::V1Trap)
+        return;
+    trapErrors(ctx, module, [&] {
+        if (message.genericTrap == 6 &&
+            message.enterprise.startsWith(QLatin1String(WinEventEnterprisePrefix)))
+            windowsEventPath(ctx, message);
+        else
+            foreignPath(ctx, message);
+    });
+}
+
+void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars,
+                          const QString &agentAddress)
+{
+    trapErrors(ctx, QStringLiteral("SendSnmpTrapWinEvent"), [&] {
+        TrapEnvelope t;
+        t.community = relayCommunity(ctx);
+        t.enterprise = QLatin1String(srvTraps);
+        t.genericTrap = 6;
+        t.specificTrap = WinEventSpecificTrap;
+        t.agentAddress = agentAddress;
+        for (int i = 0; i < 4; ++i)
+            t.variables.append(vars[i]);
+        sendServiceTrap(ctx, t);
+
+        const QString row = QStringList{logTimestamp(ctx.clock.now()),
+                                        winEventTypeText(vars[0].value.toInt()),
+                                        logCell(vars[1].value), logCell(vars[2].value),
+                                        logCell(vars[3].value)}
+                                .join(QLatin1Char('\t'));
+        appendLines(ctx.appFile(QLatin1String(WinEventLogName)), {row});
+        appendLines(ctx.backupFile(QLatin1String(WinEventLogName)), {row});
+
+        if (ctx.state.GenSettings.DebugMode)
+            dumpMessage(ctx, TrapDumpOutName, sentMessage(t));
+    });
+}
+
+void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars,
+                            const QString &enterprise, qint32 generic, qint32 specific,
+                            const QString &agentAddress)
+{
+    trapErrors(ctx, QStringLiteral("SendSnmpTrapNoWinEvent"), [&] {
+        TrapEnvelope t;
+        t.community = relayCommunity(ctx);
+        t.enterprise = enterprise;
+        t.genericTrap = generic;
+        t.specificTrap = specific;
+        t.agentAddress = agentAddress;
+        for (const snmp::VarBind &vb : vars) {
+            if (!vb.oid.isEmpty())
+                t.variables.append(vb);
+        }
+        sendServiceTrap(ctx, t);
+        if (ctx.state.GenSettings.DebugMode)
+            dumpMessage(ctx, TrapDumpOutName, sentMessage(t));
+    });
+}
+
+} // namespace tavrel::srv
