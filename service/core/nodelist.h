@@ -1,0 +1,67 @@
+#pragma once
+// The node list: the node file "Kelvo.tmp" that a poll-list build reads, made either by the
+// export tool Kelvo from SNMPc's map (map sync on) or from the hand-made "Kelvo.txt" (map sync
+// off); and SNMPc's folder from "win.ini".
+
+#include "service/core/context.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace tavrel::srv {
+
+inline constexpr char NodeExportFile[] = "Kelvo.tmp";
+inline constexpr char NodeSourceFile[] = "Kelvo.txt";
+// The export tool's program name, in SNMPc's folder and as a process.
+inline constexpr char ExportToolName[] = "Kelvo";
+inline constexpr char KelvoTmpHeader[] =
+    "#Name;Address;Status;Icon;ID;Get Community;Set Community;Group;Has USER1;Has USER2";
+
+// The export tool's command line: the output file, then the separator and field keywords.
+QStringList exportToolArguments();
+
+// What a test may replace in the node-list import; the service uses the defaults.
+struct NodeImportOptions {
+    // The export tool to start; empty: "Kelvo" in SnmpcDir.
+    QString exportProgram;
+    // Seconds the export tool may run; it is killed after one more.
+    int exportLimitSeconds = 180;
+    // The process check; empty: TaskExist(ctx, ...) over the running processes.
+    std::function<bool(const QString &, const QString &)> taskExist;
+};
+
+// Whether a running process's executable path matches `name1` or `name2`; with the debug setting
+// on, the processes examined are listed in "Debug/Task.txt". A failure is an error report
+// (module "modProcEnum_TaskExist") and gives false.
+bool TaskExist(ServiceContext &ctx, const QString &name1, const QString &name2);
+
+// The folder "win.ini" is read from: $WINDIR, else /etc.
+QString GetTheWindowsDirectory();
+
+// Sets SnmpcDir from the "[SNMPc Network Manager]" section of "win.ini" when it names a folder
+// (else SnmpcDir keeps its value), without a trailing separator. Errors are error events.
+void GetSnmpcPath(ServiceContext &ctx);
+
+// Writes "Kelvo.tmp" from "Kelvo.txt": the header line, then one ten-cell row for every good
+// seven-cell row (name;address;6;icon;30;read community;trap community;000=Unknown;time-out;
+// retries). A bad row is left out with one counted error event "Problem reading this row: ...".
+// Without "Kelvo.txt" the file holds the header alone. Errors are error events.
+void CreateKelvoTmp(ServiceContext &ctx);
+
+// Terminates the export tool's process `pid` (a child of this process) and reaps it. False
+// when it had already ended or cannot be terminated.
+bool KillProcess(pid_t pid);
+
+// Runs the export tool in the program folder, waits for its end (once a second, killing it
+// after the limit) and looks for "Kelvo.tmp" for 3.5 s more, in the program folder and in
+// SnmpcDir (a copy found there is copied into the program folder). True when the node file is
+// in the program folder. Errors are error events and give false.
+bool ExportKelvo(ServiceContext &ctx, const NodeImportOptions &options = {});
+
+// Map sync: sets NodeFileReady to the result of ExportKelvo when SNMPc runs and Kelvo does not,
+// else to false, with one counted event and status text per change of condition.
+void SnmpcSync(ServiceContext &ctx, const NodeImportOptions &options = {});
+
+} // namespace tavrel::srv

@@ -1,0 +1,533 @@
+#include "service/core/polllist.h"
+
+#include "service/core/nodelist.h"
+#include "service/core/splitters.h"
+#include "service/core/textfiles.h"
+#include "service/core/timestampcode.h"
+
+#include "common/dateformat.h"
+#include "common/db/connection.h"
+#include "common/db/schema.h"
+#include "common/wildcard.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <optional>
+
+namespace tavrel::srv {
+
+namespace {
+
+[[noreturn]] void outOfRange(const char *what, int index)
+{
+    throw Error(9, QStringLiteral("Subscript out of range: %1 %2").arg(QLatin1String(what)).arg(index));
+}
+
+const RowState FreshRow{};
+
+std::size_t textBytes(const QString &s)
+{
+    return s.isNull() ? 0 : std::size_t(s.capacity()) * sizeof(QChar) + 16;
+}
+
+} // namespace
+
+// ---- row states and entries ----
+
+const RowState &RowStateTable::row(int r) const
+{
+    if (r < 0 || r >= RowStateRows)
+        outOfRange("row", r);
+    return r < int(m_rows.size()) ? m_rows[std::size_t(r)] : FreshRow;
+}
+
+RowState &RowStateTable::edit(int r)
+{
+    if (r < 0 || r >= RowStateRows)
+        outOfRange("row", r);
+    if (r >= int(m_rows.size()))
+        m_rows.resize(std::size_t(r) + 1);
+    return m_rows[std::size_t(r)];
+}
+
+void RowStateTable::reset()
+{
+    std::vector<RowState>().swap(m_rows);
+}
+
+std::size_t RowStateTable::memoryBytes() const
+{
+    std::size_t n = m_rows.capacity() * sizeof(RowState);
+    for (const RowState &r : m_rows)
+        n += textBytes(r.RowOid) + textBytes(r.PrevRaw) + textBytes(r.LastVal);
+    return n;
+}
+
+bool operator==(const RowStateTable &a, const RowStateTable &b)
+{
+    const int held = std::max(a.heldRows(), b.heldRows());
+    for (int r = 0; r < held; ++r) {
+        if (!(a.row(r) == b.row(r)))
+            return false;
+    }
+    return true;
+}
+
+PollObject &PollListEntry::object(int k)
+{
+    if (k < 1 || k > ObjectSlots)
+        outOfRange("object slot", k);
+    return Objects[std::size_t(k - 1)];
+}
+
+const PollObject &PollListEntry::object(int k) const
+{
+    return const_cast<PollListEntry *>(this)->object(k);
+}
+
+PollListEntry &PollList::slot(int k)
+{
+    if (k < 1 || k > count())
+        outOfRange("poll list slot", k);
+    return m_entries[std::size_t(k - 1)];
+}
+
+const PollListEntry &PollList::slot(int k) const
+{
+    return const_cast<PollList *>(this)->slot(k);
+}
+
+std::size_t PollList::memoryBytes() const
+{
+    std::size_t n = m_entries.capacity() * sizeof(PollListEntry);
+    for (const PollListEntry &e : m_entries) {
+        for (const QString *s : {&e.NodeName, &e.IpAddress, &e.TestName, &e.GetComm, &e.TrapComm,
+                                 &e.TrapInfo, &e.NoRespNode, &e.ComputeExp, &e.ComputeOkExp,
+                                 &e.ComputeOkVal})
+            n += textBytes(*s);
+        for (const PollObject &o : e.Objects) {
+            for (const QString *s : {&o.ObjName, &o.Oid, &o.OkExp, &o.OkVal, &o.OkCount})
+                n += textBytes(*s);
+            n += o.Rows.memoryBytes();
+        }
+    }
+    return n;
+}
+
+QStringList pollListFileLines(const PollList &list, const QDateTime &written)
+{
+    QStringList lines{logTimestamp(written), QLatin1String(PollListHeader)};
+    for (const PollListEntry &e : list) {
+        const QStringList cells{
+            QString::number(e.RecId) + QLatin1Char('-') + e.NodeName,
+            e.IpAddress,
+            e.GetComm,
+            e.TrapComm,
+            QString::number(e.Interval),
+            QString::number(e.Timeout),
+            QString::number(e.Retries),
+            e.TestName,
+            e.Type == 1 ? QStringLiteral("Single") : QStringLiteral("Table"),
+        };
+        QStringList clean;
+        for (const QString &c : cells)
+            clean << tabCell(c);
+        lines << clean.join(QLatin1Char('\t'));
+    }
+    return lines;
+}
+
+// ---- the build ----
+
+namespace {
+
+enum class BuildKind { Create, Update };
+
+// A test of the test list, with its icon pattern parsed once for all node rows.
+struct SnmpTestDef {
+    QString TestName;
+    QString Icon;
+    qint32 Interval = 0;
+    qint16 DownSeverity = 0;
+    qint16 Type = 1;
+    QString TrapInfo;
+    std::array<PollObject, ObjectSlots> Objects;
+    QString ComputeExp;
+    QString ComputeOkExp;
+    QString ComputeOkVal;
+    std::optional<WildcardPattern> iconPattern; // none: the pattern is invalid, nothing pairs
+};
+
+// The waits that keep the service answering during a long build: one after every 51 steps.
+class Pacer {
+public:
+    Pacer(ServiceContext &ctx, int waitMs) : m_ctx(ctx), m_waitMs(waitMs) {}
+    void step()
+    {
+        if (++m_count > 50) {
+            m_ctx.sleepWithEvents(m_waitMs);
+            m_count = 0;
+        }
+    }
+
+private:
+    ServiceContext &m_ctx;
+    int m_waitMs;
+    int m_count = 0;
+};
+
+QString slotColumn(const char *base, int k)
+{
+    return QLatin1String(base) + QString::number(k);
+}
+
+SnmpTestDef testFromRow(ServiceContext &ctx, const db::Record &row, qint16 type)
+{
+    SnmpTestDef t;
+    t.Type = type;
+    t.TestName = row.text("TestName");
+    t.Icon = row.text("Icon");
+    t.TrapInfo = row.text("TrapInfo");
+    t.Interval = row.toLong("Interval");
+    t.DownSeverity = row.toInteger("DownSeverity");
+    for (int k = 1; k <= ObjectSlots; ++k) {
+        PollObject &o = t.Objects[std::size_t(k - 1)];
+        o.ObjName = row.text(slotColumn("ObjName", k));
+        o.Syntax = row.toInteger(slotColumn("Syntax", k));
+        const QString oidColumn = slotColumn("Oid", k);
+        if (type == 1) {
+            // A single-instance test polls the instance ".0" of each object it names.
+            o.Oid = row.isNull(oidColumn) ? QString() : row.text(oidColumn);
+            if (!o.Oid.isEmpty())
+                o.Oid += QStringLiteral(".0");
+        } else {
+            o.Oid = row.text(oidColumn);
+        }
+        if (k <= ConditionSlots) {
+            o.OkExp = row.text(slotColumn("OkExp", k));
+            o.OkVal = row.text(slotColumn("OkVal", k));
+            o.OkCount = type == 2 && k >= 4 ? row.text(slotColumn("OkCount", k))
+                                            : QStringLiteral("n/a");
+            o.TotHits = 0;
+        }
+    }
+    t.ComputeExp = row.text("ComputeExp");
+    t.ComputeOkExp = row.text("ComputeOkExp");
+    t.ComputeOkVal = row.text("ComputeOkVal");
+    try {
+        t.iconPattern.emplace(t.Icon, Qt::CaseInsensitive);
+    } catch (const Error &e) {
+        // Reported once per build, not once per node row it would have been compared with.
+        ctx.errorReport(e.number(), e.description(), QStringLiteral("StringCompareText"),
+                        QStringLiteral(" (test '%1', icon pattern '%2')").arg(t.TestName, t.Icon));
+    }
+    return t;
+}
+
+// Appends the enabled tests of one table; names of enabled tests beyond the capacity go to
+// `leftOut`.
+void readTestTable(ServiceContext &ctx, const char *table, qint16 type,
+                   std::vector<SnmpTestDef> &tests, QStringList &leftOut)
+{
+    db::Connection conn(ctx.databasePath(), db::Connection::Mode::ReadOnly);
+    const QList<db::Record> rows = conn.readTable(QLatin1String(table));
+    for (const db::Record &row : rows) {
+        if (row.isNull("Enabled") || !row.toBool("Enabled"))
+            continue;
+        QString name;
+        try {
+            name = row.text("TestName");
+            // A test without a name cannot be told apart in the list, the logs or the traps.
+            if (name.isEmpty())
+                continue;
+            if (int(tests.size()) >= PollTestCapacity) {
+                leftOut << name;
+                continue;
+            }
+            tests.push_back(testFromRow(ctx, row, type));
+        } catch (const Error &e) {
+            throw Error(e.number(), QStringLiteral("%1 (test '%2')").arg(e.description(), name));
+        }
+    }
+}
+
+std::vector<SnmpTestDef> readTests(ServiceContext &ctx, BuildKind kind, const QString &module)
+{
+    std::vector<SnmpTestDef> tests;
+    QStringList leftOut;
+    readTestTable(ctx, db::tables::Poll_Single, 1, tests, leftOut);
+    if (kind == BuildKind::Update)
+        ctx.sleepWithEvents(2000);
+    readTestTable(ctx, db::tables::Poll_Table, 2, tests, leftOut);
+    if (!leftOut.isEmpty()) {
+        ctx.errorReport(9,
+                        QStringLiteral("More than %1 enabled SNMP tests; not polled: %2")
+                            .arg(PollTestCapacity)
+                            .arg(leftOut.join(QStringLiteral(", "))),
+                        module);
+    }
+    return tests;
+}
+
+// The node cells a poll-list entry takes, once they have been checked.
+struct NodeRow {
+    qint32 RecId = 0;
+    QString NodeName;
+    QString IpAddress;
+    quint16 Port = 161;
+    QString GetComm;
+    QString TrapComm;
+    qint16 Timeout = 0;
+    qint16 Retries = 0;
+};
+
+// Checks and converts the cells of a paired node row; an empty text on success, else why the
+// row cannot be used.
+QString convertNodeRow(const QStringList &c, NodeRow &node)
+{
+    if (c[0].isEmpty())
+        return QStringLiteral("the node name is empty");
+    node.NodeName = c[0];
+    if (!SplitUpIpString(c[1], node.IpAddress, node.Port))
+        return QStringLiteral("the port is not a whole number from 1 to 65535");
+    qint64 n = 0;
+    switch (wholeNumber(c[4], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), n)) {
+    case NumberCheck::NotANumber:
+        return QStringLiteral("the record number is not a whole number");
+    case NumberCheck::OutOfRange:
+        return QStringLiteral("the record number is out of range");
+    case NumberCheck::Ok:
+        node.RecId = qint32(n);
+        break;
+    }
+    switch (wholeNumber(c[8], -32768, 32767, n)) {
+    case NumberCheck::NotANumber:
+        return QStringLiteral("the time-out is not a whole number");
+    case NumberCheck::OutOfRange:
+        return QStringLiteral("the time-out is out of range");
+    case NumberCheck::Ok:
+        node.Timeout = qint16(n);
+        break;
+    }
+    // The export tool writes a text of the map here ("PollAgent"); only the hand-made list
+    // carries a retry count. A text gives one retry.
+    switch (wholeNumber(c[9], -32768, 32767, n)) {
+    case NumberCheck::NotANumber:
+        node.Retries = 1;
+        break;
+    case NumberCheck::OutOfRange:
+        return QStringLiteral("the retry count is out of range");
+    case NumberCheck::Ok:
+        node.Retries = qint16(n);
+        break;
+    }
+    node.GetComm = c[5];
+    node.TrapComm = c[6];
+    return {};
+}
+
+PollListEntry makeEntry(const NodeRow &node, const SnmpTestDef &t, BuildKind kind)
+{
+    PollListEntry e;
+    e.RecId = node.RecId;
+    e.NodeName = node.NodeName;
+    e.IpAddress = node.IpAddress;
+    e.Port = node.Port;
+    e.TestName = t.TestName;
+    e.GetComm = node.GetComm;
+    e.Interval = t.Interval;
+    e.Timeout = node.Timeout;
+    e.Retries = node.Retries;
+    e.TrapComm = node.TrapComm;
+    e.DownSeverity = t.DownSeverity;
+    e.TrapInfo = t.TrapInfo;
+    e.Type = t.Type;
+    e.NextPoll = kind == BuildKind::Update ? t.Interval : 0;
+    e.TimeoutLeft = node.Timeout;
+    e.RetriesLeft = node.Retries;
+    e.Objects = t.Objects; // the test's rows are empty: every row starts fresh
+    e.ComputeExp = t.ComputeExp;
+    e.ComputeOkExp = t.ComputeOkExp;
+    e.ComputeOkVal = t.ComputeOkVal;
+    return e;
+}
+
+// Pairs every node row of the node file with every matching test, into `fresh`.
+void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
+                  const std::vector<SnmpTestDef> &tests, const QString &path, PollList &fresh,
+                  Pacer &pacer)
+{
+    const QStringList lines = readTextLines(path);
+    std::vector<PollListEntry> &entries = fresh.entries();
+    entries.reserve(std::size_t(PollListCapacity));
+    qint64 dropped = 0;
+    for (const QString &line : lines) {
+        if (line.size() >= 6 && !line.startsWith(QLatin1Char('#'))) {
+            QStringList cells;
+            bool ok = false;
+            SplitUpRow_Kelvo(line, 10, cells, ok, TrailingSeparator::EmptyLastCell);
+            if (!ok) {
+                ctx.errorEvent(0, QStringLiteral("Problem reading this row: ") + line, module,
+                               QStringLiteral(" - it has not ten cells"));
+            } else if (cells[1] != QLatin1String("0.0.0.0")) {
+                NodeRow node;
+                bool converted = false;
+                for (const SnmpTestDef &t : tests) {
+                    if (!t.iconPattern || !t.iconPattern->matches(cells[3]))
+                        continue;
+                    if (int(entries.size()) >= PollListCapacity) {
+                        ++dropped;
+                        continue;
+                    }
+                    if (!converted) {
+                        const QString why = convertNodeRow(cells, node);
+                        if (!why.isEmpty()) {
+                            ctx.errorEvent(0, QStringLiteral("Problem reading this row: ") + line,
+                                           module, QStringLiteral(" - ") + why);
+                            break;
+                        }
+                        converted = true;
+                    }
+                    entries.push_back(makeEntry(node, t, kind));
+                }
+            }
+        }
+        pacer.step();
+    }
+    if (dropped > 0) {
+        ctx.errorEvent(0,
+                       QStringLiteral("The poll list is full: %1 pairs of node and test beyond "
+                                      "entry %2 were left out")
+                           .arg(dropped)
+                           .arg(PollListCapacity),
+                       module);
+    }
+}
+
+// What tells an entry that stays from one that goes.
+struct SameEntryKey {
+    QString TestName;
+    qint32 RecId;
+    QString NodeName;
+    QString IpAddress;
+    quint16 Port;
+
+    explicit SameEntryKey(const PollListEntry &e)
+        : TestName(e.TestName), RecId(e.RecId), NodeName(e.NodeName), IpAddress(e.IpAddress),
+          Port(e.Port)
+    {
+    }
+    friend bool operator==(const SameEntryKey &, const SameEntryKey &) = default;
+};
+
+size_t qHash(const SameEntryKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.TestName, k.RecId, k.NodeName, k.IpAddress, k.Port);
+}
+
+using SavedRows = std::array<RowStateTable, ObjectSlots>;
+
+// The row states of the old entries, each under the first entry of its key.
+struct SavedStates {
+    std::vector<SavedRows> rows;
+    QHash<SameEntryKey, std::size_t> first;
+};
+
+SavedStates saveStates(const PollList &list, Pacer &pacer)
+{
+    SavedStates saved;
+    saved.rows.reserve(std::size_t(list.count()));
+    for (const PollListEntry &e : list) {
+        SameEntryKey key(e);
+        if (!saved.first.contains(key)) {
+            saved.first.insert(key, saved.rows.size());
+            SavedRows rows;
+            for (int k = 0; k < ObjectSlots; ++k)
+                rows[std::size_t(k)] = e.Objects[std::size_t(k)].Rows;
+            saved.rows.push_back(std::move(rows));
+        }
+        pacer.step();
+    }
+    return saved;
+}
+
+void giveBack(const SavedStates &saved, PollList &fresh, Pacer &pacer)
+{
+    for (PollListEntry &e : fresh) {
+        const auto it = saved.first.constFind(SameEntryKey(e));
+        if (it != saved.first.constEnd()) {
+            const SavedRows &rows = saved.rows[it.value()];
+            for (int k = 0; k < ObjectSlots; ++k)
+                e.Objects[std::size_t(k)].Rows = rows[std::size_t(k)];
+        }
+        pacer.step();
+    }
+}
+
+void buildPollList(ServiceContext &ctx, PollList &list, BuildKind kind)
+{
+    const QString module = kind == BuildKind::Create ? QStringLiteral("CreatePollList")
+                                                     : QStringLiteral("UpdatePollList");
+    const bool debug = ctx.state.GenSettings.DebugMode;
+    const QString nodeFile = ctx.appFile(QLatin1String(NodeExportFile));
+    quint32 beginTick = 0;
+    if (debug) {
+        TimeStampCode(ctx, beginTick, module, QStringLiteral("Begin"));
+        if (QFileInfo::exists(nodeFile)) {
+            // A trace that cannot be written must not stop the polling.
+            try {
+                copyFileReplacing(nodeFile, ctx.debugFile(QLatin1String(NodeExportFile)));
+            } catch (const Error &e) {
+                ctx.errorEvent(e, module);
+            }
+        }
+    }
+
+    try {
+        Pacer pacer(ctx, kind == BuildKind::Create ? 20 : 15);
+        SavedStates saved;
+        if (kind == BuildKind::Update) {
+            saved = saveStates(list, pacer);
+            ctx.sleepWithEvents(2000);
+        }
+        const std::vector<SnmpTestDef> tests = readTests(ctx, kind, module);
+
+        PollList fresh;
+        const bool haveNodeFile = QFileInfo::exists(nodeFile);
+        if (haveNodeFile)
+            readNodeFile(ctx, module, kind, tests, nodeFile, fresh, pacer);
+        if (kind == BuildKind::Update)
+            giveBack(saved, fresh, pacer);
+
+        replaceFile(ctx.appFile(QLatin1String(PollListFileName)),
+                    crlfLines(pollListFileLines(fresh, ctx.clock.now())));
+        list.swap(fresh);
+        ctx.state.PollListCount = quint16(list.count());
+        if (haveNodeFile && !QFile::remove(nodeFile) && QFileInfo::exists(nodeFile))
+            ctx.errorEvent(75, QStringLiteral("Path/File access error: cannot delete ") + nodeFile,
+                           module);
+    } catch (const Error &e) {
+        ctx.errorEvent(e, module);
+    } catch (const std::exception &e) {
+        ctx.errorEvent(-1, QString::fromLocal8Bit(e.what()), module);
+    }
+
+    if (debug)
+        TimeStampCode(ctx, beginTick, module, QStringLiteral("End"));
+}
+
+} // namespace
+
+void CreatePollList(ServiceContext &ctx, PollList &list)
+{
+    buildPollList(ctx, list, BuildKind::Create);
+}
+
+void UpdatePollList(ServiceContext &ctx, PollList &list)
+{
+    buildPollList(ctx, list, BuildKind::Update);
+}
+
+} // namespace tavrel::srv

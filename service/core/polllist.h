@@ -1,0 +1,162 @@
+#pragma once
+// The poll list: the service's work list of SNMP polling. Each entry pairs one node of the node
+// file with one enabled SNMP test whose icon pattern matches the node's icon, and carries what
+// polling that pair needs: the node's address and communities, the test's objects and
+// conditions, the state of the request in flight and the alarm state of every row.
+//
+// Capacities: 1001 entries, 100 enabled tests per build, 7 object slots per entry and 101 rows
+// (0..100) of row state per slot. Row states are held only for the rows that were written: a
+// row never written reads as fresh (empty texts, PollStatus 1, TrapId 0), so the unused rows of
+// a full list cost nothing.
+//
+// A build reads the tests and the node file into a new list and puts it in place only when it
+// has succeeded; a failed build leaves the old list, the entry count and "PollList.txt".
+
+#include "service/core/context.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace tavrel::srv {
+
+inline constexpr int PollListCapacity = 1001;
+inline constexpr int PollTestCapacity = 100;
+inline constexpr int ObjectSlots = 7;    // 1..5 conditions, 6 and 7 calculation operands
+inline constexpr int ConditionSlots = 5;
+inline constexpr int RowStateRows = 101; // 0..100
+
+inline constexpr char PollListFileName[] = "PollList.txt";
+inline constexpr char PollListHeader[] =
+    "#Node\tID-NodeName\tIpAddress\tGetComm\tTrapComm\tPollInt\tTimeout\tRetries\tTestName\tType";
+
+// One row of a slot's row-state table. Row 0 serves a single-instance test, row r - 1 row r of
+// a table walk; row 100 holds the row-count results (slot 1: their alarm, slots 4 and 5: the
+// hit counts in LastVal).
+struct RowState {
+    QString RowOid;   // the full OID of the row as the walk met it
+    QString PrevRaw;  // the previous raw value (counter deltas)
+    QString LastVal;  // the last value
+    qint32 TrapId = 0;     // trap id of the row's open alarm
+    qint16 PollStatus = 1; // 1 no alarm, 2 alarm open
+
+    friend bool operator==(const RowState &, const RowState &) = default;
+};
+
+// Rows 0..100 of one object slot, held only up to the highest row written.
+class RowStateTable {
+public:
+    // Row r (0..100) as stored; a row never written reads as fresh. Throws Error 9 outside.
+    const RowState &row(int r) const;
+    // Row r for writing; rows up to r are made room for. Throws Error 9 outside 0..100.
+    RowState &edit(int r);
+    // Every row fresh again, and the room given back.
+    void reset();
+    // Rows 0 .. heldRows() - 1 are stored; the rest read as fresh.
+    int heldRows() const { return int(m_rows.size()); }
+    // Bytes of the stored rows and their texts.
+    std::size_t memoryBytes() const;
+
+    // Equal when every row 0..100 reads the same, however many rows each holds.
+    friend bool operator==(const RowStateTable &a, const RowStateTable &b);
+
+private:
+    std::vector<RowState> m_rows;
+};
+
+// One object slot of an entry. OkExp, OkVal, OkCount and TotHits belong to slots 1 to 5.
+struct PollObject {
+    QString ObjName;  // "None": the slot is not used
+    QString Oid;      // single-instance tests: with the instance ".0"; table tests: the column
+    qint16 Syntax = 0;
+    QString OkExp;
+    QString OkVal;
+    QString OkCount;  // "n/a", or for slots 4 and 5 of a table test its row-count condition
+    qint16 TotHits = 0;
+    RowStateTable Rows;
+};
+
+struct PollListEntry {
+    qint32 RecId = 0;        // record number of the node (node file cell 5)
+    QString NodeName;        // cell 1; never empty in a built list
+    QString IpAddress;       // address part of cell 2
+    quint16 Port = 161;      // fifth dotted part of cell 2, else 161
+    QString TestName;
+    QString GetComm;         // cell 6
+    qint32 Interval = 0;     // seconds between polls
+    qint16 Timeout = 0;      // cell 9, seconds
+    qint16 Retries = 0;      // cell 10
+    QString TrapComm;        // cell 7
+    qint16 DownSeverity = 0;
+    QString TrapInfo;
+    qint16 Type = 1;         // 1 single-instance (Poll_Single), 2 table (Poll_Table)
+    bool NoRespAlarm = false;
+    qint32 NoRespTrapId = 0;
+    QString NoRespNode;
+    qint32 MessId = 0;
+    qint16 ErrStatus = 0;
+    qint32 NextPoll = 0;     // seconds until the next request
+    qint16 TimeoutLeft = 0;
+    qint16 RetriesLeft = 0;
+    bool PollProgress = false;
+    qint16 InstRow = 0;      // current row of a table walk, 0: none yet
+    std::array<PollObject, ObjectSlots> Objects; // Objects[k - 1] is slot k
+    QString ComputeExp;
+    QString ComputeOkExp;
+    QString ComputeOkVal;
+
+    // Slot k, 1..7. Throws Error 9 outside.
+    PollObject &object(int k);
+    const PollObject &object(int k) const;
+};
+
+// The entries of the list in slot order: slot k is entries()[k - 1]. Walks run over all of
+// them; the list holds at most PollListCapacity.
+class PollList {
+public:
+    int count() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    // Slot k, 1..count(). Throws Error 9 outside.
+    PollListEntry &slot(int k);
+    const PollListEntry &slot(int k) const;
+
+    std::vector<PollListEntry> &entries() { return m_entries; }
+    const std::vector<PollListEntry> &entries() const { return m_entries; }
+    auto begin() { return m_entries.begin(); }
+    auto end() { return m_entries.end(); }
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+    void swap(PollList &other) noexcept { m_entries.swap(other.m_entries); }
+    void clear() { m_entries.clear(); }
+
+    // Bytes the list holds: its entries, their row states and their texts. Texts shared
+    // between entries (a test's objects, a node's cells) are counted once per entry.
+    std::size_t memoryBytes() const;
+
+private:
+    std::vector<PollListEntry> m_entries;
+};
+
+// The "PollList.txt" lines of a list: the time of writing, the header, one row per entry.
+QStringList pollListFileLines(const PollList &list, const QDateTime &written);
+
+// Builds the list from scratch from the enabled tests of Poll_Single and Poll_Table and the node
+// file "Kelvo.tmp"; every state starts fresh and NextPoll is 0. On success the list is replaced,
+// PollListCount set, "PollList.txt" written and "Kelvo.tmp" deleted. A node row that cannot be
+// used is left out with one error event; more than 100 enabled tests give an error report naming
+// those left out. Any other error ends the build with an error event (module "CreatePollList")
+// and leaves the list, the count and "PollList.txt" as they were. Paces itself with a 20-ms wait
+// after every 51 node-file lines.
+void CreatePollList(ServiceContext &ctx, PollList &list);
+
+// The same build keeping the row states (values, counter bases, alarm states, trap ids) of
+// every entry that stays: same test name (exact case), record number, node name, address and
+// port. Every entry, old or new, waits one Interval (NextPoll = Interval). Waits 2000 ms before
+// reading the tests and 2000 ms between the two tables, and 15 ms after every 51 steps. Module
+// name "UpdatePollList".
+void UpdatePollList(ServiceContext &ctx, PollList &list);
+
+} // namespace tavrel::srv
