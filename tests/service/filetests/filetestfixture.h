@@ -13,7 +13,9 @@
 
 #include "support/servicefixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +136,7 @@ struct FileTestFixture : ServiceFixture {
 inline void writeFile(const QString &path, const QByteArray &text, qint64 mtime = 0,
                       QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(mode));
     QCOMPARE(f.write(text), text.size());
