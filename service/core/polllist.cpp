@@ -36,10 +36,27 @@ std::size_t textBytes(const QString &s)
 
 // ---- row states and entries ----
 
+RowStateTable::RowStateTable(const RowStateTable &other)
+    : m_rows(other.m_rows),
+      m_countRow(other.m_countRow ? std::make_unique<RowState>(*other.m_countRow) : nullptr)
+{
+}
+
+RowStateTable &RowStateTable::operator=(const RowStateTable &other)
+{
+    if (this != &other) {
+        m_rows = other.m_rows;
+        m_countRow = other.m_countRow ? std::make_unique<RowState>(*other.m_countRow) : nullptr;
+    }
+    return *this;
+}
+
 const RowState &RowStateTable::row(int r) const
 {
     if (r < 0 || r >= RowStateRows)
         outOfRange("row", r);
+    if (r == RowStateRows - 1)
+        return m_countRow ? *m_countRow : FreshRow;
     return r < int(m_rows.size()) ? m_rows[std::size_t(r)] : FreshRow;
 }
 
@@ -47,6 +64,11 @@ RowState &RowStateTable::edit(int r)
 {
     if (r < 0 || r >= RowStateRows)
         outOfRange("row", r);
+    if (r == RowStateRows - 1) {
+        if (!m_countRow)
+            m_countRow = std::make_unique<RowState>();
+        return *m_countRow;
+    }
     if (r >= int(m_rows.size()))
         m_rows.resize(std::size_t(r) + 1);
     return m_rows[std::size_t(r)];
@@ -55,24 +77,30 @@ RowState &RowStateTable::edit(int r)
 void RowStateTable::reset()
 {
     std::vector<RowState>().swap(m_rows);
+    m_countRow.reset();
 }
 
 std::size_t RowStateTable::memoryBytes() const
 {
+    const auto texts = [](const RowState &r) {
+        return textBytes(r.RowOid) + textBytes(r.PrevRaw) + textBytes(r.LastVal);
+    };
     std::size_t n = m_rows.capacity() * sizeof(RowState);
     for (const RowState &r : m_rows)
-        n += textBytes(r.RowOid) + textBytes(r.PrevRaw) + textBytes(r.LastVal);
+        n += texts(r);
+    if (m_countRow)
+        n += sizeof(RowState) + texts(*m_countRow);
     return n;
 }
 
 bool operator==(const RowStateTable &a, const RowStateTable &b)
 {
-    const int held = std::max(a.heldRows(), b.heldRows());
+    const int held = std::max(a.heldWalkRows(), b.heldWalkRows());
     for (int r = 0; r < held; ++r) {
         if (!(a.row(r) == b.row(r)))
             return false;
     }
-    return true;
+    return a.row(RowStateRows - 1) == b.row(RowStateRows - 1);
 }
 
 PollObject &PollListEntry::object(int k)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace tavrel::srv {
@@ -45,17 +46,27 @@ struct RowState {
     friend bool operator==(const RowState &, const RowState &) = default;
 };
 
-// Rows 0..100 of one object slot, held only up to the highest row written.
+// Rows 0..100 of one object slot. Rows 0..99 are held only up to the highest row written; row
+// 100 (the row-count results) is held on its own, so writing it does not hold the rows between.
 class RowStateTable {
 public:
+    RowStateTable() = default;
+    RowStateTable(const RowStateTable &other);
+    RowStateTable &operator=(const RowStateTable &other);
+    RowStateTable(RowStateTable &&) noexcept = default;
+    RowStateTable &operator=(RowStateTable &&) noexcept = default;
+
     // Row r (0..100) as stored; a row never written reads as fresh. Throws Error 9 outside.
     const RowState &row(int r) const;
     // Row r for writing; rows up to r are made room for. Throws Error 9 outside 0..100.
     RowState &edit(int r);
     // Every row fresh again, and the room given back.
     void reset();
-    // Rows 0 .. heldRows() - 1 are stored; the rest read as fresh.
-    int heldRows() const { return int(m_rows.size()); }
+    // Rows held: rows 0 .. n - 1 of 0..99, and row 100 when it was written (heldRows() is 0 for
+    // a table that was never written).
+    int heldRows() const { return int(m_rows.size()) + (m_countRow ? 1 : 0); }
+    // Rows 0 .. n - 1 of 0..99 are held; the others of them read as fresh.
+    int heldWalkRows() const { return int(m_rows.size()); }
     // Bytes of the stored rows and their texts.
     std::size_t memoryBytes() const;
 
@@ -63,7 +74,8 @@ public:
     friend bool operator==(const RowStateTable &a, const RowStateTable &b);
 
 private:
-    std::vector<RowState> m_rows;
+    std::vector<RowState> m_rows;          // rows 0 .. size - 1
+    std::unique_ptr<RowState> m_countRow;  // row 100
 };
 
 // One object slot of an entry. OkExp, OkVal, OkCount and TotHits belong to slots 1 to 5.

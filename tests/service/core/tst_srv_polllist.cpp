@@ -101,9 +101,27 @@ private slots:
         QVERIFY(t == u);
         u.edit(40).LastVal = QStringLiteral("x");
         QVERIFY(!(t == u));
+        // Row 100, the row-count results, is held on its own.
+        t.edit(100).TrapId = 30;
+        QCOMPARE(t.heldRows(), 7);
+        QCOMPARE(t.heldWalkRows(), 6);
+        QCOMPARE(t.row(99).TrapId, 0);
+        QVERIFY(!(t == u));
+        RowStateTable copy = t;
+        copy.edit(100).TrapId = 31;
+        copy.edit(5).TrapId = 13;
+        QCOMPARE(t.row(100).TrapId, 30);
+        QCOMPARE(t.row(5).TrapId, 12);
+        copy = t;
+        QVERIFY(copy == t);
         t.reset();
         QCOMPARE(t.heldRows(), 0);
         QCOMPARE(t.row(5).PollStatus, qint16(1));
+        QCOMPARE(t.row(100).TrapId, 0);
+        RowStateTable countOnly;
+        countOnly.edit(100).PollStatus = 2;
+        QCOMPARE(countOnly.heldWalkRows(), 0);
+        QCOMPARE(countOnly.heldRows(), 1);
 
         PollListEntry e;
         QCOMPARE(&e.object(1), &e.Objects[0]);
