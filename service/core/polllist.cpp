@@ -389,7 +389,6 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
 {
     const QStringList lines = readTextLines(path);
     std::vector<PollListEntry> &entries = fresh.entries();
-    entries.reserve(std::size_t(PollListCapacity));
     qint64 dropped = 0;
     for (const QString &line : lines) {
         if (line.size() >= 6 && !line.startsWith(QLatin1Char('#'))) {
@@ -457,6 +456,9 @@ size_t qHash(const SameEntryKey &k, size_t seed = 0)
 
 using SavedRows = std::array<RowStateTable, ObjectSlots>;
 
+// Building the list moves entries as it grows; they must move, not copy.
+static_assert(std::is_nothrow_move_constructible_v<PollListEntry>);
+
 // The row states of the old entries, each under the first entry of its key.
 struct SavedStates {
     std::vector<SavedRows> rows;
@@ -465,6 +467,7 @@ struct SavedStates {
 
 SavedStates saveStates(const PollList &list, Pacer &pacer)
 {
+    // Taken whole before any wait: events during the waits may change or replace the list.
     SavedStates saved;
     saved.rows.reserve(std::size_t(list.count()));
     for (const PollListEntry &e : list) {
@@ -476,8 +479,9 @@ SavedStates saveStates(const PollList &list, Pacer &pacer)
                 rows[std::size_t(k)] = e.Objects[std::size_t(k)].Rows;
             saved.rows.push_back(std::move(rows));
         }
-        pacer.step();
     }
+    for (int i = 0; i < list.count(); ++i)
+        pacer.step();
     return saved;
 }
 
@@ -529,6 +533,7 @@ void buildPollList(ServiceContext &ctx, PollList &list, BuildKind kind)
         if (kind == BuildKind::Update)
             giveBack(saved, fresh, pacer);
 
+        fresh.entries().shrink_to_fit();
         replaceFile(ctx.appFile(QLatin1String(PollListFileName)),
                     crlfLines(pollListFileLines(fresh, ctx.clock.now())));
         list.swap(fresh);

@@ -689,6 +689,30 @@ private slots:
         QCOMPARE(list.count(), nodes);
     }
 
+    // The old states are taken before the first wait, so an event that replaces the list
+    // meanwhile (a nested rebuild) neither breaks the rebuild nor loses them.
+    void softRebuildWhileTheListIsReplaced()
+    {
+        test::addSnmpTest(*f, Single, QStringLiteral("s"), {{"Icon", "*"}});
+        QStringList lines;
+        for (int n = 0; n < 60; ++n)
+            lines << nodeRow(QStringLiteral("n%1").arg(n), "10.0.0.1", "x", QString::number(n));
+        writeNodeFile(lines);
+        CreatePollList(f->ctx, list);
+        QCOMPARE(list.count(), 60);
+        list.slot(60).object(1).Rows.edit(0).TrapId = 60;
+        writeNodeFile(lines);
+        int pumps = 0;
+        f->ctx.setEventPump([&] {
+            if (++pumps == 1)
+                PollList().swap(list);
+        });
+        UpdatePollList(f->ctx, list);
+        QVERIFY(pumps > 1);
+        QCOMPARE(list.count(), 60);
+        QCOMPARE(list.slot(60).object(1).Rows.row(0).TrapId, 60);
+    }
+
     // During the waits of a soft rebuild events see the old list, whole.
     void eventsDuringSoftRebuildSeeTheOldList()
     {
