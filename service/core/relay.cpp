@@ -1,6 +1,7 @@
 #include "service/core/relay.h"
 
 #include "service/core/debugtrace.h"
+#include "service/core/textfiles.h"
 #include "service/core/traps.h"
 
 #include "common/dateformat.h"
@@ -15,17 +16,6 @@ const QString MaskedCommunity = QStringLiteral("********");
 QString relayCommunity(const ServiceContext &ctx)
 {
     return QString::fromLatin1(ctx.state.TrapServerSettings.Community.toUtf8());
-}
-
-// A cell of the TAB-separated log: CR, LF, TAB and NUL would break the line into cells or lines
-// that the trim and the console's viewer cannot read.
-QString logCell(QString text)
-{
-    for (QChar &c : text) {
-        if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0))
-            c = u' ';
-    }
-    return text;
 }
 
 // One number of the coded source name as its character: a code 0-255.
@@ -52,9 +42,6 @@ void dumpMessage(ServiceContext &ctx, const char *file, const snmp::Message &m)
 void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
 {
     RelaySlots vars;
-    for (int i = 0; i < 4; ++i)
-        vars[i].oid.clear();
-
     const QString source =
         decodeWinEventSource(QStringView(m.enterprise).mid(qsizetype(sizeof WinEventEnterprisePrefix) - 1));
     vars[1] = {QLatin1String(winEventOids::winEventSource), snmp::Type::OctetString, source};
@@ -65,10 +52,10 @@ void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
             QString text = vb.value;
             text.remove(QStringLiteral("\r\n"));
             vars[3] = {QLatin1String(winEventOids::winEventDescription), snmp::Type::OctetString,
-                        text};
+                       text};
         } else if (vb.oid == QLatin1String(translatorOids::computer)) {
             vars[2] = {QLatin1String(winEventOids::winEventComputer), snmp::Type::OctetString,
-                        vb.value};
+                       vb.value};
         } else if (vb.oid == QLatin1String(translatorOids::eventType)) {
             vars[0].oid = QLatin1String(winEventOids::winEventType);
             vars[0].type = snmp::Type::Integer;
@@ -228,10 +215,11 @@ void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars,
             t.variables.append(vars[i]);
         sendServiceTrap(ctx, t);
 
+        // Received texts may hold TAB, CR or LF; the row must stay one line of five cells.
         const QString row = QStringList{logTimestamp(ctx.clock.now()),
                                         winEventTypeText(vars[0].value.toInt()),
-                                        logCell(vars[1].value), logCell(vars[2].value),
-                                        logCell(vars[3].value)}
+                                        tabCell(vars[1].value), tabCell(vars[2].value),
+                                        tabCell(vars[3].value)}
                                 .join(QLatin1Char('\t'));
         appendLines(ctx.appFile(QLatin1String(WinEventLogName)), {row});
         appendLines(ctx.backupFile(QLatin1String(WinEventLogName)), {row});
