@@ -194,7 +194,10 @@ void CreateKelvoTmp(ServiceContext &ctx)
                     ok = wholeNumber(c[5], -32768, 32767, number) == NumberCheck::Ok
                          && wholeNumber(c[6], -32768, 32767, number) == NumberCheck::Ok;
                 if (!ok) {
-                    ctx.errorEventText(QStringLiteral("Problem reading this row: ") + line, true);
+                    // The event goes to the system log: the communities are not shown.
+                    ctx.errorEventText(QStringLiteral("Problem reading this row: ")
+                                           + rowForLog(line, 7, 3, 4),
+                                       true);
                     continue;
                 }
                 out << QStringList{c[0], c[1], QStringLiteral("6"), c[2], QStringLiteral("30"),

@@ -395,9 +395,10 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
             QStringList cells;
             bool ok = false;
             SplitUpRow_Kelvo(line, 10, cells, ok, TrailingSeparator::EmptyLastCell);
+            // Events go to the system log: rows are shown without their communities.
             if (!ok) {
-                ctx.errorEvent(0, QStringLiteral("Problem reading this row: ") + line, module,
-                               QStringLiteral(" - it has not ten cells"));
+                ctx.errorEvent(0, QStringLiteral("Problem reading this row: ") + rowForLog(line, 10, 5, 6),
+                               module, QStringLiteral(" - it has not ten cells"));
             } else if (cells[1] != QLatin1String("0.0.0.0")) {
                 NodeRow node;
                 bool converted = false;
@@ -411,7 +412,8 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
                     if (!converted) {
                         const QString why = convertNodeRow(cells, node);
                         if (!why.isEmpty()) {
-                            ctx.errorEvent(0, QStringLiteral("Problem reading this row: ") + line,
+                            ctx.errorEvent(0, QStringLiteral("Problem reading this row: ")
+                                                  + rowForLog(line, 10, 5, 6),
                                            module, QStringLiteral(" - ") + why);
                             break;
                         }

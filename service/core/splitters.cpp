@@ -75,6 +75,21 @@ bool SplitUpIpString(const QString &cell, QString &address, quint16 &port)
     return true;
 }
 
+QString rowForLog(const QString &row, int cells, int firstSecret, int lastSecret)
+{
+    QStringList parts = row.split(QLatin1Char(';'));
+    if (parts.size() != cells) {
+        parts = parts.mid(0, firstSecret);
+        parts << QStringLiteral("...");
+        return parts.join(QLatin1Char(';'));
+    }
+    for (int i = firstSecret; i <= lastSecret && i < parts.size(); ++i) {
+        if (!parts[i].trimmed().isEmpty())
+            parts[i] = QStringLiteral("***");
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
 namespace {
 
 bool isDigit(QChar c)

@@ -40,6 +40,12 @@ void SplitUpRow_Kelvo(const QString &row, int n, QStringList &cells, bool &ok,
 // port is not a whole number from 1 to 65535; `address` is set then and `port` keeps its value.
 bool SplitUpIpString(const QString &cell, QString &address, quint16 &port);
 
+// A node-file row as an event may show it: with exactly `cells` cells, the non-empty cells from
+// `firstSecret` to `lastSecret` (0-based: the communities) become "***"; a row with another
+// number of cells, where they cannot be told apart, is cut before `firstSecret` and ends in
+// ";...".
+QString rowForLog(const QString &row, int cells, int firstSecret, int lastSecret);
+
 enum class NumberCheck { Ok, NotANumber, OutOfRange };
 
 // A node-file number: an optional sign, digits with an optional decimal point and an optional

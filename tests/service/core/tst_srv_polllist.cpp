@@ -150,10 +150,10 @@ private slots:
         QCOMPARE(fileMode(app(QStringLiteral("Kelvo.tmp"))), 0640);
         // Four bad rows of the hand-made list, each one counted event.
         QCOMPARE(errorEvents(),
-                 (QStringList{"Problem reading this row: lab6;10.0.0.6;router.bmp;pub;trp;2",
-                              "Problem reading this row: lab8;10.0.0.8;router.bmp;pub;trp;2;1;extra",
-                              "Problem reading this row: labtrail;10.0.0.7;router.bmp;pub;trp;2;",
-                              "Problem reading this row: badretry;10.0.0.10;router.bmp;pub;trp;2;three"}));
+                 (QStringList{"Problem reading this row: lab6;10.0.0.6;router.bmp;...",
+                              "Problem reading this row: lab8;10.0.0.8;router.bmp;...",
+                              "Problem reading this row: labtrail;10.0.0.7;router.bmp;***;***;2;",
+                              "Problem reading this row: badretry;10.0.0.10;router.bmp;***;***;2;three"}));
         QCOMPARE(f->state.ErrorCount, 4);
 
         f->state.PollListCount = 0;
@@ -167,7 +167,7 @@ private slots:
         const QStringList events = errorEvents();
         QCOMPARE(events.size(), 5);
         QCOMPARE(events.last(),
-                 QStringLiteral("[0] Problem reading this row: badport;10.0.0.11.99999;6;router.bmp;30;pub;trp;"
+                 QStringLiteral("[0] Problem reading this row: badport;10.0.0.11.99999;6;router.bmp;30;***;***;"
                                 "000=Unknown;1;1 - the port is not a whole number from 1 to 65535 (Module: CreatePollList)"));
         QCOMPARE(f->state.ErrorCount, 4);
 
@@ -278,16 +278,20 @@ private slots:
         }
     }
 
+    // The events go to the system log: they name the row and the reason, not the communities.
     void badRowEventsNameTheRowAndTheReason()
     {
         addPairingTests();
-        writeNodeFile({nodeRow("b1", "10.0.0.1", "a.bmp", "Core ID"), nodeRow("b2", "10.0.0.1", "a.bmp", "7", "p", "t", "2", "40000")});
+        writeNodeFile({nodeRow("b1", "10.0.0.1", "a.bmp", "Core ID"), nodeRow("b2", "10.0.0.1", "a.bmp", "7", "p", "", "2", "40000"),
+                       "lab;sw;10.0.0.1;3;x.bmp;7;secret;trp;g;2;1"});
         CreatePollList(f->ctx, list);
         QCOMPARE(errorEvents(),
-                 (QStringList{"[0] Problem reading this row: b1;10.0.0.1;3;a.bmp;Core ID;pub;trp;Lab;2;1"
+                 (QStringList{"[0] Problem reading this row: b1;10.0.0.1;3;a.bmp;Core ID;***;***;Lab;2;1"
                               " - the record number is not a whole number (Module: CreatePollList)",
-                              "[0] Problem reading this row: b2;10.0.0.1;3;a.bmp;7;p;t;Lab;2;40000"
-                              " - the retry count is out of range (Module: CreatePollList)"}));
+                              "[0] Problem reading this row: b2;10.0.0.1;3;a.bmp;7;***;;Lab;2;40000"
+                              " - the retry count is out of range (Module: CreatePollList)",
+                              "[0] Problem reading this row: lab;sw;10.0.0.1;3;x.bmp;..."
+                              " - it has not ten cells (Module: CreatePollList)"}));
     }
 
     void noNodeFile()

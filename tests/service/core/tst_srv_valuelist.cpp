@@ -153,6 +153,28 @@ private slots:
         QCOMPARE(int(gotPort), port);
     }
 
+    void rowForLog_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("node file row") << "n;10.0.0.1;3;x.ico;7;public;private;Lab;2;1" << 10
+                                       << "n;10.0.0.1;3;x.ico;7;***;***;Lab;2;1";
+        QTest::newRow("empty community shown empty") << "n;10.0.0.1;3;x.ico;7; ;private;Lab;2;1" << 10
+                                                     << "n;10.0.0.1;3;x.ico;7; ;***;Lab;2;1";
+        QTest::newRow("too many cells") << "a;b;10.0.0.1;3;x.ico;7;public;private;Lab;2;1" << 10
+                                        << "a;b;10.0.0.1;3;x.ico;...";
+        QTest::newRow("too few cells") << "n;10.0.0.1;3;x.ico;7;public" << 10 << "n;10.0.0.1;3;x.ico;7;...";
+        QTest::newRow("hand-made row") << "n;10.0.0.1;x.bmp;public;traps;2;x" << 7 << "n;10.0.0.1;x.bmp;***;***;2;x";
+    }
+    void rowForLog()
+    {
+        QFETCH(QString, row);
+        QFETCH(int, cells);
+        QFETCH(QString, shown);
+        QCOMPARE(srv::rowForLog(row, cells, cells == 10 ? 5 : 3, cells == 10 ? 6 : 4), shown);
+    }
+
     void wholeNumbers_data()
     {
         QTest::addColumn<QString>("text");
