@@ -4,12 +4,12 @@
 #include "service/core/debugtrace.h"
 #include "service/core/endpoints.h"
 #include "service/core/gensettings.h"
+#include "service/core/nodelist.h"
 #include "service/core/relay.h"
 
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 #include "platform/eventlog/eventlog.h"
-#include "platform/mapdb/snmpcfolder.h"
 #include "platform/service/apppath.h"
 
 #include <QDir>
@@ -220,9 +220,7 @@ void frmTavrelSrv::startUpSequence()
     if (!settingsRead)
         return;
 
-    const QString found = mapdb::findSnmpcDir();
-    if (!found.isEmpty())
-        m_state.SnmpcDir = found;
+    GetSnmpcPath(m_ctx);
     const auto hasIni = [this] {
         return !m_state.SnmpcDir.isEmpty() &&
                QFileInfo::exists(m_state.SnmpcDir + QStringLiteral("/snmpc.ini"));
