@@ -6,6 +6,9 @@
 
 #include "common/dateformat.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace tavrel::srv {
 
 namespace {
@@ -36,7 +39,13 @@ QChar sourceChar(QStringView number)
 
 void dumpMessage(ServiceContext &ctx, const char *file, const snmp::Message &m)
 {
+    const QString path = ctx.debugFile(QLatin1String(file));
+    const bool created = !QFileInfo::exists(path);
     appendDebugLines(ctx, QLatin1String(file), trapDumpLines(m, relayCommunity(ctx)));
+    // Dumps of traps are kept from other users, as every file near a community is.
+    if (created)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup);
 }
 
 void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
@@ -69,10 +78,10 @@ void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
         return;
     if (vars[2].oid.isEmpty())
         vars[2] = {QLatin1String(winEventOids::winEventComputer), snmp::Type::OctetString,
-                    QStringLiteral("Null")};
+                   QStringLiteral("Null")};
     if (vars[3].oid.isEmpty())
         vars[3] = {QLatin1String(winEventOids::winEventDescription), snmp::Type::OctetString,
-                    QStringLiteral("Null")};
+                   QStringLiteral("Null")};
     SendSnmpTrapWinEvent(ctx, vars, m.agentAddress);
 }
 

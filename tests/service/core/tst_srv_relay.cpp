@@ -405,6 +405,10 @@ private slots:
                             f->readAppFile(QStringLiteral("Debug/") + QLatin1String(TrapDumpOutName));
         QVERIFY(!all.contains(Community));
         QVERIFY(!all.contains(QLatin1String("secret-of-another")));
+        for (const char *name : {TrapDumpInName, TrapDumpOutName}) {
+            const auto mode = QFile::permissions(f->ctx.debugFile(QLatin1String(name)));
+            QVERIFY(!(mode & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup)));
+        }
     }
 
     void noDumpsWithoutDebug()
