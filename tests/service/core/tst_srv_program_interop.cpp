@@ -1,16 +1,8 @@
 // The real TavrelSrv program on a temporary program folder: its command line, its agent as the
 // net-snmp tools see it, the Status columns, and the requests of the service manager.
-#include "common/db/connection.h"
-#include "common/db/create.h"
-#include "platform/eventlog/eventlog.h"
-#include "support/testenv.h"
+#include "support/serviceprogram.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -42,88 +34,13 @@ QString valueOf(const QString &out)
 class tst_srv_program_interop : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home;
-    QProcess service;
+    std::unique_ptr<test::ServiceProgram> srv;
     quint16 agentPort = 0;
     QString setCommunity;
 
-    QString path(const QString &name) const { return home->filePath(name); }
-    db::Connection db() { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVREL_HOME"), home->path());
-        env.insert(QStringLiteral("TAVREL_EVENTLOG_FILE"), path(QStringLiteral("events.log")));
-        env.insert(QStringLiteral("TAVREL_SERVICE_MANAGER"), QStringLiteral("local"));
-        env.insert(QStringLiteral("TAVREL_SERVICE_REGISTRY"), path(QStringLiteral("registry")));
-        env.insert(QStringLiteral("WINDIR"), path(QStringLiteral("windows")));
-        return env;
-    }
-
-    QList<EventLogEntry> events() const { return readEventLogFile(path(QStringLiteral("events.log"))); }
-    QStringList eventTexts(int id) const
-    {
-        QStringList out;
-        for (const EventLogEntry &e : events())
-            if (e.id == id)
-                out << e.text;
-        return out;
-    }
-    bool waitForEvent(int id, int timeoutMs = 15000) const
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            for (const EventLogEntry &e : events())
-                if (e.id == id)
-                    return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    struct Run {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    Run runProgram(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(test::programPath(QStringLiteral("TavrelSrv")), args);
-        Run r;
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-        r.err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return r;
-    }
-
-    bool startService()
-    {
-        service.setProcessEnvironment(environment());
-        service.setProcessChannelMode(QProcess::ForwardedChannels);
-        service.start(test::programPath(QStringLiteral("TavrelSrv")), {});
-        return service.waitForStarted(5000) && waitForEvent(101);
-    }
-
-    int stopService()
-    {
-        if (service.state() == QProcess::NotRunning)
-            return service.exitCode();
-        ::kill(pid_t(service.processId()), SIGTERM);
-        if (!service.waitForFinished(15000)) {
-            service.kill();
-            service.waitForFinished(2000);
-            return -1;
-        }
-        return service.exitStatus() == QProcess::NormalExit ? service.exitCode() : -1;
-    }
+    db::Connection db() { return srv->db(); }
+    QString path(const QString &name) const { return srv->path(name); }
+    QStringList eventTexts(int id) const { return srv->eventTexts(id); }
 
     test::ToolResult snmp(const QString &tool, const QString &community, const QStringList &args,
                           const QString &version = QStringLiteral("-v1"))
@@ -138,23 +55,17 @@ class tst_srv_program_interop : public QObject {
 private slots:
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
-        QDir(home->path()).mkpath(QStringLiteral("windows"));
-        db::createDatabase(path(QStringLiteral("Tavrel.mdb")));
+        srv = std::make_unique<test::ServiceProgram>();
         agentPort = test::freeUdpPort();
         db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"UdpPort", agentPort}});
         setCommunity = db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SetComm");
     }
 
-    void cleanup()
-    {
-        stopService();
-        home.reset();
-    }
+    void cleanup() { srv.reset(); }
 
     void agentAnswersTheNetSnmpTools()
     {
-        QVERIFY(startService());
+        QVERIFY(srv->start());
         test::ToolResult r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {SysDescr});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(valueOf(r.out), QStringLiteral("Tavrel, ver 3.10  (Dev/Inst=1001/101)"));
@@ -213,7 +124,7 @@ private slots:
     {
         const quint16 trapPort = test::freeUdpPort();
         db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"), {{"Enabled", true}, {"UdpPort", trapPort}});
-        QVERIFY(startService());
+        QVERIFY(srv->start());
         const QString agentStatus = db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status");
         QVERIFY(agentStatus.contains(QLatin1String("\r\nSNMP Agent Started\r\nIP=127.0.0.1\r\nPort=")));
         QVERIFY(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status")
@@ -222,7 +133,7 @@ private slots:
         // Pause and continue are refused with a warning; the service goes on answering.
         for (int sig : {SIGUSR1, SIGUSR2}) {
             const qsizetype before = eventTexts(107).size();
-            ::kill(pid_t(service.processId()), sig);
+            srv->signal(sig);
             QDeadlineTimer deadline(10000);
             while (eventTexts(107).size() == before && !deadline.hasExpired())
                 QThread::msleep(50);
@@ -230,8 +141,8 @@ private slots:
         QCOMPARE(eventTexts(107), (QStringList{"Pause is not implemented.", "Resume is not implemented."}));
         QCOMPARE(snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {SysDescr}).exitCode, 0);
 
-        QCOMPARE(stopService(), 0);
-        QVERIFY(waitForEvent(102, 1000));
+        QCOMPARE(srv->stop(), 0);
+        QVERIFY(srv->waitForEvent(102, 1000));
         QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status"), QStringLiteral("Not Started"));
         QCOMPARE(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status"), QStringLiteral("Not Started"));
     }
@@ -240,12 +151,12 @@ private slots:
     {
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress::LocalHost, agentPort));
-        QVERIFY(startService());
+        QVERIFY(srv->start());
         QVERIFY(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status")
                     .endsWith(QLatin1String("\r\nFailed to Start\r\nPort was in use")));
         QVERIFY(eventTexts(106).contains(QStringLiteral("SNMP Agent Port was in use")));
-        QCOMPARE(service.state(), QProcess::Running);
-        QCOMPARE(stopService(), 0);
+        QVERIFY(srv->isRunning());
+        QCOMPARE(srv->stop(), 0);
     }
 
     void commandLine_data()
@@ -282,8 +193,8 @@ private slots:
         QFETCH(QString, err);
         QFETCH(bool, installed);
         for (const QString &arg : before)
-            QCOMPARE(runProgram({arg}).status, 0);
-        const Run r = runProgram(args);
+            QCOMPARE(srv->run({arg}).status, 0);
+        const test::ServiceProgram::Run r = srv->run(args);
         QCOMPARE(r.status, status);
         QCOMPARE(r.out, out);
         QCOMPARE(r.err, err);
@@ -300,7 +211,7 @@ private slots:
     void installWithoutDatabase()
     {
         QFile::remove(path(QStringLiteral("Tavrel.mdb")));
-        const Run r = runProgram({QStringLiteral("-install")});
+        const test::ServiceProgram::Run r = srv->run({QStringLiteral("-install")});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, QStringLiteral("Tavrel.mdb does not exits."));
         QVERIFY(!QFile::exists(path(QStringLiteral("registry/Tavrel.service"))));
@@ -308,12 +219,12 @@ private slots:
 
     void secondInstanceInstallsNothing()
     {
-        QVERIFY(startService());
-        const Run r = runProgram({QStringLiteral("-install")});
+        QVERIFY(srv->start());
+        const test::ServiceProgram::Run r = srv->run({QStringLiteral("-install")});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QStringLiteral("The Tavrel Service is already running."));
         QVERIFY(!QFile::exists(path(QStringLiteral("registry/Tavrel.service"))));
-        QCOMPARE(stopService(), 0);
+        QCOMPARE(srv->stop(), 0);
     }
 };
 

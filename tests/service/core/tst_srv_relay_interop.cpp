@@ -1,19 +1,9 @@
 // The relay of the running TavrelSrv program between real peers: snmptrap sends into the
 // service's trap receiver, and a real snmptrapd stands as the trap receiver the service relays to.
-#include "common/db/connection.h"
-#include "common/db/create.h"
-#include "platform/eventlog/eventlog.h"
-#include "support/testenv.h"
+#include "support/serviceprogram.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
-
-#include <csignal>
 
 using namespace tavrel;
 
@@ -46,39 +36,18 @@ Cells cells(const QString &line)
 class tst_srv_relay_interop : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<test::ServiceProgram> srv;
     std::unique_ptr<test::Snmptrapd> trapd;
-    QProcess service;
     quint16 trapPort = 0;
 
-    QString path(const QString &name) const { return home->filePath(name); }
-    db::Connection db() { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
+    QString path(const QString &name) const { return srv->path(name); }
+    db::Connection db() { return srv->db(); }
+    QStringList eventTexts(int id) const { return srv->eventTexts(id); }
 
     QString readFile(const QString &name) const
     {
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    bool waitForEvent(int id, int timeoutMs = 15000) const
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            for (const EventLogEntry &e : readEventLogFile(path(QStringLiteral("events.log"))))
-                if (e.id == id)
-                    return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    QStringList eventTexts(int id) const
-    {
-        QStringList out;
-        for (const EventLogEntry &e : readEventLogFile(path(QStringLiteral("events.log"))))
-            if (e.id == id)
-                out << e.text;
-        return out;
     }
 
     // snmptrap into the service's trap port.
@@ -95,25 +64,10 @@ class tst_srv_relay_interop : public QObject {
     // A v1 trap that must be relayed, sent after cases that must not be.
     void marker() { trap({Marker, QStringLiteral("10.0.0.77"), QStringLiteral("6"), QStringLiteral("77"), QStringLiteral("1")}); }
 
-    int stopService()
-    {
-        if (service.state() == QProcess::NotRunning)
-            return service.exitCode();
-        ::kill(pid_t(service.processId()), SIGTERM);
-        if (!service.waitForFinished(15000)) {
-            service.kill();
-            service.waitForFinished(2000);
-            return -1;
-        }
-        return service.exitStatus() == QProcess::NormalExit ? service.exitCode() : -1;
-    }
-
 private slots:
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
-        QDir(home->path()).mkpath(QStringLiteral("windows"));
-        db::createDatabase(path(QStringLiteral("Tavrel.mdb")));
+        srv = std::make_unique<test::ServiceProgram>();
 
         trapd = std::make_unique<test::Snmptrapd>();
         QVERIFY(trapd->start(Format));
@@ -128,25 +82,15 @@ private slots:
                             {{"TypeError", true}, {"TypeWarning", true}, {"TypeInformation", false},
                              {"TypeSuccessAudit", false}, {"TypeFailureAudit", false}});
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVREL_HOME"), home->path());
-        env.insert(QStringLiteral("TAVREL_EVENTLOG_FILE"), path(QStringLiteral("events.log")));
-        env.insert(QStringLiteral("TAVREL_SERVICE_MANAGER"), QStringLiteral("local"));
-        env.insert(QStringLiteral("TAVREL_SERVICE_REGISTRY"), path(QStringLiteral("registry")));
-        env.insert(QStringLiteral("WINDIR"), path(QStringLiteral("windows")));
-        service.setProcessEnvironment(env);
-        service.setProcessChannelMode(QProcess::ForwardedChannels);
-        service.start(test::programPath(QStringLiteral("TavrelSrv")), {});
-        QVERIFY(service.waitForStarted(5000));
-        QVERIFY(waitForEvent(101));
+        QVERIFY(srv->start());
         QVERIFY(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status").contains(QLatin1String("Trap Server Started")));
     }
 
     void cleanup()
     {
-        QCOMPARE(stopService(), 0);
+        QCOMPARE(srv->stop(), 0);
         trapd.reset();
-        home.reset();
+        srv.reset();
     }
 
     void windowsEventBecomesWinEvent()

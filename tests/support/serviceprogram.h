@@ -1,0 +1,128 @@
+#pragma once
+// The real TavrelSrv program on a temporary program folder with a fresh database: its
+// environment (program folder, event file, local service manager, an empty Windows folder), its
+// start and stop as the service, one-off command-line runs, and the event file it writes.
+// Header-only, so only the tests that use it link the database library.
+
+#include "common/db/connection.h"
+#include "common/db/create.h"
+#include "platform/eventlog/eventlog.h"
+#include "support/testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+namespace tavrel::test {
+
+class ServiceProgram {
+public:
+    ServiceProgram()
+    {
+        QDir(m_home.path()).mkpath(QStringLiteral("windows"));
+        db::createDatabase(path(QStringLiteral("Tavrel.mdb")));
+    }
+    ~ServiceProgram() { stop(); }
+
+    QString home() const { return m_home.path(); }
+    QString path(const QString &name) const { return m_home.filePath(name); }
+    db::Connection db() const { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVREL_HOME"), home());
+        env.insert(QStringLiteral("TAVREL_EVENTLOG_FILE"), path(QStringLiteral("events.log")));
+        env.insert(QStringLiteral("TAVREL_SERVICE_MANAGER"), QStringLiteral("local"));
+        env.insert(QStringLiteral("TAVREL_SERVICE_REGISTRY"), path(QStringLiteral("registry")));
+        env.insert(QStringLiteral("WINDIR"), path(QStringLiteral("windows")));
+        for (auto it = m_extraEnv.cbegin(); it != m_extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
+        return env;
+    }
+    void setEnv(const QString &name, const QString &value) { m_extraEnv.insert(name, value); }
+
+    QList<EventLogEntry> events() const { return readEventLogFile(path(QStringLiteral("events.log"))); }
+    QStringList eventTexts(int id) const
+    {
+        QStringList out;
+        for (const EventLogEntry &e : events())
+            if (e.id == id)
+                out << e.text;
+        return out;
+    }
+    // Waits (bounded) until an entry with `id` is in the event file.
+    bool waitForEvent(int id, int timeoutMs = 15000) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            for (const EventLogEntry &e : events())
+                if (e.id == id)
+                    return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Runs the program as the service and waits until it has started (event 101).
+    bool start()
+    {
+        m_service.setProcessEnvironment(environment());
+        m_service.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_service.start(programPath(QStringLiteral("TavrelSrv")), {});
+        return m_service.waitForStarted(5000) && waitForEvent(101);
+    }
+    bool isRunning() const { return m_service.state() == QProcess::Running; }
+    qint64 pid() const { return m_service.processId(); }
+    void signal(int sig) { ::kill(pid_t(m_service.processId()), sig); }
+
+    // The stop request (SIGTERM); the exit status, or -1 when the program had to be killed.
+    int stop()
+    {
+        if (m_service.state() == QProcess::NotRunning)
+            return m_service.exitCode();
+        signal(SIGTERM);
+        if (!m_service.waitForFinished(15000)) {
+            m_service.kill();
+            m_service.waitForFinished(2000);
+            return -1;
+        }
+        return m_service.exitStatus() == QProcess::NormalExit ? m_service.exitCode() : -1;
+    }
+
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    // One command-line run of the program (bounded).
+    Run run(const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(programPath(QStringLiteral("TavrelSrv")), args);
+        Run r;
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        r.err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return r;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_service;
+    QHash<QString, QString> m_extraEnv;
+};
+
+} // namespace tavrel::test
