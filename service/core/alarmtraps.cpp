@@ -1,0 +1,68 @@
+#include "service/core/alarmtraps.h"
+
+#include "service/core/debugtrace.h"
+#include "service/core/pollvalues.h"
+#include "service/core/textfiles.h"
+#include "service/core/traps.h"
+
+#include "common/dateformat.h"
+
+namespace tavrel::srv {
+
+namespace {
+
+void sendAlarm(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
+               const QString &kind, const QString &text)
+{
+    TrapEnvelope trap;
+    trap.community = entry.TrapComm;
+    trap.specificTrap = kind == QLatin1String(AlarmNew) ? 1 : 2;
+    trap.agentAddress = entry.IpAddress;
+    trap.variables = alarmVariables(trapId, entry.TestName, entry.DownSeverity, text);
+    sendServiceTrap(ctx, trap);
+
+    const QString row = snmpAlarmRow(ctx.clock.now(), trapId, kind, entry.TestName,
+                                     entry.NodeName, text);
+    appendLines(ctx.appFile(QLatin1String(SnmpAlarmLogName)), {row});
+    appendLines(ctx.backupFile(QLatin1String(SnmpAlarmLogName)), {row});
+}
+
+} // namespace
+
+QString snmpAlarmText(const PollListEntry &entry, int row, const QString &kind)
+{
+    if (row < 1 || row > RowStateRows)
+        throw Error(9, QStringLiteral("Subscript out of range: row %1").arg(row));
+    std::array<QString, 5> last;
+    for (int k = 1; k <= 5; ++k)
+        last[std::size_t(k - 1)] = entry.object(k).Rows.row(row - 1).LastVal;
+    return alarmText(entry.TrapInfo, kind, last, entry.object(6).Rows.row(row - 1).LastVal);
+}
+
+QString snmpAlarmRow(const QDateTime &time, qint32 trapId, const QString &kind,
+                     const QString &testName, const QString &nodeName, const QString &text)
+{
+    return QStringList{logTimestamp(time), QString::number(trapId), tabCell(kind),
+                       tabCell(testName), tabCell(nodeName), tabCell(text)}
+        .join(QLatin1Char('\t'));
+}
+
+void SendSnmpTrap(ServiceContext &ctx, const PollListEntry &entry, int row, qint32 trapId,
+                  const QString &kind)
+{
+    trapErrors(ctx, QStringLiteral("SendSnmpTrap"), [&] {
+        sendAlarm(ctx, entry, trapId, kind, snmpAlarmText(entry, row, kind));
+    });
+}
+
+void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
+                        const QString &kind)
+{
+    trapErrors(ctx, QStringLiteral("SendSnmpTrapNoResp"), [&] {
+        const QString text = kind == QLatin1String(AlarmNew) ? QLatin1String(NoRespNewText)
+                                                             : QLatin1String(NoRespClearedText);
+        sendAlarm(ctx, entry, trapId, kind, text);
+    });
+}
+
+} // namespace tavrel::srv

@@ -1,0 +1,351 @@
+// The evaluation of good answers: single-instance tests as a whole, table tests one row per
+// answer of their walk, the row-count conditions at the end of a table, and the alarm step.
+
+#include "service/core/alarmtraps.h"
+#include "service/core/pollengine.h"
+#include "service/core/pollvalues.h"
+#include "service/core/splitters.h"
+#include "service/core/valuelist.h"
+
+namespace tavrel::srv {
+
+namespace {
+
+bool isNone(const PollObject &o)
+{
+    return isNoneObject(o.ObjName);
+}
+
+// The value of slots 1 to 5 into the row by the slot's syntax: a counter's delta against its
+// baseline (false when there is none), the hex form of an octet string, else the value itself.
+bool convertValue(qint16 syntaxCode, const QString &value, RowState &row)
+{
+    if (syntaxCode == syntax::Counter) {
+        QString delta;
+        const bool ok = counterDelta(row.PrevRaw, value, delta);
+        if (ok)
+            row.LastVal = delta;
+        row.PrevRaw = value;
+        return ok;
+    }
+    if (syntaxCode == syntax::OctetString) {
+        row.LastVal = hexForm(value);
+        row.PrevRaw = row.LastVal;
+        return true;
+    }
+    row.LastVal = value;
+    row.PrevRaw = value;
+    return true;
+}
+
+// The operand of slots 6 and 7: a counter's delta or an integer's value; any other syntax, or a
+// counter without a delta, makes the calculation invalid. The raw value becomes the baseline.
+QString takeOperand(qint16 syntaxCode, const QString &value, RowState &row, bool &calcValid)
+{
+    QString operand;
+    if (syntaxCode == syntax::Counter) {
+        if (!counterDelta(row.PrevRaw, value, operand))
+            calcValid = false;
+    } else if (syntaxCode == syntax::Integer) {
+        operand = value;
+    } else {
+        calcValid = false;
+    }
+    row.PrevRaw = value;
+    return operand;
+}
+
+bool isException(const snmp::VarBind &v)
+{
+    return v.type == snmp::Type::NoSuchObject || v.type == snmp::Type::NoSuchInstance
+           || v.type == snmp::Type::EndOfMibView;
+}
+
+} // namespace
+
+bool PollEngine::conditionHolds(const PollObject &o, const QString &value, const QString &prev)
+{
+    if (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!=")) {
+        ValueCells cells;
+        SplitUpString(o.OkVal,
+                      o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>") : QStringLiteral("<AND>"),
+                      cells);
+        return StringMatch(m_ctx, o.OkExp, value, cells);
+    }
+    return compareHolds(o.OkExp, value, o.OkVal, prev);
+}
+
+void PollEngine::calculation(PollListEntry &e, int rowIndex, const QString &operand6,
+                             const QString &operand7, bool &testOk)
+{
+    const QString result = calculate(e.ComputeExp, operand6, operand7);
+    const QString &previous = e.object(6).Rows.row(rowIndex).LastVal;
+    bool holds = true;
+    if (e.ComputeOkExp == QLatin1String("="))
+        holds = result == e.ComputeOkVal;
+    else if (e.ComputeOkExp == QLatin1String("!="))
+        holds = result != e.ComputeOkVal;
+    else
+        holds = compareHolds(e.ComputeOkExp, result, e.ComputeOkVal, previous);
+    if (!holds)
+        testOk = false;
+    e.object(6).Rows.edit(rowIndex).LastVal = result;
+}
+
+void PollEngine::alarmStep(int i, PollListEntry &e, int row, bool testOk, int traceRow)
+{
+    RowStateTable &rows = e.object(1).Rows;
+    const RowState &now = rows.row(row - 1);
+    if (!testOk && now.PollStatus == 1) {
+        RowState &w = rows.edit(row - 1);
+        w.TrapId = nextId(m_ctx.state.TrapIdCounter);
+        w.PollStatus = 2;
+        SendSnmpTrap(m_ctx, e, row, w.TrapId, QLatin1String(AlarmNew));
+    } else if (testOk && now.PollStatus == 2) {
+        RowState &w = rows.edit(row - 1);
+        w.PollStatus = 1;
+        SendSnmpTrap(m_ctx, e, row, w.TrapId, QLatin1String(AlarmCleared));
+    } else {
+        return;
+    }
+    if (m_ctx.state.GenSettings.DebugMode)
+        trace(i, traceRow, QStringLiteral("Trap"));
+}
+
+void PollEngine::evaluateSingle(int i, PollListEntry &e, const snmp::Message &m)
+{
+    e.ErrStatus = 0;
+    endPoll(e); // the next poll is due after one interval, whatever the evaluation finds
+
+    bool testOk = true;
+    bool calcValid = true;
+    bool heldBack = false; // a counter without a delta holds the alarm step back
+    QString operand6;
+    QString operand7;
+    for (const snmp::VarBind &v : m.variables) {
+        int slot = 0;
+        for (int k = 1; k <= ConditionSlots && slot == 0; ++k) {
+            const PollObject &o = e.object(k);
+            if (!isNone(o) && o.Oid == v.oid)
+                slot = k;
+        }
+        if (slot != 0) {
+            PollObject &o = e.object(slot);
+            RowState &row = o.Rows.edit(0);
+            const QString previous = row.LastVal;
+            if (!convertValue(o.Syntax, v.value, row))
+                heldBack = true;
+            else if (!conditionHolds(o, row.LastVal, previous))
+                testOk = false;
+            continue;
+        }
+        for (int k = 6; k <= 7; ++k) {
+            PollObject &o = e.object(k);
+            if (!isNone(o) && o.Oid == v.oid) {
+                (k == 6 ? operand6 : operand7) = takeOperand(o.Syntax, v.value, o.Rows.edit(0), calcValid);
+                break;
+            }
+        }
+    }
+    if (!isNone(e.object(6)) && !isNone(e.object(7)) && calcValid)
+        calculation(e, 0, operand6, operand7, testOk);
+    if (calcValid && !heldBack)
+        alarmStep(i, e, 1, testOk, 1);
+    if (m_ctx.state.GenSettings.DebugMode)
+        trace(i, 1, QStringLiteral("Response"));
+}
+
+void PollEngine::endWalk(int i, PollListEntry &e, const QString &action)
+{
+    endPoll(e);
+    if (m_ctx.state.GenSettings.DebugMode)
+        trace(i, qBound(1, int(e.InstRow), RowStateRows), action);
+}
+
+void PollEngine::nextRow(int i, PollListEntry &e)
+{
+    e.TimeoutLeft = e.Timeout;
+    e.RetriesLeft = e.Retries;
+    if (m_ctx.state.GenSettings.DebugMode)
+        trace(i, e.InstRow, QStringLiteral("Response"));
+    // A request that cannot be sent leaves the walk in flight: the time-out resends this row.
+    if (SnmpPollGetNext(i))
+        m_ctx.clock.sleepMs(m_ctx.state.GenSettings.PollPauseMs);
+}
+
+void PollEngine::rowCountConditions(int i, PollListEntry &e)
+{
+    bool testOk = true;
+    for (int k = 4; k <= 5; ++k) {
+        PollObject &o = e.object(k);
+        const QString &c = o.OkCount;
+        const QChar op = c.isEmpty() ? QChar() : c.front();
+        const QChar last = c.isEmpty() ? QChar() : c.back();
+        // A condition that does not end in a digit is not tested, like "n/a".
+        if ((op == u'=' || op == u'<' || op == u'>') && last >= u'0' && last <= u'9') {
+            const int n = last.unicode() - u'0';
+            const bool holds = op == u'=' ? o.TotHits == n : op == u'<' ? o.TotHits < n : o.TotHits > n;
+            if (!holds)
+                testOk = false;
+        }
+        o.Rows.edit(RowStateRows - 1).LastVal = QString::number(o.TotHits);
+    }
+    alarmStep(i, e, RowStateRows, testOk, e.InstRow);
+}
+
+void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &m)
+{
+    e.ErrStatus = 0;
+    if (e.InstRow >= 100) {
+        endWalk(i, e, QStringLiteral("Response"));
+        return;
+    }
+    addChecked16(e.InstRow, 1);
+    const int r = e.InstRow;
+    const int idx = r - 1;
+    const QList<snmp::VarBind> &vars = m.variables;
+
+    // Each variable to the next slot in use, in the order 1 to 7; its instance is what follows
+    // the slot's column.
+    std::array<int, ObjectSlots> varOf;
+    varOf.fill(-1);
+    std::array<QStringView, ObjectSlots> instance{};
+    // An answer without variables, or whose first variable lies outside its column or is an
+    // SNMPv2c exception (endOfMibView and the like), ends the table.
+    bool tableEnded = vars.isEmpty();
+    int slot = 0;
+    for (int v = 0; v < vars.size(); ++v) {
+        while (slot < ObjectSlots && isNone(e.Objects[std::size_t(slot)]))
+            ++slot;
+        if (slot >= ObjectSlots)
+            break;
+        const QString &oid = vars[v].oid;
+        const QString &column = e.Objects[std::size_t(slot)].Oid;
+        varOf[std::size_t(slot)] = v;
+        if (oid.size() > column.size())
+            instance[std::size_t(slot)] = QStringView(oid).mid(column.size());
+        if (v == 0 && (!underColumn(oid, column) || isException(vars[v])))
+            tableEnded = true;
+        ++slot;
+    }
+    if (tableEnded) {
+        rowCountConditions(i, e);
+        endWalk(i, e, QStringLiteral("Response"));
+        return;
+    }
+
+    QStringView rowInstance;
+    for (const QStringView &inst : instance) {
+        if (!inst.isEmpty()) {
+            rowInstance = inst;
+            break;
+        }
+    }
+    std::array<bool, ObjectSlots> inStep{};
+    for (int k = 0; k < ObjectSlots; ++k)
+        inStep[std::size_t(k)] = varOf[std::size_t(k)] >= 0 && !instance[std::size_t(k)].isEmpty()
+                                 && instance[std::size_t(k)] == rowInstance;
+
+    // Loop check: the walk came back to its first row.
+    const QString &firstOid = vars.front().oid;
+    for (const PollObject &o : e.Objects) {
+        const QString &first = o.Rows.row(0).RowOid;
+        if (!first.isEmpty() && first == firstOid) {
+            endWalk(i, e, QStringLiteral("Response-TableLoop"));
+            return;
+        }
+    }
+
+    // Instance conditions (slots 1 to 3). A slot in use that is out of step has no cell in this
+    // row: its next request starts again from this row's instance.
+    bool selected = true;
+    for (const snmp::VarBind &v : vars) {
+        for (int k = 1; k <= 3; ++k) {
+            PollObject &o = e.object(k);
+            if (isNone(o))
+                continue;
+            if (inStep[std::size_t(k - 1)] && underColumn(v.oid, o.Oid)) {
+                RowState &row = o.Rows.edit(idx);
+                row.RowOid = v.oid;
+                row.LastVal = o.Syntax == syntax::OctetString ? hexForm(v.value) : trimBlanks(v.value);
+                ValueCells cells;
+                SplitUpString(o.OkVal,
+                              o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
+                                                            : QStringLiteral("<AND>"),
+                              cells);
+                if (!StringMatch(m_ctx, o.OkExp, row.LastVal, cells))
+                    selected = false;
+                break;
+            }
+            if (!inStep[std::size_t(k - 1)]) {
+                RowState &row = o.Rows.edit(idx);
+                row.RowOid = QString(o.Oid).append(rowInstance);
+                row.LastVal.clear();
+            }
+        }
+    }
+    for (int k = 4; k <= ObjectSlots; ++k) {
+        PollObject &o = e.object(k);
+        if (isNone(o))
+            continue;
+        // In step, the variable's OID is this same text; sharing it keeps one copy.
+        const int v = varOf[std::size_t(k - 1)];
+        o.Rows.edit(idx).RowOid =
+            inStep[std::size_t(k - 1)] ? vars[v].oid : QString(o.Oid).append(rowInstance);
+    }
+    if (!selected) {
+        nextRow(i, e);
+        return;
+    }
+
+    bool testOk = true;
+    bool calcValid = true;
+    bool heldBack = false;
+    QString operand6;
+    QString operand7;
+    for (const snmp::VarBind &v : vars) {
+        int k = 0;
+        for (int c = 4; c <= 5 && k == 0; ++c) {
+            const PollObject &o = e.object(c);
+            if (!isNone(o) && inStep[std::size_t(c - 1)] && underColumn(v.oid, o.Oid))
+                k = c;
+        }
+        if (k != 0) {
+            PollObject &o = e.object(k);
+            RowState &row = o.Rows.edit(idx);
+            const QString previous = row.LastVal;
+            const bool valid = convertValue(o.Syntax, v.value, row);
+            row.RowOid = v.oid;
+            if (!valid) {
+                heldBack = true;
+                continue;
+            }
+            const bool holds = conditionHolds(o, row.LastVal, previous);
+            const bool counted = (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!="))
+                                 && o.OkCount != QLatin1String(NoCount);
+            if (counted) {
+                if (holds)
+                    addChecked16(o.TotHits, 1);
+            } else if (!holds) {
+                testOk = false;
+            }
+            continue;
+        }
+        for (int c = 6; c <= 7; ++c) {
+            PollObject &o = e.object(c);
+            if (!isNone(o) && inStep[std::size_t(c - 1)] && underColumn(v.oid, o.Oid)) {
+                RowState &row = o.Rows.edit(idx);
+                (c == 6 ? operand6 : operand7) = takeOperand(o.Syntax, v.value, row, calcValid);
+                row.RowOid = v.oid;
+                break;
+            }
+        }
+    }
+    if (!isNone(e.object(6)) && !isNone(e.object(7)) && calcValid && inStep[5] && inStep[6])
+        calculation(e, idx, operand6, operand7, testOk);
+    if (calcValid && !heldBack)
+        alarmStep(i, e, r, testOk, e.InstRow);
+    nextRow(i, e);
+}
+
+} // namespace tavrel::srv
