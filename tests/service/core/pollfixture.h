@@ -59,6 +59,15 @@ public:
         set(oid, QString::number(value), type);
     }
     void remove(const QString &oid) { m_values.erase(oidKey(oid)); }
+    // The object after `oid` in the table; false at the end.
+    bool next(const QString &oid, snmp::VarBind &out) const
+    {
+        const auto it = m_values.upper_bound(oidKey(oid));
+        if (it == m_values.end())
+            return false;
+        out = it->second;
+        return true;
+    }
     void clear() { m_values.clear(); }
 
     // The OIDs of request n (0-based).
