@@ -12,3 +12,7 @@ endforeach()
 if(TARGET tst_srv_nodelist AND TARGET Kelvo)
   add_dependencies(tst_srv_nodelist Kelvo)
 endif()
+# The polling interop test runs the real service program.
+if(TARGET tst_srv_polling_interop AND TARGET TavrelSrv)
+  add_dependencies(tst_srv_polling_interop TavrelSrv)
+endif()

@@ -155,6 +155,8 @@ struct PollFixture : ServiceFixture {
     TrapSink sink;
     std::vector<FakeDevice *> devices;
     int responses = 0;
+    qint64 issued = 0;      // requests the engine has sent
+    qint32 lastCounter = 0; // RequestIdCounter when last counted
 
     PollFixture()
     {
@@ -214,10 +216,15 @@ struct PollFixture : ServiceFixture {
             delete d;
     }
 
-    // Lets the datagrams on loopback be read and answered until nothing moves any more.
+    // Lets the datagrams on loopback be read and answered: until every request the engine has
+    // sent reached its device and every answer came back, and then nothing moves any more.
     void settle()
     {
-        QDeadlineTimer deadline(3000);
+        // Request ids only grow, or wrap to 1.
+        const qint32 counter = state.RequestIdCounter;
+        issued += counter >= lastCounter ? counter - lastCounter : counter;
+        lastCounter = counter;
+        QDeadlineTimer deadline(5000);
         int quiet = 0;
         auto snapshot = [this] {
             qint64 n = responses + sink.traps.size();
@@ -225,8 +232,17 @@ struct PollFixture : ServiceFixture {
                 n += d->requests.size() * 1000 + d->answered;
             return n;
         };
+        auto arrived = [this] {
+            qint64 seen = 0;
+            qint64 answered = 0;
+            for (FakeDevice *d : devices) {
+                seen += d->requests.size();
+                answered += d->answered;
+            }
+            return seen >= issued && responses >= answered;
+        };
         qint64 last = snapshot();
-        while (!deadline.hasExpired() && quiet < 5) {
+        while (!deadline.hasExpired() && (quiet < 3 || !arrived())) {
             QCoreApplication::processEvents();
             const qint64 now = snapshot();
             quiet = now == last ? quiet + 1 : 0;
