@@ -207,6 +207,11 @@ void PollEngine::walkEntry(int i, PollListEntry &e)
             emptyHeld(o.Rows, r, &RowState::LastVal);
         }
     }
+    if (e.Type != 1)
+        releaseWalkRows(e);
+    else
+        for (PollObject &o : e.Objects)
+            o.Rows.squeeze();
     if (s.GenSettings.SendNoRespTrap && !e.NoRespAlarm) {
         e.NoRespTrapId = nextId(s.TrapIdCounter);
         SendSnmpTrapNoResp(m_ctx, e, e.NoRespTrapId, QLatin1String(AlarmNew));
@@ -372,6 +377,8 @@ void PollEngine::SnmpManager_Response(const snmp::Message &message, const QHostA
             // The poll ends first, so that a log that cannot be written leaves no poll hanging.
             e.ErrStatus = 2;
             endPoll(e);
+            if (e.Type != 1)
+                releaseWalkRows(e);
             appendSnmpErrRow(e, message.errorIndex);
             return;
         }
@@ -404,6 +411,26 @@ void PollEngine::endPoll(PollListEntry &e)
     e.PollProgress = false;
     add16(m_ctx.state.Outstanding, -1);
     e.NextPoll = e.Interval;
+}
+
+void PollEngine::releaseWalkRows(PollListEntry &e)
+{
+    // Once a walk has ended nothing reads its rows' OIDs again (the next walk starts from the
+    // columns), nor the values of the instance conditions (each row's evaluation sets them
+    // afresh), so a walk of many rows keeps only what later walks compare against: the values
+    // of objects 4 to 7 and the alarm states.
+    for (int k = 1; k <= ObjectSlots; ++k) {
+        RowStateTable &rows = e.object(k).Rows;
+        const int held = rows.heldWalkRows();
+        for (int r = 0; r < held; ++r) {
+            emptyHeld(rows, r, &RowState::RowOid);
+            if (k <= 3) {
+                emptyHeld(rows, r, &RowState::LastVal);
+                emptyHeld(rows, r, &RowState::PrevRaw);
+            }
+        }
+        rows.squeeze();
+    }
 }
 
 void PollEngine::endNoRespAlarm(PollListEntry &e)

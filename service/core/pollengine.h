@@ -87,6 +87,7 @@ private:
     int findEntry(const snmp::Message &message, const QHostAddress &from, quint16 port) const;
 
     void endPoll(PollListEntry &e);
+    void releaseWalkRows(PollListEntry &e);
     void endNoRespAlarm(PollListEntry &e);
     void evaluateSingle(int i, PollListEntry &e, const snmp::Message &m);
     void evaluateTableRow(int i, PollListEntry &e, const snmp::Message &m);

@@ -160,6 +160,7 @@ void PollEngine::endWalk(int i, PollListEntry &e, const QString &action)
     endPoll(e);
     if (m_ctx.state.GenSettings.DebugMode)
         trace(i, qBound(1, int(e.InstRow), RowStateRows), action);
+    releaseWalkRows(e);
 }
 
 void PollEngine::nextRow(int i, PollListEntry &e)

@@ -80,6 +80,18 @@ void RowStateTable::reset()
     m_countRow.reset();
 }
 
+void RowStateTable::squeeze()
+{
+    while (!m_rows.empty() && m_rows.back() == FreshRow)
+        m_rows.pop_back();
+    if (m_rows.empty())
+        std::vector<RowState>().swap(m_rows);
+    else
+        m_rows.shrink_to_fit();
+    if (m_countRow && *m_countRow == FreshRow)
+        m_countRow.reset();
+}
+
 std::size_t RowStateTable::memoryBytes() const
 {
     const auto texts = [](const RowState &r) {

@@ -62,6 +62,8 @@ public:
     RowState &edit(int r);
     // Every row fresh again, and the room given back.
     void reset();
+    // Gives back the room of the trailing rows that read as fresh, and any spare room.
+    void squeeze();
     // Rows held: rows 0 .. n - 1 of 0..99, and row 100 when it was written (heldRows() is 0 for
     // a table that was never written).
     int heldRows() const { return int(m_rows.size()) + (m_countRow ? 1 : 0); }

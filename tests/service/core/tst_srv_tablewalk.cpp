@@ -91,10 +91,15 @@ private slots:
         QCOMPARE(f.sink.info(0), QStringLiteral("Link eth1 down (2)"));
         QCOMPARE(f.row(1, 1, 2).PollStatus, qint16(2));
         QCOMPARE(f.row(1, 1, 1).PollStatus, qint16(1));
-        QCOMPARE(f.row(1, 1, 1).LastVal, QStringLiteral("lo"));
-        QCOMPARE(f.row(1, 4, 2).RowOid, cell(8, 3));
         QCOMPARE(f.row(1, 4, 2).LastVal, QStringLiteral("2"));
         QCOMPARE(f.row(1, 4, 1).LastVal, QString()); // not selected: not evaluated
+        // After the walk the rows keep what later walks compare against: the compare values
+        // and the alarm states, not the OIDs or the instance values.
+        QCOMPARE(f.row(1, 4, 2).RowOid, QString());
+        QCOMPARE(f.entry(1).object(1).Rows.heldWalkRows(), 3); // up to row 3's alarm
+        QCOMPARE(f.row(1, 1, 2).LastVal, QString());
+        QCOMPARE(f.entry(1).object(4).Rows.heldWalkRows(), 4);
+        QCOMPARE(f.entry(1).object(2).Rows.heldRows(), 0);
 
         f.dev.setInt(cell(8, 3), 1);
         f.walk();
@@ -190,8 +195,8 @@ private slots:
         f.dev.set(cell(2, 1), " 5 ", snmp::Type::OctetString);
         f.dev.setInt(cell(8, 1), 2);
         f.walk(true);
-        QCOMPARE(f.row(1, 1, 0).LastVal, QStringLiteral("5"));
         QCOMPARE(f.sink.traps.size(), 1);
+        QCOMPARE(f.sink.info(0), QStringLiteral("Link 5 down (2)"));
     }
 
     void sparseTable()
@@ -209,17 +214,15 @@ private slots:
         f.walk(true);
         QCOMPARE(f.dev.requests.size(), 5);
         // Row 3: slot 2 got ifType.4, another instance.
-        QCOMPARE(f.row(1, 2, 2).LastVal, QString());
-        QCOMPARE(f.row(1, 2, 2).RowOid, cell(3, 3));
         QCOMPARE(f.dev.requestOids(3), (QStringList{cell(2, 3), cell(3, 3), cell(8, 3), cell(9, 3)}));
-        QCOMPARE(f.row(1, 2, 3).LastVal, QStringLiteral("6"));
+        QCOMPARE(f.dev.requestOids(4), (QStringList{cell(2, 4), cell(3, 4), cell(8, 4), cell(9, 4)}));
         QCOMPARE(f.row(1, 5, 2).LastVal, QStringLiteral("300"));
         QVERIFY(f.sink.traps.isEmpty());
 
         f.dev.remove(cell(9, 3));
         f.walk();
         QCOMPARE(f.row(1, 5, 2).LastVal, QStringLiteral("300"));
-        QCOMPARE(f.row(1, 5, 2).RowOid, cell(9, 3));
+        QCOMPARE(f.dev.requestOids(8), (QStringList{cell(2, 3), cell(3, 3), cell(8, 3), cell(9, 3)}));
         QCOMPARE(f.row(1, 5, 3).LastVal, QStringLiteral("400"));
         QVERIFY(f.sink.traps.isEmpty());
     }
@@ -378,8 +381,8 @@ private slots:
         f.tick();
         QVERIFY(!f.entry(1).PollProgress);
         QCOMPARE(f.row(1, 4, 1).LastVal, QString());
-        QCOMPARE(f.row(1, 1, 0).LastVal, QString());
-        QCOMPARE(f.row(1, 4, 1).RowOid, cell(8, 2));
+        QCOMPARE(f.row(1, 4, 1).PrevRaw, QString());
+        QCOMPARE(f.entry(1).object(4).Rows.heldWalkRows(), 0);
         QCOMPARE(f.row(1, 4, 100).LastVal, QStringLiteral("2"));
     }
 
