@@ -16,32 +16,53 @@ bool isNone(const PollObject &o)
     return isNoneObject(o.ObjName);
 }
 
-// The value of slots 1 to 5 into the row by the slot's syntax: a counter's delta against its
-// baseline (false when there is none), the hex form of an octet string, else the value itself.
-bool convertValue(qint16 syntaxCode, const QString &value, RowState &row)
+bool isException(const snmp::VarBind &v)
 {
+    return v.type == snmp::Type::NoSuchObject || v.type == snmp::Type::NoSuchInstance
+           || v.type == snmp::Type::EndOfMibView;
+}
+
+} // namespace
+
+QString PollEngine::shared(const QString &text)
+{
+    // Rows of a table hold the same few short values over and over ("1", "up", "0"): one copy
+    // serves them all. Long texts (counters, names) are mostly unique and are kept as they are.
+    constexpr qsizetype MaxShared = 8;
+    constexpr qsizetype PoolLimit = 4096;
+    if (text.isEmpty() || text.size() > MaxShared)
+        return text;
+    const auto it = m_texts.constFind(text);
+    if (it != m_texts.constEnd())
+        return *it;
+    if (m_texts.size() < PoolLimit)
+        m_texts.insert(text);
+    return text;
+}
+
+bool PollEngine::convertValue(qint16 syntaxCode, const QString &value, RowState &row)
+{
+    // The value of slots 1 to 5 into the row by the slot's syntax: a counter's delta against its
+    // baseline (false when there is none), the hex form of an octet string, else the value.
     if (syntaxCode == syntax::Counter) {
         QString delta;
         const bool ok = counterDelta(row.PrevRaw, value, delta);
         if (ok)
-            row.LastVal = delta;
+            row.LastVal = shared(delta);
         row.PrevRaw = value;
         return ok;
     }
-    if (syntaxCode == syntax::OctetString) {
-        row.LastVal = hexForm(value);
-        row.PrevRaw = row.LastVal;
-        return true;
-    }
-    row.LastVal = value;
-    row.PrevRaw = value;
+    row.LastVal = shared(syntaxCode == syntax::OctetString ? hexForm(value) : value);
+    row.PrevRaw = row.LastVal;
     return true;
 }
 
-// The operand of slots 6 and 7: a counter's delta or an integer's value; any other syntax, or a
-// counter without a delta, makes the calculation invalid. The raw value becomes the baseline.
-QString takeOperand(qint16 syntaxCode, const QString &value, RowState &row, bool &calcValid)
+QString PollEngine::takeOperand(qint16 syntaxCode, const QString &value, RowState &row,
+                                bool &calcValid)
 {
+    // The operand of slots 6 and 7: a counter's delta or an integer's value; any other syntax,
+    // or a counter without a delta, makes the calculation invalid. The raw value becomes the
+    // baseline.
     QString operand;
     if (syntaxCode == syntax::Counter) {
         if (!counterDelta(row.PrevRaw, value, operand))
@@ -51,17 +72,9 @@ QString takeOperand(qint16 syntaxCode, const QString &value, RowState &row, bool
     } else {
         calcValid = false;
     }
-    row.PrevRaw = value;
+    row.PrevRaw = shared(value);
     return operand;
 }
-
-bool isException(const snmp::VarBind &v)
-{
-    return v.type == snmp::Type::NoSuchObject || v.type == snmp::Type::NoSuchInstance
-           || v.type == snmp::Type::EndOfMibView;
-}
-
-} // namespace
 
 bool PollEngine::conditionHolds(const PollObject &o, const QString &value, const QString &prev)
 {
@@ -89,7 +102,7 @@ void PollEngine::calculation(PollListEntry &e, int rowIndex, const QString &oper
         holds = compareHolds(e.ComputeOkExp, result, e.ComputeOkVal, previous);
     if (!holds)
         testOk = false;
-    e.object(6).Rows.edit(rowIndex).LastVal = result;
+    e.object(6).Rows.edit(rowIndex).LastVal = shared(result);
 }
 
 void PollEngine::alarmStep(int i, PollListEntry &e, int row, bool testOk, int traceRow)
