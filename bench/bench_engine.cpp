@@ -1,6 +1,6 @@
 // The polling engine on a full list of 1001 entries against an in-process responder (an SNMP
-// agent on loopback in a thread of its own, so its work is not counted), on a manual clock so
-// that the pacing sleeps cost nothing (the service sleeps 1 or 2 ms after each request):
+// agent on loopback in a thread of its own, so its work is not counted), on a clock that stands
+// still so that the pacing sleeps cost nothing (the service sleeps 1 or 2 ms after each request):
 //   BM_TickNothingDue    CPU of one timer1 tick that walks 1001 waiting entries
 //   BM_RequestsSent      CPU per request built and sent (Get and first GetNext)
 //   BM_AnswersEvaluated  CPU per answer handed to the handler (decoded already); a table answer

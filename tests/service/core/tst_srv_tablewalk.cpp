@@ -99,6 +99,8 @@ private slots:
         QCOMPARE(f.entry(1).object(1).Rows.heldWalkRows(), 3); // up to row 3's alarm
         QCOMPARE(f.row(1, 1, 2).LastVal, QString());
         QCOMPARE(f.entry(1).object(4).Rows.heldWalkRows(), 4);
+        // Rows with the same short value share one copy of it.
+        QVERIFY(f.row(1, 4, 0).LastVal.isSharedWith(f.row(1, 4, 3).LastVal));
         QCOMPARE(f.entry(1).object(2).Rows.heldRows(), 0);
 
         f.dev.setInt(cell(8, 3), 1);
