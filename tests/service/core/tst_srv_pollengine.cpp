@@ -358,11 +358,13 @@ private slots:
         QVERIFY(f.sink.traps.isEmpty());
 
         // From the polled address and port it is.
+        QCOMPARE(f.engine.pendingRequests(), 1);
         QVERIFY(f.dev.agent.send(answer));
         f.settle();
         QVERIFY(!f.entry(1).PollProgress);
         QCOMPARE(f.sink.traps.size(), 1);
         QCOMPARE(f.state.Outstanding, qint16(0));
+        QCOMPARE(f.engine.pendingRequests(), 0);
 
         // The same answer again matches no entry in progress.
         QVERIFY(f.dev.agent.send(answer));
@@ -446,6 +448,7 @@ private slots:
             ++n;
         }
         QCOMPARE(n, ticks);
+        QCOMPARE(f.engine.pendingRequests(), 0);
         QCOMPARE(f.entry(1).NextPoll, 20);
         QCOMPARE(f.state.Outstanding, qint16(0));
         QCOMPARE(f.dev.requests.size(), 1);
@@ -460,6 +463,7 @@ private slots:
         f.tick();
         f.tick();
         QCOMPARE(f.dev.requests.size(), 3); // sent, then resent twice
+        QCOMPARE(f.engine.pendingRequests(), 1); // only the last request's id is awaited
         QCOMPARE(f.dev.requestOids(2), f.dev.requestOids(0));
         QVERIFY(f.dev.requests[2].requestId != f.dev.requests[0].requestId);
         QVERIFY(f.sink.traps.isEmpty());
