@@ -303,6 +303,19 @@ private slots:
         QCOMPARE(f.sink.info(0), QStringLiteral("errors at 5.00 %"));
     }
 
+    void percentWithoutCalculationStillAlarms()
+    {
+        // No calculation leaves slot 6 empty: "$%6" shows it as it is, and the alarm goes out.
+        OneTest f({{1, "ifNumber", IfNumber, 1, "<", "10"}},
+                  {{"TrapInfo", "ports $1, rate $%6 ($6)//ok"}});
+        f.dev.setInt(inst0(IfNumber), 50);
+        f.start();
+        QCOMPARE(f.sink.traps.size(), 1);
+        QCOMPARE(f.sink.info(0), QStringLiteral("ports 50, rate  ($6)"));
+        QCOMPARE(f.alarmLog().size(), 1);
+        QCOMPARE(f.state.ErrorCount, 0);
+    }
+
     void errorStatus2WritesSnmpErr()
     {
         OneTest f({{1, "ifNumber", IfNumber, 1, "<", "10"}, {2, "sysName", SysName, 3, "=", "x"}});
