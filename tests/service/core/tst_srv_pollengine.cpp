@@ -303,6 +303,20 @@ private slots:
         QCOMPARE(f.sink.info(0), QStringLiteral("errors at 5.00 %"));
     }
 
+    void logCellsAreCleaned()
+    {
+        // A lone line feed stays in the trap's text; the log's cells carry blanks instead, so
+        // every row keeps its six cells on one line.
+        OneTest f({{1, "sysName", SysName, 3, "=", "ok"}}, {{"TrapInfo", "name $1//ok"}});
+        f.dev.set(inst0(SysName), QStringLiteral("a\nb\tc\rd"));
+        f.start();
+        QCOMPARE(f.sink.info(0), QStringLiteral("name a\nb c\rd"));
+        const QStringList log = f.alarmLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].split('\t').size(), 6);
+        QCOMPARE(log[0].split('\t').last(), QStringLiteral("name a b c d"));
+    }
+
     void percentWithoutCalculationStillAlarms()
     {
         // No calculation leaves slot 6 empty: "$%6" shows it as it is, and the alarm goes out.
