@@ -493,14 +493,3 @@ BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnswersEvaluated)->Arg(0)->Arg(1)->ArgName("tables")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -165,14 +165,3 @@ BENCHMARK(BM_CreatePollList_OneTestPerNode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdatePollList_OneTestPerNode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreatePollList_EveryTestPerNode)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PollListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -239,14 +239,3 @@ void BM_GetRate_Snmpd(benchmark::State &state)
 
 BENCHMARK(BM_GetRate_Snmpd)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_GetRate_OurAgent)->UseRealTime()->MinTime(2.0);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -137,14 +137,3 @@ BENCHMARK(BM_DecodeResponseKeptByHandler)->Arg(1)->Arg(7);
 BENCHMARK(BM_EncodeTrap);
 BENCHMARK(BM_DecodeTrap);
 BENCHMARK(BM_LoopbackGetRoundTrip);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
