@@ -45,7 +45,11 @@ QProcessEnvironment netSnmpEnvironment(const QString &stateDir)
     return env;
 }
 
-ToolResult runNetSnmpTool(const QString &tool, const QStringList &args, int timeoutMs)
+namespace {
+
+// Runs the tool to its end or the limit; with `pumpEvents`, this process's events run meanwhile
+// (an endpoint of the test answering the tool).
+ToolResult runTool(const QString &tool, const QStringList &args, int timeoutMs, bool pumpEvents)
 {
     static QTemporaryDir state;
     ToolResult r;
@@ -56,7 +60,16 @@ ToolResult runNetSnmpTool(const QString &tool, const QStringList &args, int time
         r.err = p.errorString();
         return r;
     }
-    r.finished = p.waitForFinished(timeoutMs);
+    if (pumpEvents) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            p.waitForFinished(5);
+        }
+        r.finished = p.state() == QProcess::NotRunning;
+    } else {
+        r.finished = p.waitForFinished(timeoutMs);
+    }
     if (!r.finished) {
         p.kill();
         p.waitForFinished(2000);
@@ -67,31 +80,16 @@ ToolResult runNetSnmpTool(const QString &tool, const QStringList &args, int time
     return r;
 }
 
+} // namespace
+
+ToolResult runNetSnmpTool(const QString &tool, const QStringList &args, int timeoutMs)
+{
+    return runTool(tool, args, timeoutMs, false);
+}
+
 ToolResult runNetSnmpToolWithEvents(const QString &tool, const QStringList &args, int timeoutMs)
 {
-    static QTemporaryDir state;
-    ToolResult r;
-    QProcess p;
-    p.setProcessEnvironment(netSnmpEnvironment(state.path()));
-    p.start(tool, QStringList{QStringLiteral("-On")} + args);
-    if (!p.waitForStarted(5000)) {
-        r.err = p.errorString();
-        return r;
-    }
-    QDeadlineTimer deadline(timeoutMs);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        p.waitForFinished(5);
-    }
-    r.finished = p.state() == QProcess::NotRunning;
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(2000);
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runTool(tool, args, timeoutMs, true);
 }
 
 NetSnmpDaemon::~NetSnmpDaemon()
