@@ -3,16 +3,13 @@
 #include "common/dateformat.h"
 #include "common/db/connection.h"
 #include "common/db/schema.h"
+#include "common/db/snapshot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <deque>
 
 namespace tavrel::srv {
@@ -41,34 +38,6 @@ QString weekdayBackupName(const QDate &date)
 {
     static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     return QStringLiteral("Tavrel_%1.mdb").arg(QLatin1String(days[date.dayOfWeek() - 1]));
-}
-
-void copyDatabaseSnapshot(const QString &source, const QString &target)
-{
-    if (!QFileInfo(source).isFile())
-        throw Error(53, QStringLiteral("File not found: ") + source);
-    const QFileInfo targetInfo(target);
-    // An empty file of our own that SQLite fills; it is removed again unless renamed.
-    QTemporaryFile tmp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(tmp.fileTemplate(), tmp.errorString()));
-    tmp.close();
-    const QString tmpPath = tmp.fileName();
-    {
-        db::Connection conn(source, db::Connection::Mode::ReadOnly);
-        conn.exec(QStringLiteral("VACUUM INTO ?"), {tmpPath});
-    }
-    // The copies hold the communities: owner and group only.
-    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ReadGroup);
-    if (std::rename(QFile::encodeName(tmpPath).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    tmp.setAutoRemove(false);
 }
 
 void BackupDatabase(ServiceContext &ctx)

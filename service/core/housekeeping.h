@@ -9,6 +9,8 @@
 
 #include "service/core/context.h"
 
+#include "common/db/snapshot.h"
+
 #include <QDate>
 
 namespace tavrel::srv {
@@ -31,10 +33,7 @@ void DeleteOldLogEntries_WinEvent(ServiceContext &ctx);
 // "Tavrel_Sun.mdb" .. "Tavrel_Sat.mdb" for the weekday of `date`.
 QString weekdayBackupName(const QDate &date);
 
-// Writes a consistent snapshot of the SQLite database `source` (VACUUM INTO a temporary file in
-// the folder of `target`, mode 0640) and renames it over `target`. Throws an Error; `target` is
-// then left as it was.
-void copyDatabaseSnapshot(const QString &source, const QString &target);
+using db::copyDatabaseSnapshot;
 
 struct TrimResult {
     qint64 read = 0;     // lines read

@@ -1,0 +1,44 @@
+#include "common/db/snapshot.h"
+
+#include "common/db/connection.h"
+#include "common/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tavrel::db {
+
+void copyDatabaseSnapshot(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isFile())
+        throw Error(53, QStringLiteral("File not found: ") + source);
+    const QFileInfo targetInfo(target);
+    // An empty file of our own that SQLite fills; it is removed again unless renamed.
+    QTemporaryFile tmp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                       QStringLiteral(".XXXXXX"));
+    if (!tmp.open())
+        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                            .arg(tmp.fileTemplate(), tmp.errorString()));
+    tmp.close();
+    const QString tmpPath = tmp.fileName();
+    {
+        Connection conn(source, Connection::Mode::ReadOnly);
+        conn.exec(QStringLiteral("VACUUM INTO ?"), {tmpPath});
+    }
+    // The copies hold the communities: owner and group only.
+    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup);
+    if (std::rename(QFile::encodeName(tmpPath).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    tmp.setAutoRemove(false);
+}
+
+} // namespace tavrel::db
