@@ -1,0 +1,17 @@
+#include "console/registerpanes.h"
+
+#include "console/shell/paneregistry.h"
+
+namespace tavrel::console {
+
+void registerAllPanes(PaneRegistry &registry)
+{
+    // Each console library adds its line here (and its target to console/CMakeLists.txt):
+    //   registerShellPanes(registry);        settings editors and viewers (console/shell)
+    //   registerMibPanes(registry);          frmMibCompile, frmMibTree (console/mib)
+    //   registerSnmpEditorPanes(registry);   the four SNMP test editors (console/snmp_editors)
+    //   registerFileEditorPanes(registry);   the nine file-test editors (console/file_editors)
+    Q_UNUSED(registry);
+}
+
+} // namespace tavrel::console
