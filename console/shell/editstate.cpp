@@ -16,13 +16,27 @@ EditState::EditState(QObject *parent)
 
 void EditState::SetUndoUpdateEnabled(bool enabled)
 {
-    m_undo->setEnabled(enabled);
-    m_update->setEnabled(enabled);
+    if (m_undo)
+        m_undo->setEnabled(enabled);
+    if (m_update)
+        m_update->setEnabled(enabled);
+}
+
+void EditState::useActions(QAction *undo, QAction *update)
+{
+    const bool enabled = isEnabled();
+    if (m_undo && m_undo->parent() == this)
+        delete m_undo;
+    if (m_update && m_update->parent() == this)
+        delete m_update;
+    m_undo = undo;
+    m_update = update;
+    SetUndoUpdateEnabled(enabled);
 }
 
 bool EditState::isEnabled() const
 {
-    return m_undo->isEnabled() && m_update->isEnabled();
+    return m_undo && m_update && m_undo->isEnabled() && m_update->isEnabled();
 }
 
 } // namespace tavrel::console

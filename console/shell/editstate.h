@@ -4,9 +4,9 @@
 // item and its toolbar button. Field changes of the editors turn it on; loads, Undo and
 // commits turn it off.
 
+#include <QAction>
 #include <QObject>
-
-class QAction;
+#include <QPointer>
 
 namespace tavrel::console {
 
@@ -15,9 +15,11 @@ class EditState : public QObject {
 public:
     explicit EditState(QObject *parent = nullptr);
 
-    // The actions the main window puts into its Edit menu and toolbar (owned by this object).
+    // The two actions. The state starts with actions of its own; the main window hands over
+    // the ones of its Edit menu and toolbar, which then carry the state.
     QAction *undoAction() const { return m_undo; }
     QAction *updateAction() const { return m_update; }
+    void useActions(QAction *undo, QAction *update);
 
     // True enables Undo and Update; false disables both.
     void SetUndoUpdateEnabled(bool enabled);
@@ -25,8 +27,8 @@ public:
     bool isEnabled() const;
 
 private:
-    QAction *m_undo;
-    QAction *m_update;
+    QPointer<QAction> m_undo;
+    QPointer<QAction> m_update;
 };
 
 } // namespace tavrel::console

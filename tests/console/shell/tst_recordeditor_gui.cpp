@@ -6,6 +6,7 @@
 #include "common/db/errors.h"
 #include "common/error.h"
 #include "support/consolefixture.h"
+#include "testpanes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 
 using namespace tavrel;
 using namespace tavrel::console;
+using tavrel::test::AgentPane;
 using tavrel::test::ConsoleFixture;
 
 namespace {
@@ -62,30 +64,6 @@ public:
     QComboBox *cboDownSeverity = new QComboBox(this);
     int rows = -1;
     int shown = 0;
-};
-
-class AgentPane final : public QWidget, public EditorPane {
-public:
-    explicit AgentPane(ConsoleContext &ctx)
-        : editor(ctx, QStringLiteral("frmSettingsSnmpAgent"),
-                 QStringLiteral("Settings_SNMP_Agent"), RecordEditor::Kind::SingleRow)
-    {
-        auto *l = new QVBoxLayout(this);
-        l->addWidget(txtGetCommunity);
-        l->addWidget(txtStatus);
-        editor.bindText(txtGetCommunity, QStringLiteral("GetComm"));
-        editor.bindShown(txtStatus, QStringLiteral("Status"));
-    }
-    QString formName() const override { return QStringLiteral("frmSettingsSnmpAgent"); }
-    QWidget *widget() override { return this; }
-    void load() override { editor.loadSingleRow(); }
-    void Undo() override { editor.Undo(); }
-    bool hasRecords() const override { return editor.hasRecords(); }
-    void commit() override { editor.commit(); }
-
-    RecordEditor editor;
-    QLineEdit *txtGetCommunity = new QLineEdit(this);
-    QLineEdit *txtStatus = new QLineEdit(this);
 };
 
 } // namespace
