@@ -3,6 +3,8 @@
 // it refuses; a step that fails midway leaving the file as it was.
 #include "upgrade/schemaupgrade.h"
 
+#include "olddatabase.h"
+
 #include "common/db/connection.h"
 #include "common/db/create.h"
 #include "common/db/schema.h"
@@ -73,48 +75,6 @@ QList<QVariantMap> rowsOf(const QString &path, const QString &table)
         out << m;
     }
     return out;
-}
-
-// A database as version `v` had it: its tables and columns, the shipped rows of those, and rows
-// an operator made: a test, a file test where the version has them, and changed settings.
-void buildDatabaseAt(const QString &path, DbVersion v, const QString &storedText)
-{
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    db::Connection conn(path);
-    const QList<db::TableDef> tables = schemaAt(v);
-    for (const db::TableDef &t : tables)
-        conn.exec(db::createTableSql(t));
-    for (const db::ShippedTable &shipped : db::shippedRows(QStringLiteral("OldSetCommunity"))) {
-        const auto def = std::find_if(tables.cbegin(), tables.cend(),
-                                      [&](const db::TableDef &t) { return t.name == shipped.table; });
-        if (def == tables.cend())
-            continue;
-        for (const db::ColumnValues &row : shipped.rows) {
-            db::ColumnValues then;
-            for (const db::ColumnValue &cv : row) {
-                if (def->findColumn(cv.column))
-                    then << cv;
-            }
-            conn.insertRow(def->name, then);
-        }
-    }
-    conn.updateFirstRow(General, {{QStringLiteral("Version"), storedText},
-                                  {QStringLiteral("TrapRecvAddr"), QStringLiteral("10.1.2.3")}});
-    conn.insertRow(QStringLiteral("Poll_Single"),
-                   db::newRowDefaults(QStringLiteral("Poll_Single"), QStringLiteral("Operator's test")));
-    if (v >= DbVersion{2, 0}) {
-        db::ColumnValues fileTest = db::newRowDefaults(QStringLiteral("Poll_File_Size"),
-                                                       QStringLiteral("Big log"));
-        conn.insertRow(QStringLiteral("Poll_File_Size"), fileTest);
-        conn.updateFirstRow(QStringLiteral("Poll_File_Prop"), {{QStringLiteral("TimeOut"), 6}});
-    }
-    if (v >= DbVersion{2, 11})
-        conn.updateFirstRow(General, {{QStringLiteral("SnmpcMapDbSync"), false}});
-    if (v >= DbVersion{3, 6})
-        conn.updateFirstRow(General, {{QStringLiteral("SnmpcDir"), QStringLiteral("/opt/snmpc")}});
 }
 
 struct Recorder {
@@ -216,7 +176,7 @@ private slots:
         const DbVersion v = *parseDbVersion(stored);
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
-        buildDatabaseAt(path, v, stored);
+        test::buildDatabaseAt(path, v, stored);
         const QStringList tablesBefore = [&] {
             QStringList names;
             for (const db::TableDef &t : schemaAt(v))
@@ -307,7 +267,7 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
-        buildDatabaseAt(path, DbVersion{1, 2}, stored);
+        test::buildDatabaseAt(path, DbVersion{1, 2}, stored);
         const QStringList before = dump(path);
         UpgState st = stateFor(path, stored);
         try {
@@ -327,7 +287,7 @@ private slots:
     {
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
-        buildDatabaseAt(path, DbVersion{1, 2}, QStringLiteral("1.02"));
+        test::buildDatabaseAt(path, DbVersion{1, 2}, QStringLiteral("1.02"));
         db::Connection(path).exec(QStringLiteral("CREATE VIEW Event_Filter AS SELECT 1 AS x"));
         const QStringList before = dump(path);
 
@@ -352,7 +312,7 @@ private slots:
     {
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
-        buildDatabaseAt(path, DbVersion{2, 0}, QStringLiteral("2.00"));
+        test::buildDatabaseAt(path, DbVersion{2, 0}, QStringLiteral("2.00"));
         db::Connection(path).exec(
             QStringLiteral("CREATE TABLE \"Poll_Folder_Size\" (\"TestName\" TEXT, \"Enabled\" INTEGER)"));
         UpgState st = stateFor(path, QStringLiteral("2.00"));
@@ -366,7 +326,7 @@ private slots:
     {
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
-        buildDatabaseAt(path, DbVersion{2, 11}, QStringLiteral("2.11"));
+        test::buildDatabaseAt(path, DbVersion{2, 11}, QStringLiteral("2.11"));
         {
             db::Connection conn(path);
             runUpgradeStep(conn, DbVersion{3, 0}, {});
