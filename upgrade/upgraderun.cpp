@@ -4,11 +4,11 @@
 
 #include "common/error.h"
 #include "common/servicecontrol.h"
+#include "platform/installer/installer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 
 namespace tavrel::upg {
@@ -217,20 +217,10 @@ int lastProgress(RunKind kind)
 bool runServiceProgram(const UpgState &state, const QString &switchText, QString *error)
 {
     const QString folder = QDir::cleanPath(state.gInstallPath);
-    QProcess p;
-    p.setProgram(folder + QStringLiteral("/") + QLatin1String(TavrelServiceProgram));
-    p.setArguments({switchText});
-    p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TAVREL_HOME"), folder);
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (p.startDetached(&pid) && pid > 0)
-        return true;
-    if (error)
-        *error = p.program() + QStringLiteral(": ") + p.errorString();
-    return false;
+    return startDetachedProgram(folder + u'/' + QLatin1String(TavrelServiceProgram), {switchText},
+                                folder, env, error);
 }
 
 void replaceFile(const QString &source, const QString &target)

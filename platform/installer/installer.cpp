@@ -8,6 +8,26 @@
 
 namespace tavrel {
 
+bool startDetachedProgram(const QString &program, const QStringList &arguments,
+                          const QString &workingFolder, const QProcessEnvironment &env,
+                          QString *error)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (p.startDetached(&pid) && pid > 0)
+        return true;
+    if (error)
+        *error = program + QStringLiteral(": ") + p.errorString();
+    return false;
+}
+
 bool isValidProductCode(const QString &code)
 {
     static const QRegularExpression form(QStringLiteral(
@@ -34,16 +54,8 @@ bool ProgramInstaller::startUninstall(const QString &productCode, QString *error
             *error = QStringLiteral("\"%1\" is no product code.").arg(productCode);
         return false;
     }
-    QProcess p;
-    p.setProgram(m_program);
-    p.setArguments({QStringLiteral("--uninstall"), productCode});
-    p.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (p.startDetached(&pid) && pid > 0)
-        return true;
-    if (error)
-        *error = m_program + QStringLiteral(": ") + p.errorString();
-    return false;
+    return startDetachedProgram(m_program, {QStringLiteral("--uninstall"), productCode}, {}, {},
+                                error);
 }
 
 } // namespace tavrel

@@ -10,10 +10,18 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 namespace tavrel {
+
+// Starts `program` with `arguments` (an argument vector, never a shell), detached and with no
+// input, in `workingFolder` (empty: ours) with `env` (empty: ours); does not wait for it. False
+// when no process was started; `error` then says why.
+bool startDetachedProgram(const QString &program, const QStringList &arguments,
+                          const QString &workingFolder = {},
+                          const QProcessEnvironment &env = {}, QString *error = nullptr);
 
 // A product code as installations carry it: "{" 8-4-4-4-12 hexadecimal digits "}".
 bool isValidProductCode(const QString &code);

@@ -46,22 +46,11 @@ class tst_servicecontrol : public QObject {
 
     QString program() const { return test::programPath(QStringLiteral("TavrelSrv")); }
 
-    // Waits (bounded) until the wrappers report `state`.
-    bool waitForStatus(int state)
-    {
-        QDeadlineTimer deadline(15000);
-        while (sc->ServiceStatus() != state) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
     void installAndStart()
     {
         QCOMPARE(sc->ServiceInstall(), 0);
         QCOMPARE(sc->ServiceStart(), 0);
-        QVERIFY(waitForStatus(4));
+        QTRY_COMPARE_WITH_TIMEOUT(sc->ServiceStatus(), 4, 15000);
         // The program really runs as the service: it has written its start event.
         QVERIFY(srv->waitForEvent(101));
     }
@@ -172,14 +161,14 @@ private slots:
         QCOMPARE(sc->ServiceConfigCheck(), 0);
 
         QCOMPARE(sc->ServiceStop(), 0);
-        QVERIFY(waitForStatus(1));
+        QTRY_COMPARE_WITH_TIMEOUT(sc->ServiceStatus(), 1, 15000);
         QCOMPARE(manager->runningPid(QStringLiteral("Tavrel")), 0);
         QVERIFY(srv->waitForEvent(102)); // its own stop event: it ended through the stop request
         QCOMPARE(sc->ServiceStop(), ServiceError::NotActive);
 
         // Started again after a stop.
         QCOMPARE(sc->ServiceStart(), 0);
-        QVERIFY(waitForStatus(4));
+        QTRY_COMPARE_WITH_TIMEOUT(sc->ServiceStatus(), 4, 15000);
     }
 
     void deleteStopsTheRunningService()

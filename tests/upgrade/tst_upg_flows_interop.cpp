@@ -49,6 +49,7 @@ class tst_upg_flows_interop : public QObject {
     ShortWaits waits;
     upg::UpgState state;
     quint16 agentPort = 0;
+    qint64 oldPid = 0;
 
     QString folder() const { return QDir(home->path()).canonicalPath() + u'/'; }
     QString file(const QString &name) const { return folder() + name; }
@@ -90,27 +91,17 @@ class tst_upg_flows_interop : public QObject {
     }
 
     // The installation's own TavrelSrv registers the service, and the manager starts it.
-    qint64 installAndStartOldService()
+    void installAndStartOldService()
     {
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(file(QStringLiteral("TavrelSrv")), {QStringLiteral("-install_noMsg")});
-        if (!p.waitForFinished(20000) || p.exitCode() != 0)
-            return 0;
-        if (service->ServiceStart() != 0 || !waitForStatus(4))
-            return 0;
-        return manager->runningPid(QStringLiteral("Tavrel"));
-    }
-
-    bool waitForStatus(int wanted)
-    {
-        QDeadlineTimer deadline(15000);
-        while (service->ServiceStatus() != wanted) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(service->ServiceStart(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(service->ServiceStatus(), 4, 15000);
+        oldPid = manager->runningPid(QStringLiteral("Tavrel"));
+        QVERIFY(oldPid > 0);
     }
 
     static bool processGone(qint64 pid)
@@ -177,8 +168,9 @@ private slots:
     void upgradeWithTheOldServiceRunning()
     {
         prepare(QStringLiteral("3.07"));
-        const qint64 oldPid = installAndStartOldService();
-        QVERIFY(oldPid > 0);
+        installAndStartOldService();
+        if (QTest::currentTestFailed())
+            return;
 
         upg::UpgContext ctx = context();
         QStringList log;
@@ -212,8 +204,9 @@ private slots:
     void uninstallProgram()
     {
         prepare(QStringLiteral("3.10"));
-        const qint64 pid = installAndStartOldService();
-        QVERIFY(pid > 0);
+        installAndStartOldService();
+        if (QTest::currentTestFailed())
+            return;
         const QString stub = file(QStringLiteral("uninstall-stub"));
         writeFile(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", true);
 
@@ -227,7 +220,7 @@ private slots:
         QCOMPARE(upg.exitCode(), 0);
 
         QCOMPARE(service->ServiceConfigCheck(), ServiceError::DoesNotExist);
-        QVERIFY(processGone(pid));
+        QVERIFY(processGone(oldPid));
         QDeadlineTimer deadline(10000);
         while (!QFile::exists(stub + QStringLiteral(".args")) && !deadline.hasExpired())
             QTest::qWait(20);

@@ -65,6 +65,16 @@ QString text(QWidget *w, const char *name)
 class tst_upg_windows_gui : public QObject {
     Q_OBJECT
 
+    // An installation at 3.07 whose service runs, with its start-up window shown.
+    static void showStartupWindow(UpgFixture &f, frmTavrelUpg &form)
+    {
+        f.prepareInstallation(QStringLiteral("3.07"));
+        f.serviceIs(ServiceState::Running);
+        QCOMPARE(form.Form_Load({}, f.folder()), frmTavrelUpg::Next::ShowWindow);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
 private slots:
     void uninstall_data()
     {
@@ -214,12 +224,10 @@ private slots:
     void exitChangesNothing()
     {
         UpgFixture f;
-        f.prepareInstallation(QStringLiteral("3.07"));
-        f.serviceIs(ServiceState::Running);
         frmTavrelUpg form(f.ctx);
-        QCOMPARE(form.Form_Load({}, f.folder()), frmTavrelUpg::Next::ShowWindow);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        showStartupWindow(f, form);
+        if (QTest::currentTestFailed())
+            return;
         auto *exit = form.findChild<QPushButton *>(QStringLiteral("cmdExit"));
         auto *cont = form.findChild<QPushButton *>(QStringLiteral("cmdContinue"));
         QCOMPARE(exit->text(), QStringLiteral("&Exit"));
@@ -234,12 +242,10 @@ private slots:
     void continueRunsTheUpgrade()
     {
         UpgFixture f;
-        f.prepareInstallation(QStringLiteral("3.07"));
-        f.serviceIs(ServiceState::Running);
         frmTavrelUpg form(f.ctx);
-        QCOMPARE(form.Form_Load({}, f.folder()), frmTavrelUpg::Next::ShowWindow);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        showStartupWindow(f, form);
+        if (QTest::currentTestFailed())
+            return;
         QStringList seen;
         finishWhenDone(QStringLiteral("frmUpgrading"), [&](QWidget *w) {
             seen << w->windowTitle() << text(w, "lblInfo") << text(w, "cmdOK");
