@@ -1,6 +1,7 @@
 #include "console/registerpanes.h"
 
 #include "console/shell/paneregistry.h"
+#include "console/shell/shellpanes.h"
 
 namespace tavrel::console {
 
@@ -11,7 +12,7 @@ void registerAllPanes(PaneRegistry &registry)
     //   registerMibPanes(registry);          frmMibCompile, frmMibTree (console/mib)
     //   registerSnmpEditorPanes(registry);   the four SNMP test editors (console/snmp_editors)
     //   registerFileEditorPanes(registry);   the nine file-test editors (console/file_editors)
-    Q_UNUSED(registry);
+    registerShellPanes(registry);
 }
 
 } // namespace tavrel::console

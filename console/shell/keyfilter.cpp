@@ -1,0 +1,65 @@
+#include "console/shell/keyfilter.h"
+
+#include <QLineEdit>
+
+namespace tavrel::console {
+
+const QString KeyFilter::Digits = QStringLiteral("0123456789");
+
+KeyFilter::KeyFilter(QLineEdit *box, QString allowed, int maxLength)
+    : QValidator(box), m_allowed(std::move(allowed)), m_maxLength(maxLength),
+      m_accepted(box->text())
+{
+    connect(box, &QLineEdit::textChanged, this, [this](const QString &text) { m_accepted = text; });
+}
+
+KeyFilter *KeyFilter::install(QLineEdit *box, QString allowed, int maxLength)
+{
+    auto *filter = new KeyFilter(box, std::move(allowed), maxLength);
+    // The box's own limit would cut a paste before its unwanted characters are dropped.
+    box->setMaxLength(32767);
+    box->setValidator(filter);
+    return filter;
+}
+
+QValidator::State KeyFilter::validate(QString &input, int &pos) const
+{
+    if (m_suspended > 0)
+        return Acceptable;
+    // The change is what lies between the text's unchanged beginning and end.
+    const QString &old = m_accepted;
+    const qsizetype common = std::min(old.size(), input.size());
+    qsizetype head = 0;
+    while (head < common && old[head] == input[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && old[old.size() - 1 - tail] == input[input.size() - 1 - tail])
+        ++tail;
+    const QStringView inserted = QStringView(input).sliced(head, input.size() - head - tail);
+
+    QString kept;
+    for (QChar c : inserted) {
+        if (m_allowed.contains(c))
+            kept += c;
+    }
+    // A deletion always goes through, even in a box that holds more than it may take.
+    const qsizetype room = m_maxLength - (input.size() - inserted.size());
+    kept.truncate(std::max<qsizetype>(room, 0));
+    input = input.first(head) + kept + input.last(tail);
+    pos = int(head + kept.size());
+    return Acceptable;
+}
+
+KeyFilter::Suspend::Suspend(KeyFilter *filter) : m_filter(filter)
+{
+    if (m_filter)
+        ++m_filter->m_suspended;
+}
+
+KeyFilter::Suspend::~Suspend()
+{
+    if (m_filter)
+        --m_filter->m_suspended;
+}
+
+} // namespace tavrel::console

@@ -1,0 +1,46 @@
+#pragma once
+// A key filter for a text box: only the characters of an allowed set reach it, whether typed,
+// pasted or dropped; every other character is dropped before it arrives, and what is left is
+// cut to the box's most characters. Text the program shows (a stored value) is not filtered:
+// hold a Suspend while the inputs are loaded.
+
+#include <QPointer>
+#include <QString>
+#include <QValidator>
+
+class QLineEdit;
+
+namespace tavrel::console {
+
+class KeyFilter : public QValidator {
+    Q_OBJECT
+public:
+    // Installs the filter on `box`, which takes at most `maxLength` characters from then on.
+    static KeyFilter *install(QLineEdit *box, QString allowed, int maxLength);
+
+    State validate(QString &input, int &pos) const override;
+
+    // Showing stored values: nothing is filtered while one lives.
+    class Suspend {
+    public:
+        explicit Suspend(KeyFilter *filter);
+        ~Suspend();
+        Suspend(const Suspend &) = delete;
+        Suspend &operator=(const Suspend &) = delete;
+
+    private:
+        QPointer<KeyFilter> m_filter;
+    };
+
+    static const QString Digits; // "0123456789"
+
+private:
+    KeyFilter(QLineEdit *box, QString allowed, int maxLength);
+
+    QString m_allowed;
+    int m_maxLength;
+    QString m_accepted; // the box's text before the change being validated
+    int m_suspended = 0;
+};
+
+} // namespace tavrel::console

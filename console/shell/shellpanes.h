@@ -1,0 +1,10 @@
+#pragma once
+// The panes the shell library itself provides (the settings editors; the viewers join them).
+
+namespace tavrel::console {
+
+class PaneRegistry;
+
+void registerShellPanes(PaneRegistry &registry);
+
+} // namespace tavrel::console
