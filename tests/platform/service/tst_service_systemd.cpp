@@ -1,25 +1,13 @@
 #include "platform/service/systemdservicemanager.h"
 
+#include "support/systemctlstub.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tavrel;
-
-// A stand-in systemctl on PATH. Each call appends its arguments to "calls" (separated by
-// \x1f, one call per line). "show" prints the content of "state". A file "fail-<verb>" makes
-// that verb print the file on stderr and exit 1; "hang-<verb>" makes it hang.
-static const char kStub[] = R"(#!/bin/sh
-dir=$(dirname "$0")
-printf '%s\037' "$@" >> "$dir/calls"
-printf '\n' >> "$dir/calls"
-verb="$2"
-if [ -f "$dir/hang-$verb" ]; then exec sleep 30; fi
-if [ -f "$dir/fail-$verb" ]; then cat "$dir/fail-$verb" >&2; exit 1; fi
-if [ "$verb" = show ]; then cat "$dir/state"; fi
-exit 0
-)";
 
 class TestSystemdServiceManager : public QObject {
     Q_OBJECT
@@ -51,7 +39,7 @@ private:
     void installTavrel();
 
     QByteArray m_oldPath;
-    std::unique_ptr<QTemporaryDir> m_bin;
+    std::unique_ptr<test::SystemctlStub> m_bin; // the stand-in systemctl, first on PATH
     std::unique_ptr<QTemporaryDir> m_units;
 };
 
@@ -75,15 +63,10 @@ void TestSystemdServiceManager::cleanupTestCase()
 
 void TestSystemdServiceManager::init()
 {
-    m_bin = std::make_unique<QTemporaryDir>();
+    m_bin = std::make_unique<test::SystemctlStub>();
     m_units = std::make_unique<QTemporaryDir>();
     QVERIFY(m_bin->isValid() && m_units->isValid());
-    QFile f(m_bin->filePath(QStringLiteral("systemctl")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(kStub);
-    f.close();
-    QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    qputenv("PATH", QFile::encodeName(m_bin->path()) + ':' + m_oldPath);
+    qputenv("PATH", QFile::encodeName(m_bin->dir()) + ':' + m_oldPath);
     qunsetenv("TAVREL_HOME");
     setState("inactive\n");
 }
@@ -98,31 +81,17 @@ SystemdServiceManager TestSystemdServiceManager::manager(int timeoutMs) const
 
 QList<QStringList> TestSystemdServiceManager::calls() const
 {
-    QList<QStringList> out;
-    QFile f(m_bin->filePath(QStringLiteral("calls")));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QStringList args = QString::fromUtf8(line).split(QChar(0x1f));
-        args.removeLast(); // after the last separator
-        out << args;
-    }
-    QFile::remove(f.fileName());
-    return out;
+    return m_bin->takeCalls();
 }
 
 void TestSystemdServiceManager::setState(const QByteArray &state)
 {
-    touch(QStringLiteral("state"), state);
+    QVERIFY(m_bin->setState(state));
 }
 
 void TestSystemdServiceManager::touch(const QString &name, const QByteArray &content)
 {
-    QFile f(m_bin->filePath(name));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
+    QVERIFY(m_bin->touch(name, content));
 }
 
 void TestSystemdServiceManager::installTavrel()
@@ -366,7 +335,7 @@ void TestSystemdServiceManager::systemctlMissing()
     ServiceState s;
     QCOMPARE(m.query(QStringLiteral("Tavrel"), &s), ServiceError::FileNotFound);
     QCOMPARE(m.start(QStringLiteral("Tavrel")), ServiceError::FileNotFound);
-    qputenv("PATH", QFile::encodeName(m_bin->path()) + ':' + m_oldPath);
+    qputenv("PATH", QFile::encodeName(m_bin->dir()) + ':' + m_oldPath);
 }
 
 void TestSystemdServiceManager::systemctlHangs()
