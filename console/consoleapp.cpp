@@ -1,9 +1,11 @@
 #include "console/consoleapp.h"
 
+#include "common/servicecontrol.h"
 #include "console/registerpanes.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/mainwindow.h"
 #include "console/shell/paneregistry.h"
+#include "console/shell/servicecontrolwindow.h"
 #include "platform/clock/clock.h"
 #include "platform/service/apppath.h"
 
@@ -39,7 +41,9 @@ int runConsole(int argc, char *argv[])
     state.gDbConnect = state.gAppPath + QStringLiteral("/Tavrel.mdb");
     state.gMibDbConnect = state.gAppPath + QStringLiteral("/TavrelMib.mdb");
 
+    ServiceControl serviceControl;
     MainWindow window(context);
+    connectServiceControl(window, context, serviceControl);
     window.setWebAddress(QLatin1String(WebAddress));
     window.buildPanes();
     window.show();
