@@ -102,6 +102,11 @@ bool NetSnmpDaemon::isRunning() const
     return m_proc && m_proc->state() == QProcess::Running;
 }
 
+qint64 NetSnmpDaemon::pid() const
+{
+    return isRunning() ? m_proc->processId() : 0;
+}
+
 QString NetSnmpDaemon::address() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(m_port);

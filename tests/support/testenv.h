@@ -41,6 +41,7 @@ class NetSnmpDaemon {
 public:
     ~NetSnmpDaemon();
     bool isRunning() const;
+    qint64 pid() const; // 0 when not running
     quint16 port() const { return m_port; }
     QString address() const; // "127.0.0.1:port"
     QString dir() const { return m_dir.path(); }
