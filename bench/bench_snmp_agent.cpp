@@ -1,17 +1,26 @@
-// GET rate of an agent built on our Agent endpoint against net-snmp's snmpd, in the same run:
-// one client keeps a window of Get requests of sysUpTime.0 outstanding over 127.0.0.1 and counts
-// the answers. The agent runs in a thread of its own with its event loop, as it does in the
-// service; snmpd runs as its own process (skipped when it is not installed).
+// The agent of the real TavrelSrv program against net-snmp's snmpd, in the same run and on the
+// same work: one client of ours (a plain socket) sends SNMPv2c Gets of sysUpTime.0 over
+// 127.0.0.1 to either program, keeping 1 and then 16 requests outstanding, for a few seconds
+// each. A run measures every program and window in turn; the order of the programs swaps from
+// run to run. Per run: the answers per second of wall time, and the CPU per answer of the server
+// process alone (user and system of all its threads, from /proc/PID/stat). The table ends with
+// the median of the runs.
+//
+// TavrelSrv runs as the service on a program folder of its own (its shipped database, the agent
+// on a free port, no node list), past its first poll-list build; snmpd runs with
+// "rocommunity public 127.0.0.1" and nothing else in its configuration.
+//
+//   bench_snmp_agent [--runs=5] [--seconds=3] [--windows=1,16]
 
-#include "platform/snmp/agent.h"
+#include "bench/procstat.h"
+#include "support/serviceprogram.h"
+#include "support/testenv.h"
+
+#include "common/db/schema.h"
 #include "platform/snmp/codec.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,18 +28,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 
-#include <memory>
-
-using namespace tavrel::snmp;
+using namespace tavrel;
 
 namespace {
 
-constexpr int Window = 16;
-constexpr int RequestsPerIteration = 2000;
-
-// The client: a plain socket, so that it costs as little as possible and the same for both.
+// The client: a plain socket, so that it costs the same for both servers.
 class Client {
 public:
     explicit Client(quint16 port)
@@ -41,12 +46,53 @@ public:
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        m_request.kind = Kind::V2cGet;
-        m_request.community = "public";
-        m_request.addVariable("1.3.6.1.2.1.1.3.0");
+        m_request.kind = snmp::Kind::V2cGet;
+        m_request.community = QStringLiteral("public");
+        m_request.addVariable(QStringLiteral("1.3.6.1.2.1.1.3.0"));
     }
     ~Client() { ::close(m_fd); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
 
+    struct Result {
+        qint64 answered = 0;
+        qint64 lost = 0; // requests given up after 200 ms without an answer
+    };
+
+    // Keeps `window` requests outstanding until `count` were answered or `ns` passed.
+    Result run(int window, qint64 count, qint64 ns)
+    {
+        Result r;
+        const qint64 end = bench::nowNs() + ns;
+        int outstanding = 0;
+        char buf[2048];
+        while (r.answered < count && bench::nowNs() < end) {
+            while (outstanding < window && send())
+                ++outstanding;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) {
+                r.lost += outstanding;
+                outstanding = 0;
+                continue;
+            }
+            while (::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+                ++r.answered;
+                if (outstanding > 0)
+                    --outstanding;
+            }
+        }
+        // What is still outstanding is read and dropped, so the next run starts clean.
+        while (outstanding > 0) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0)
+                break;
+            while (::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT) > 0)
+                --outstanding;
+        }
+        return r;
+    }
+
+private:
     bool send()
     {
         m_request.requestId = ++m_id;
@@ -55,187 +101,114 @@ public:
         return ::send(m_fd, m_encoder.data(), size_t(m_encoder.size()), 0) >= 0;
     }
 
-    // Sends `count` requests with `Window` outstanding; returns the answers that came back.
-    int run(int count)
-    {
-        int sent = 0, answered = 0, outstanding = 0;
-        char buf[2048];
-        while (answered < count) {
-            while (outstanding < Window && sent < count) {
-                send();
-                ++sent;
-                ++outstanding;
-            }
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) {
-                // Lost in the kernel's queues: give the window back and go on.
-                if (sent >= count)
-                    break;
-                outstanding = 0;
-                continue;
-            }
-            while (::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-                ++answered;
-                if (outstanding > 0)
-                    --outstanding;
-            }
-        }
-        return answered;
-    }
-
-private:
     int m_fd = -1;
     qint32 m_id = 0;
-    Message m_request;
-    Encoder m_encoder;
+    snmp::Message m_request;
+    snmp::Encoder m_encoder;
 };
 
-// An agent of ours that answers sysUpTime.0, in a thread with its own event loop.
-class AgentThread {
-public:
-    AgentThread()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_agent = std::make_unique<Agent>();
-                QObject::connect(m_agent.get(), &Agent::Request, [this](Message &m) {
-                    if (m.community != QLatin1String("public"))
-                        return;
-                    for (VarBind &vb : m.variables) {
-                        if (vb.oid == QLatin1String("1.3.6.1.2.1.1.3.0")) {
-                            vb.type = Type::TimeTicks;
-                            vb.value = QString::number(++m_ticks);
-                        } else {
-                            m.errorStatus = 2;
-                        }
-                    }
-                    m.kind = makeKind(m.version(), Pdu::Response);
-                    m_agent->send();
-                });
-                m_agent->open(0, "127.0.0.1");
-                m_port = m_agent->localPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~AgentThread()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] { m_agent.reset(); },
-                                  Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 port() const { return m_port; }
+// TavrelSrv as the service with its agent on 127.0.0.1:<free port>, answering "public".
+struct Service {
+    test::ServiceProgram program;
+    quint16 port = test::freeUdpPort();
 
-    AgentThread(const AgentThread &) = delete;
-    AgentThread &operator=(const AgentThread &) = delete;
-
-private:
-    QThread m_thread;
-    QObject m_context; // lives in m_thread; work for the agent is queued to it
-    std::unique_ptr<Agent> m_agent;
-    quint16 m_port = 0;
-    quint32 m_ticks = 0;
-};
-
-// snmpd on 127.0.0.1 with a community of its own, stopped at exit.
-class SnmpdProcess {
-public:
     bool start()
     {
-        QString exe;
-        for (const char *p : {"/usr/sbin/snmpd", "/usr/local/sbin/snmpd"}) {
-            if (QFile::exists(p))
-                exe = p;
-        }
-        if (exe.isEmpty() || !m_dir.isValid())
+        program.setEnv(QStringLiteral("TAVREL_TEST_START_DELAY_MS"), QStringLiteral("0"));
+        program.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
+                                    {{"UdpPort", port}, {"IpAddress", "127.0.0.1"}, {"GetComm", "public"}});
+        program.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
+                                    {{"TrapRecvAddr", "127.0.0.1"},
+                                     {"TrapRecvPort", test::freeUdpPort()},
+                                     {"SnmpcMapDbSync", false}});
+        if (!program.start())
             return false;
-        QDir(m_dir.path()).mkpath("mibs");
-        QDir(m_dir.path()).mkpath("persist");
-        const QString conf = m_dir.filePath("snmpd.conf");
-        QFile f(conf);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write("rocommunity public 127.0.0.1\n");
-        f.close();
-        // A port that was free a moment ago.
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        ::close(fd);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIBS", "");
-        env.insert("MIBDIRS", m_dir.filePath("mibs"));
-        env.insert("SNMP_PERSISTENT_DIR", m_dir.filePath("persist"));
-        env.insert("SNMPCONFPATH", m_dir.path());
-        m_proc.setProcessEnvironment(env);
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start(exe, {"-f", "-C", "-c", conf, "-Lf", m_dir.filePath("snmpd.log"),
-                           QStringLiteral("udp:127.0.0.1:%1").arg(m_port)});
-        if (!m_proc.waitForStarted(5000))
-            return false;
-        // Ready once it answers.
-        Client probe(m_port);
-        for (int i = 0; i < 50; ++i) {
-            if (probe.run(1) == 1)
-                return true;
-        }
-        return false;
+        // Past its first poll-list build (a wait of some 12 s), so that the run finds the
+        // service as it is when idle: the build writes the list file.
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && !QFile::exists(program.path(QStringLiteral("PollList.txt"))))
+            QThread::msleep(100);
+        return QFile::exists(program.path(QStringLiteral("PollList.txt")));
     }
-    ~SnmpdProcess()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(3000))
-                m_proc.kill();
-            m_proc.waitForFinished(2000);
-        }
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_proc;
-    quint16 m_port = 0;
 };
 
-void measure(benchmark::State &state, quint16 port)
+struct Sample {
+    double getsPerS = 0;
+    double cpuUsPerGet = 0;
+    qint64 lost = 0;
+};
+
+Sample measure(qint64 pid, quint16 port, int window, double seconds)
 {
     Client client(port);
-    client.run(200); // warm up
-    qint64 answered = 0;
-    for (auto _ : state)
-        answered += client.run(RequestsPerIteration);
-    state.counters["gets_per_s"] =
-        benchmark::Counter(double(answered), benchmark::Counter::kIsRate);
-    state.counters["lost"] = double(qint64(state.iterations()) * RequestsPerIteration - answered);
-}
-
-void BM_GetRate_OurAgent(benchmark::State &state)
-{
-    AgentThread agent;
-    measure(state, agent.port());
-}
-
-void BM_GetRate_Snmpd(benchmark::State &state)
-{
-    SnmpdProcess snmpd;
-    if (!snmpd.start()) {
-        state.SkipWithError("snmpd is not installed or did not start");
-        return;
-    }
-    measure(state, snmpd.port());
+    client.run(window, 500, 2000000000LL); // warm-up
+    const double cpu0 = bench::cpuSeconds(pid);
+    const qint64 t0 = bench::nowNs();
+    const Client::Result r = client.run(window, std::numeric_limits<qint64>::max(), qint64(seconds * 1e9));
+    const qint64 t1 = bench::nowNs();
+    const double cpu1 = bench::cpuSeconds(pid);
+    Sample s;
+    s.getsPerS = double(r.answered) / (double(t1 - t0) / 1e9);
+    s.cpuUsPerGet = (cpu1 - cpu0) * 1e6 / double(std::max<qint64>(1, r.answered));
+    s.lost = r.lost;
+    return s;
 }
 
 } // namespace
 
-BENCHMARK(BM_GetRate_Snmpd)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_GetRate_OurAgent)->UseRealTime()->MinTime(2.0);
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
+    const double seconds = bench::option(args, QStringLiteral("seconds"), QStringLiteral("3")).toDouble();
+    const QList<qint64> windows = bench::numbers(bench::option(args, QStringLiteral("windows"), QStringLiteral("1,16")));
+
+    test::Snmpd snmpd;
+    if (!snmpd.start({QStringLiteral("rocommunity public 127.0.0.1")}) || !snmpd.waitReady(QStringLiteral("public"))) {
+        std::fprintf(stderr, "bench_snmp_agent: snmpd is not installed or did not start\n");
+        return 1;
+    }
+    Service srv;
+    if (!srv.start()) {
+        std::fprintf(stderr, "bench_snmp_agent: TavrelSrv did not start (build it first)\n");
+        return 1;
+    }
+
+    struct Peer {
+        const char *name;
+        qint64 pid;
+        quint16 port;
+    };
+    const Peer peers[] = {{"TavrelSrv", srv.program.pid(), srv.port}, {"snmpd", snmpd.pid(), snmpd.port()}};
+
+    std::printf("SNMPv2c Get of sysUpTime.0 over 127.0.0.1, %.1f s per measurement, %d runs\n", seconds, runs);
+    std::printf("%-4s %-7s %-10s %12s %14s %6s\n", "run", "window", "server", "GET/s", "CPU us/GET", "lost");
+    std::map<std::pair<int, int>, std::vector<double>> rates, cpus; // (window, peer)
+    for (int run = 1; run <= runs; ++run) {
+        for (const qint64 window : windows) {
+            for (int i = 0; i < 2; ++i) {
+                const int p = (run % 2) ? i : 1 - i; // the order swaps from run to run
+                const Sample s = measure(peers[p].pid, peers[p].port, int(window), seconds);
+                rates[{int(window), p}].push_back(s.getsPerS);
+                cpus[{int(window), p}].push_back(s.cpuUsPerGet);
+                std::printf("%-4d %-7lld %-10s %12.0f %14.1f %6lld\n", run, (long long)window, peers[p].name,
+                            s.getsPerS, s.cpuUsPerGet, (long long)s.lost);
+                std::fflush(stdout);
+            }
+        }
+    }
+
+    std::printf("\nmedian of %d runs\n", runs);
+    std::printf("%-7s %-10s %12s %14s\n", "window", "server", "GET/s", "CPU us/GET");
+    for (const qint64 window : windows) {
+        for (int p = 0; p < 2; ++p)
+            std::printf("%-7lld %-10s %12.0f %14.1f\n", (long long)window, peers[p].name,
+                        bench::median(rates[{int(window), p}]), bench::median(cpus[{int(window), p}]));
+        const double rateRatio = bench::median(rates[{int(window), 0}]) / bench::median(rates[{int(window), 1}]);
+        const double cpuRatio = bench::median(cpus[{int(window), 0}]) / bench::median(cpus[{int(window), 1}]);
+        std::printf("%-7lld TavrelSrv/snmpd: %.2fx the GET rate, %.2fx the CPU per GET\n", (long long)window,
+                    rateRatio, cpuRatio);
+    }
+    return 0;
+}
