@@ -1,34 +1,44 @@
-// Trap relay rate of the TavrelSrv program against a plain snmptrapd logging to a file, in the
-// same run. A small sender offers SNMPv1 traps at a steady rate (a batch every 100 us) for a few
-// seconds per step; the relay forwards to a counting receiver of ours, snmptrapd writes one line
-// per trap. A step counts what arrived once nothing more comes; the figure of each peer is the
-// highest offered rate at which nothing was lost.
+// The trap relay of the real TavrelSrv program against net-snmp's snmptrapd, in the same run and
+// on the same stream: a sender of ours offers one SNMPv1 trap (three variables) at a steady rate
+// (a batch every 100 us) for a few seconds per step, first to one program and then to the other.
+// TavrelSrv relays each trap to its trap receiver, a counting sink of ours; snmptrapd writes one
+// line per trap into its log file (numeric OIDs and addresses, so no name look-ups).
 //
-//   bench_relay [--rates=5000,10000,...] [--seconds=2]
-// Other arguments (those scripts/bench passes to every benchmark) are ignored.
+// Each is reported as it is: the datagrams its own socket dropped (the drops of /proc/net/udp,
+// read before and after the step), what reached the sink or the log, and the CPU of its process
+// per trap it took from its socket (user and system of all threads, from /proc/PID/stat, the
+// drain after the step included). The offered rate climbs by 500/s up to 6,000/s, then by a tenth at most; a program
+// leaves the sweep after two steps in a row with drops. The figure of each is the highest rate
+// before its first drop. A longer run at 10,000 traps/s, alternated, ends the table.
+//
+// TavrelSrv runs as the service on a program folder of its own (its shipped database, the relay
+// switched on with the community "public", no node list), past its first poll-list build.
+//
+//   bench_relay [--rates=500,1000,...] [--seconds=2] [--hold-rate=10000] [--hold-seconds=10]
+//               [--hold-runs=3]
 
-#include "common/db/connection.h"
-#include "common/db/create.h"
+#include "bench/procstat.h"
+#include "bench/runningservice.h"
+#include "support/serviceprogram.h"
+#include "support/testenv.h"
+
+#include "common/db/schema.h"
 #include "platform/snmp/codec.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -36,34 +46,13 @@ using namespace tavrel;
 
 namespace {
 
-qint64 nowNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-quint16 freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-// The relay's receiver: counts datagrams in a thread of its own with a large buffer, so that it
-// is never what loses a trap.
-class CountingReceiver {
+// The relay's trap receiver: counts datagrams in a thread of its own.
+class CountingSink {
 public:
-    CountingReceiver()
+    CountingSink()
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        int size = 32 << 20;
+        int size = 8 << 20;
         if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         sockaddr_in a{};
@@ -75,15 +64,16 @@ public:
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { run(); });
     }
-    ~CountingReceiver()
+    ~CountingSink()
     {
         m_stop = true;
         m_thread.join();
         ::close(m_fd);
     }
+    CountingSink(const CountingSink &) = delete;
+    CountingSink &operator=(const CountingSink &) = delete;
     quint16 port() const { return m_port; }
     qint64 count() const { return m_count.load(); }
-    qint64 lastNs() const { return m_lastNs.load(); }
 
 private:
     void run()
@@ -103,10 +93,8 @@ private:
                 msgs[i].msg_hdr.msg_iovlen = 1;
             }
             const int n = ::recvmmsg(m_fd, msgs, Batch, MSG_DONTWAIT, nullptr);
-            if (n > 0) {
+            if (n > 0)
                 m_count += n;
-                m_lastNs = nowNs();
-            }
         }
     }
 
@@ -114,13 +102,12 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_count{0};
-    std::atomic<qint64> m_lastNs{0};
     std::thread m_thread;
 };
 
-// Sends `total` copies of one trap to 127.0.0.1:port at `rate` per second, a batch every 100 us.
-// Returns the nanoseconds the sending took.
-qint64 sendSteady(const QByteArray &trap, quint16 port, qint64 total, qint64 rate)
+// Sends `total` copies of one datagram to 127.0.0.1:port at `rate` per second, a batch every
+// 100 us.
+void sendSteady(const QByteArray &datagram, quint16 port, qint64 total, qint64 rate)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     int size = 4 << 20;
@@ -132,7 +119,7 @@ qint64 sendSteady(const QByteArray &trap, quint16 port, qint64 total, qint64 rat
     ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
 
     constexpr int MaxBatch = 256;
-    iovec iov{const_cast<char *>(trap.constData()), size_t(trap.size())};
+    iovec iov{const_cast<char *>(datagram.constData()), size_t(datagram.size())};
     mmsghdr msgs[MaxBatch];
     for (mmsghdr &m : msgs) {
         m = {};
@@ -140,15 +127,15 @@ qint64 sendSteady(const QByteArray &trap, quint16 port, qint64 total, qint64 rat
         m.msg_hdr.msg_iovlen = 1;
     }
     constexpr qint64 StepNs = 100000;
-    const qint64 start = nowNs();
+    const qint64 start = bench::nowNs();
     qint64 sent = 0;
     qint64 next = start;
     while (sent < total) {
-        // Due by the next step: what the rate allows since the start, no more.
+        // Due by this step: what the rate allows since the start, no more.
         next += StepNs;
         timespec ts{time_t(next / 1000000000), long(next % 1000000000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-        const qint64 due = std::min(total, (nowNs() - start) * rate / 1000000000);
+        const qint64 due = std::min(total, (bench::nowNs() - start) * rate / 1000000000);
         while (sent < due) {
             const int n = int(std::min<qint64>(MaxBatch, due - sent));
             const int done = ::sendmmsg(fd, msgs, n, 0);
@@ -157,18 +144,16 @@ qint64 sendSteady(const QByteArray &trap, quint16 port, qint64 total, qint64 rat
             sent += done;
         }
     }
-    const qint64 took = nowNs() - start;
     ::close(fd);
-    return took;
 }
 
-// What arrived at a peer, read through `count`, once it stops growing (bounded).
-template <typename Count>
-qint64 waitForDrain(Count count, qint64 expected)
+// What arrived, read through `count`, once it reached `expected` or stopped growing for a
+// second (bounded).
+qint64 waitForDrain(const std::function<qint64()> &count, qint64 expected)
 {
     qint64 last = count();
     QDeadlineTimer quiet(1000);
-    QDeadlineTimer limit(20000);
+    QDeadlineTimer limit(30000);
     while (last < expected && !quiet.hasExpired() && !limit.hasExpired()) {
         QThread::msleep(20);
         const qint64 c = count();
@@ -180,186 +165,78 @@ qint64 waitForDrain(Count count, qint64 expected)
     return last;
 }
 
-QProcessEnvironment netSnmpEnvironment(const QString &dir)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QDir(dir).mkpath(QStringLiteral("mibs"));
-    QDir(dir).mkpath(QStringLiteral("persist"));
-    env.insert(QStringLiteral("MIBS"), QString());
-    env.insert(QStringLiteral("MIBDIRS"), dir + QStringLiteral("/mibs"));
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir + QStringLiteral("/persist"));
-    env.insert(QStringLiteral("SNMPCONFPATH"), dir);
-    return env;
-}
-
-void stopProcess(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(p.processId()), SIGTERM);
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished(2000);
-    }
-}
-
-// snmptrapd on 127.0.0.1 writing one line per trap into a file.
-class PlainSnmptrapd {
+// Lines of a growing log file, read on from where the last call stopped.
+class LineCounter {
 public:
-    bool start()
+    explicit LineCounter(const QString &path) : m_file(path) {}
+    qint64 lines()
     {
-        QString exe;
-        for (const char *p : {"/usr/sbin/snmptrapd", "/usr/local/sbin/snmptrapd"})
-            if (QFile::exists(QLatin1String(p)))
-                exe = QLatin1String(p);
-        if (exe.isEmpty())
-            return false;
-        const QString conf = m_dir.filePath(QStringLiteral("snmptrapd.conf"));
-        QFile f(conf);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write("disableAuthorization yes\n");
-        f.close();
-        m_port = freeUdpPort();
-        m_log = m_dir.filePath(QStringLiteral("traps.log"));
-        m_proc.setProcessEnvironment(netSnmpEnvironment(m_dir.path()));
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start(exe, {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"), conf,
-                           QStringLiteral("-On"), QStringLiteral("-Lf"), m_log, QStringLiteral("-F"),
-                           QStringLiteral("%N|%q|%w|%A|%v\n"),
-                           QStringLiteral("udp:127.0.0.1:%1").arg(m_port)});
-        if (!m_proc.waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            if (lines() > 0)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    ~PlainSnmptrapd() { stopProcess(m_proc); }
-    quint16 port() const { return m_port; }
-    qint64 pid() const { return m_proc.processId(); }
-    // Lines in the log file, its banner line included.
-    qint64 lines() const
-    {
-        QFile f(m_log);
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        qint64 n = 0;
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            return m_lines;
         char buf[1 << 16];
         for (;;) {
-            const qint64 got = f.read(buf, sizeof buf);
+            const qint64 got = m_file.read(buf, sizeof buf);
             if (got <= 0)
                 break;
-            n += std::count(buf, buf + got, '\n');
+            m_lines += std::count(buf, buf + got, '\n');
         }
-        return n;
+        return m_lines;
     }
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_proc;
-    QString m_log;
-    quint16 m_port = 0;
+    QFile m_file;
+    qint64 m_lines = 0;
 };
 
-// The TavrelSrv program on a program folder of its own, relaying to `receiverPort`.
-class RelayService {
-public:
-    bool start(quint16 receiverPort)
-    {
-        const QString exe = QStringLiteral(TAVREL_BIN_DIR "/TavrelSrv");
-        if (!QFile::exists(exe))
-            return false;
-        QDir(m_home.path()).mkpath(QStringLiteral("windows"));
-        const QString dbPath = m_home.filePath(QStringLiteral("Tavrel.mdb"));
-        m_port = freeUdpPort();
-        try {
-            db::createDatabase(dbPath);
-            db::Connection db(dbPath);
-            db.updateFirstRow(QStringLiteral("Settings_General"),
-                              {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", receiverPort},
-                               {"SnmpcMapDbSync", false}, {"DebugMode", false}});
-            db.updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"UdpPort", freeUdpPort()}});
-            db.updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"),
-                              {{"Enabled", true}, {"UdpPort", m_port}, {"IpAddress", "127.0.0.1"},
-                               {"Community", "public"}});
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "database: %s\n", e.what());
-            return false;
-        }
-        m_events = m_home.filePath(QStringLiteral("events.log"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVREL_HOME"), m_home.path());
-        env.insert(QStringLiteral("TAVREL_EVENTLOG_FILE"), m_events);
-        env.insert(QStringLiteral("TAVREL_SERVICE_MANAGER"), QStringLiteral("local"));
-        env.insert(QStringLiteral("TAVREL_SERVICE_REGISTRY"), m_home.filePath(QStringLiteral("registry")));
-        env.insert(QStringLiteral("WINDIR"), m_home.filePath(QStringLiteral("windows")));
-        m_proc.setProcessEnvironment(env);
-        m_proc.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_proc.start(exe, {});
-        if (!m_proc.waitForStarted(5000))
-            return false;
-        // Started once event 101 is in the event file.
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            QFile f(m_events);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("\t4\t101\t"))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    ~RelayService() { stopProcess(m_proc); }
-    quint16 port() const { return m_port; }
-    qint64 pid() const { return m_proc.processId(); }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_proc;
-    QString m_events;
-    quint16 m_port = 0;
+// One program under the stream.
+struct Peer {
+    const char *name;
+    qint64 pid;
+    quint16 port;                 // where the traps go
+    std::function<qint64()> out;  // traps relayed or logged so far
 };
-
-// CPU seconds a process has used so far.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray s = f.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
 
 struct Step {
     qint64 rate = 0;
     qint64 sent = 0;
-    qint64 received = 0;
-    double perSecond = 0; // received over the time from the first send to the last arrival
+    qint64 dropped = 0;   // at the program's own socket
+    qint64 out = 0;       // relayed to the sink / logged
     double cpuUsPerTrap = 0;
+    double cpuSeconds = 0;
 };
+
+Step offer(const Peer &peer, const QByteArray &datagram, qint64 rate, double seconds)
+{
+    Step s;
+    s.rate = rate;
+    s.sent = std::max<qint64>(1000, qint64(double(rate) * seconds));
+    const qint64 drops0 = bench::udpDrops(peer.port).value_or(0);
+    const qint64 out0 = peer.out();
+    const double cpu0 = bench::cpuSeconds(peer.pid);
+    sendSteady(datagram, peer.port, s.sent, rate);
+    s.dropped = bench::udpDrops(peer.port).value_or(0) - drops0;
+    s.out = waitForDrain([&] { return peer.out() - out0; }, s.sent - s.dropped);
+    s.cpuSeconds = bench::cpuSeconds(peer.pid) - cpu0;
+    s.cpuUsPerTrap = s.cpuSeconds * 1e6 / double(std::max<qint64>(1, s.sent - s.dropped));
+    return s;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QList<qint64> rates = {5000, 10000, 20000, 40000, 80000, 160000};
-    double seconds = 2.0;
-    for (const QString &arg : app.arguments().mid(1)) {
-        if (arg.startsWith(QLatin1String("--rates="))) {
-            rates.clear();
-            for (const QString &r : arg.mid(8).split(QLatin1Char(',')))
-                rates << r.toLongLong();
-        } else if (arg.startsWith(QLatin1String("--seconds="))) {
-            seconds = arg.mid(10).toDouble();
-        }
-    }
+    const QStringList args = app.arguments();
+    QList<qint64> rates = bench::numbers(bench::option(
+        args, QStringLiteral("rates"),
+        QStringLiteral("500,1000,1500,2000,2500,3000,3500,4000,4500,5000,5500,6000,7000,8000,9000,10000,11000,12000,13500,15000,16500,"
+                       "18000,20000,22000,24000,27000,30000,33000,36000,40000,44000,48000,53000,"
+                       "58000,64000,70000,77000,85000,93000,100000,110000,120000,130000,145000,"
+                       "160000,180000,200000")));
+    const double seconds = bench::option(args, QStringLiteral("seconds"), QStringLiteral("2")).toDouble();
+    const qint64 holdRate = bench::option(args, QStringLiteral("hold-rate"), QStringLiteral("10000")).toLongLong();
+    const double holdSeconds = bench::option(args, QStringLiteral("hold-seconds"), QStringLiteral("10")).toDouble();
+    const int holdRuns = bench::option(args, QStringLiteral("hold-runs"), QStringLiteral("3")).toInt();
 
     // A foreign trap of a common size: three variables.
     snmp::Message trap;
@@ -376,77 +253,88 @@ int main(int argc, char **argv)
     trap.addVariable(QStringLiteral("1.3.6.1.4.1.99999.1.3.0"), snmp::Type::Counter32, QStringLiteral("987654"));
     const QByteArray datagram = snmp::encodeMessage(trap);
 
-    CountingReceiver receiver;
-    RelayService relay;
-    if (!relay.start(receiver.port())) {
+    CountingSink sink;
+    test::ServiceProgram srv;
+    const quint16 relayPort = test::freeUdpPort();
+    srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
+                            {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", sink.port()}, {"DebugMode", false}});
+    srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
+                            {{"UdpPort", test::freeUdpPort()}, {"IpAddress", "127.0.0.1"}});
+    srv.db().updateFirstRow(QLatin1String(db::tables::Event_SNMP_TrapServer),
+                            {{"Enabled", true}, {"UdpPort", relayPort}, {"IpAddress", "127.0.0.1"},
+                             {"Community", "public"}});
+    if (!bench::startPastFirstBuild(srv)) {
         std::fprintf(stderr, "bench_relay: TavrelSrv did not start (build it first)\n");
         return 1;
     }
-    PlainSnmptrapd trapd;
-    const bool haveTrapd = trapd.start();
-    if (!haveTrapd)
+    test::Snmptrapd trapd;
+    if (!trapd.start(QStringLiteral("%N|%q|%w|%a|%v\n"))) {
         std::fprintf(stderr, "bench_relay: snmptrapd is not installed or did not start\n");
-
-    std::printf("Trap relay, %d-byte SNMPv1 traps, %.1f s per step\n", int(datagram.size()), seconds);
-    std::printf("%-10s %10s | %10s %6s %12s %8s | %10s %6s %12s %8s\n", "offered/s", "sent", "relayed",
-                "lost", "relayed/s", "us/trap", "snmptrapd", "lost", "logged/s", "us/trap");
-    qint64 bestRelay = 0, bestTrapd = 0;
-    Step relayAt10k, trapdAt10k;
-    for (const qint64 rate : rates) {
-        const qint64 total = std::max<qint64>(1000, qint64(double(rate) * seconds));
-        Step r{rate, total};
-        {
-            const qint64 before = receiver.count();
-            const double cpu0 = cpuSeconds(relay.pid());
-            const qint64 t0 = nowNs();
-            sendSteady(datagram, relay.port(), total, rate);
-            r.received = waitForDrain([&] { return receiver.count() - before; }, total);
-            r.perSecond = double(r.received) / (double(receiver.lastNs() - t0) / 1e9);
-            r.cpuUsPerTrap = (cpuSeconds(relay.pid()) - cpu0) * 1e6 / double(std::max<qint64>(1, r.received));
-        }
-        Step t{rate, total};
-        if (haveTrapd) {
-            const qint64 before = trapd.lines();
-            const double cpu0 = cpuSeconds(trapd.pid());
-            const qint64 t0 = nowNs();
-            sendSteady(datagram, trapd.port(), total, rate);
-            qint64 lastChange = nowNs();
-            qint64 seen = 0;
-            t.received = waitForDrain(
-                [&] {
-                    const qint64 c = trapd.lines() - before;
-                    if (c != seen) {
-                        seen = c;
-                        lastChange = nowNs();
-                    }
-                    return c;
-                },
-                total);
-            t.perSecond = double(t.received) / (double(lastChange - t0) / 1e9);
-            t.cpuUsPerTrap = (cpuSeconds(trapd.pid()) - cpu0) * 1e6 / double(std::max<qint64>(1, t.received));
-        }
-        if (r.received == total)
-            bestRelay = std::max(bestRelay, rate);
-        if (haveTrapd && t.received == total)
-            bestTrapd = std::max(bestTrapd, rate);
-        if (rate == 10000) {
-            relayAt10k = r;
-            trapdAt10k = t;
-        }
-        std::printf("%-10lld %10lld | %10lld %6lld %12.0f %8.1f | %10lld %6lld %12.0f %8.1f\n",
-                    (long long)rate, (long long)total, (long long)r.received,
-                    (long long)(total - r.received), r.perSecond, r.cpuUsPerTrap,
-                    (long long)t.received, (long long)(total - t.received), t.perSecond, t.cpuUsPerTrap);
-        std::fflush(stdout);
+        return 1;
     }
-    std::printf("\nhighest offered rate with none lost: relay %lld/s, snmptrapd %lld/s",
-                (long long)bestRelay, (long long)bestTrapd);
-    if (bestTrapd > 0)
-        std::printf(" (%.1fx)", double(bestRelay) / double(bestTrapd));
-    std::printf("\n");
-    if (relayAt10k.sent > 0)
-        std::printf("at 10000/s: relay lost %lld of %lld, snmptrapd lost %lld\n",
-                    (long long)(relayAt10k.sent - relayAt10k.received), (long long)relayAt10k.sent,
-                    (long long)(trapdAt10k.sent - trapdAt10k.received));
+    LineCounter logLines(trapd.logPath());
+    const qint64 sinkDrops0 = bench::udpDrops(sink.port()).value_or(0);
+
+    const Peer peers[] = {
+        {"TavrelSrv", srv.pid(), relayPort, [&] { return sink.count(); }},
+        {"snmptrapd", trapd.pid(), trapd.port(), [&] { return logLines.lines(); }},
+    };
+
+    std::printf("SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd logs to a file\n",
+                int(datagram.size()), seconds);
+    std::printf("%-10s %-10s %9s %9s %9s %9s\n", "offered/s", "program", "sent", "dropped", "out", "CPU us/trap");
+    qint64 firstDrop[2] = {0, 0}, bestBefore[2] = {0, 0};
+    int dropsInARow[2] = {0, 0};
+    for (const qint64 rate : rates) {
+        for (int p = 0; p < 2; ++p) {
+            if (dropsInARow[p] >= 2)
+                continue;
+            const Step s = offer(peers[p], datagram, rate, seconds);
+            std::printf("%-10lld %-10s %9lld %9lld %9lld %9.1f\n", (long long)rate, peers[p].name,
+                        (long long)s.sent, (long long)s.dropped, (long long)s.out, s.cpuUsPerTrap);
+            std::fflush(stdout);
+            if (s.dropped > 0) {
+                ++dropsInARow[p];
+                if (firstDrop[p] == 0)
+                    firstDrop[p] = rate;
+            } else {
+                dropsInARow[p] = 0;
+                if (firstDrop[p] == 0)
+                    bestBefore[p] = rate;
+            }
+        }
+        if (dropsInARow[0] >= 2 && dropsInARow[1] >= 2)
+            break;
+    }
+
+    std::printf("\n%d runs of %.0f s at %lld/s, alternated\n", holdRuns, holdSeconds, (long long)holdRate);
+    std::printf("%-4s %-10s %9s %9s %9s %9s\n", "run", "program", "sent", "dropped", "out", "CPU us/trap");
+    std::vector<double> holdCpu[2];
+    qint64 holdDropped[2] = {0, 0}, holdLost[2] = {0, 0};
+    for (int run = 1; run <= holdRuns; ++run) {
+        for (int i = 0; i < 2; ++i) {
+            const int p = (run % 2) ? i : 1 - i;
+            const Step s = offer(peers[p], datagram, holdRate, holdSeconds);
+            holdCpu[p].push_back(s.cpuUsPerTrap);
+            holdDropped[p] += s.dropped;
+            holdLost[p] += s.sent - s.out;
+            std::printf("%-4d %-10s %9lld %9lld %9lld %9.1f\n", run, peers[p].name, (long long)s.sent,
+                        (long long)s.dropped, (long long)s.out, s.cpuUsPerTrap);
+            std::fflush(stdout);
+        }
+    }
+
+    std::printf("\n%-10s %22s %18s %22s %22s\n", "program", "highest rate, no drop", "first drop at",
+                "CPU us/trap (median)", "dropped / lost at hold");
+    for (int p = 0; p < 2; ++p)
+        std::printf("%-10s %22lld %18lld %22.1f %13lld / %lld\n", peers[p].name, (long long)bestBefore[p],
+                    (long long)firstDrop[p], bench::median(holdCpu[p]), (long long)holdDropped[p],
+                    (long long)holdLost[p]);
+    if (bestBefore[1] > 0 && bench::median(holdCpu[1]) > 0)
+        std::printf("TavrelSrv/snmptrapd: %.2fx the rate without drops, %.2fx the CPU per trap at %lld/s\n",
+                    double(bestBefore[0]) / double(bestBefore[1]),
+                    bench::median(holdCpu[0]) / bench::median(holdCpu[1]), (long long)holdRate);
+    std::printf("the sink dropped %lld in all\n",
+                (long long)(bench::udpDrops(sink.port()).value_or(0) - sinkDrops0));
     return 0;
 }

@@ -13,6 +13,7 @@
 //   bench_snmp_agent [--runs=5] [--seconds=3] [--windows=1,16]
 
 #include "bench/procstat.h"
+#include "bench/runningservice.h"
 #include "support/serviceprogram.h"
 #include "support/testenv.h"
 
@@ -20,7 +21,6 @@
 #include "platform/snmp/codec.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -114,21 +114,11 @@ struct Service {
 
     bool start()
     {
-        program.setEnv(QStringLiteral("TAVREL_TEST_START_DELAY_MS"), QStringLiteral("0"));
         program.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
                                     {{"UdpPort", port}, {"IpAddress", "127.0.0.1"}, {"GetComm", "public"}});
         program.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                    {{"TrapRecvAddr", "127.0.0.1"},
-                                     {"TrapRecvPort", test::freeUdpPort()},
-                                     {"SnmpcMapDbSync", false}});
-        if (!program.start())
-            return false;
-        // Past its first poll-list build (a wait of some 12 s), so that the run finds the
-        // service as it is when idle: the build writes the list file.
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() && !QFile::exists(program.path(QStringLiteral("PollList.txt"))))
-            QThread::msleep(100);
-        return QFile::exists(program.path(QStringLiteral("PollList.txt")));
+                                    {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", test::freeUdpPort()}});
+        return bench::startPastFirstBuild(program);
     }
 };
 
