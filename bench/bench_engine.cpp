@@ -1,241 +1,128 @@
-// The polling engine on a full list of 1001 entries against an in-process responder (an SNMP
-// agent on loopback in a thread of its own, so its work is not counted), on a clock that stands
-// still so that the pacing sleeps cost nothing (the service sleeps 1 or 2 ms after each request):
+// The polling engine against a device in a process of its own (bench_engine_responder, an SNMP
+// agent on loopback answering from a fixed table), so that the CPU counted is the engine's alone.
+//
+// In this process, on the real clock and with the service's fastest pacing (100 polls/s: 10
+// requests outstanding at most, a plain 1-ms sleep after each request), the engine on a full list
+// of 1001 entries; CPU is this process's (all threads), so the pacing sleeps are in the figures:
 //   BM_TickNothingDue    CPU of one timer1 tick that walks 1001 waiting entries
-//   BM_RequestsSent      CPU per request built and sent (Get and first GetNext)
+//   BM_RequestsSent      CPU per request built and sent (Get and first GetNext), every entry
+//                        due at once and let through
 //   BM_AnswersEvaluated  CPU per answer handed to the handler (decoded already); a table answer
 //                        also sends the walk's next GetNext
-//   BM_RoundTrip         CPU per answer on the whole path: requests sent, answers read, decoded
-//                        and evaluated, table walks continued
-//   BM_FullListMemory    the resident size and heap with the whole list polled: the realistic
+//   BM_RoundTrip         CPU per answer on the whole path: ticks, requests sent, answers read,
+//                        decoded and evaluated, table walks continued (also from /proc/self/stat)
+//   BM_PacingSleep       CPU of the 1-ms pacing sleep alone, the share of the pacing in the above
+//
+// The real TavrelSrv program on a program folder of its own, its list full (1001 entries) and
+// polled once through against the responder, as the service runs (its 2-s tick, the same pacing):
+//   BM_ServiceMemory     its resident size (VmRSS from /proc/PID/status, no trim) when started,
+//                        with the list built, and with every entry polled once; its peak; and its
+//                        CPU per answer while it polled (/proc/PID/stat). Two lists: the realistic
 //                        mix (8 single-instance tests, 3 table tests walking 24, 10 and 100 rows)
-//                        and the worst case (every entry a table test with 7 columns x 100 rows)
+//                        and the worst case (every entry a table test with 7 columns x 100 rows).
+//                        Each takes some 3.5 minutes: the tick lets 10 polls start every 2 s.
+//   bench_engine --benchmark_filter=ServiceMemory
+
+#include "bench/engineshapes.h"
+#include "bench/procstat.h"
+#include "bench/runningservice.h"
+#include "support/serviceprogram.h"
+#include "support/testenv.h"
 
 #include "service/core/context.h"
+#include "service/core/gensettings.h"
 #include "service/core/pollengine.h"
 #include "service/core/polllist.h"
 
 #include "common/db/connection.h"
 #include "common/db/create.h"
 #include "common/db/schema.h"
-#include "common/db/shipped.h"
 #include "platform/clock/clock.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <future>
-#include <map>
+#include <unistd.h>
 
 using namespace tavrel;
 using namespace tavrel::srv;
+using bench::Obj;
+using bench::Table;
+using bench::TestShape;
 
 namespace {
 
-std::vector<quint32> oidKey(const QString &oid)
-{
-    std::vector<quint32> key;
-    for (const QString &part : oid.split(QLatin1Char('.'), Qt::SkipEmptyParts))
-        key.push_back(part.toUInt());
-    return key;
-}
-
-using Table = std::map<std::vector<quint32>, snmp::VarBind>;
-
-// An agent answering Get and GetNext from a fixed table, in its own thread.
-class Responder : public QThread {
+// The responder program serving one shape of tests; it ends with this object.
+class Responder {
 public:
-    explicit Responder(Table table) : m_table(std::move(table)) {}
-    quint16 start()
+    explicit Responder(const QString &shape)
     {
-        QThread::start();
-        return m_port.get_future().get();
-    }
-    void stop()
-    {
-        quit();
-        wait();
-    }
-
-protected:
-    void run() override
-    {
-        snmp::Agent agent;
-        agent.open(0, QStringLiteral("127.0.0.1"));
-        QObject::connect(&agent, &snmp::Agent::Request, &agent, [&](snmp::Message &m) {
-            for (int i = 0; i < m.variables.size(); ++i) {
-                snmp::VarBind &v = m.variables[i];
-                const auto key = oidKey(v.oid);
-                auto it = m.pdu() == snmp::Pdu::GetNext ? m_table.upper_bound(key) : m_table.find(key);
-                if (it == m_table.end()) {
-                    m.errorStatus = 2;
-                    m.errorIndex = i + 1;
-                    break;
-                }
-                v = it->second;
-            }
-            m.kind = snmp::makeKind(m.version(), snmp::Pdu::Response);
-            agent.send();
-        });
-        m_port.set_value(agent.localPort());
-        exec();
-    }
-
-private:
-    Table m_table;
-    std::promise<quint16> m_port;
-};
-
-struct Obj {
-    int k;
-    QString oid;
-    int syntax;
-    QString exp;
-    QString val;
-};
-
-struct TestShape {
-    QString name;
-    bool table;
-    QList<Obj> objects;
-    int rows = 0; // table tests: rows in the responder
-    QString computeExp = QStringLiteral("+");
-};
-
-QString singleOid(int t, int k)
-{
-    return QStringLiteral("1.3.6.1.4.1.99.1.%1.%2").arg(t).arg(k);
-}
-QString columnOid(int t, int c)
-{
-    return QStringLiteral("1.3.6.1.4.1.99.2.%1.1.%2").arg(t).arg(c);
-}
-
-// The realistic mix: 8 single-instance tests and 3 table tests.
-std::vector<TestShape> realisticTests()
-{
-    std::vector<TestShape> t;
-    const auto single = [&](int n, QList<Obj> objs) {
-        for (Obj &o : objs)
-            o.oid = singleOid(n, o.k);
-        t.push_back({QStringLiteral("single%1").arg(n), false, objs});
-    };
-    single(1, {{1, {}, 1, ">", "60000"}});
-    single(2, {{1, {}, 1, "<", "100"}, {2, {}, 3, "=", "Router*"}});
-    single(3, {{1, {}, 2, "<", "1000"}});
-    single(4, {{1, {}, 1, "<", "90"}, {2, {}, 1, "<", "90"}, {3, {}, 1, "<n>", "10"}});
-    single(5, {{6, {}, 2, "", ""}, {7, {}, 2, "", ""}});
-    t.back().computeExp = QStringLiteral("/");
-    single(6, {{1, {}, 6, "!=", "00 00 00 00 00 00"}});
-    single(7, {{1, {}, 1, ">=", "1"}, {4, {}, 3, "!=", "down<AND>dead"}});
-    single(8, {{1, {}, 3, "=", "ok<OR>fine<OR>up*"}});
-    const auto table = [&](int n, int rows, QList<Obj> objs, const QString &calc = QStringLiteral("+")) {
-        for (Obj &o : objs)
-            o.oid = columnOid(n, o.k);
-        t.push_back({QStringLiteral("table%1").arg(n), true, objs, rows, calc});
-    };
-    table(1, 24, {{1, {}, 3, "=", "Gigabit*"}, {4, {}, 1, "=", "1"}, {5, {}, 2, "<", "100"}});
-    table(2, 10, {{1, {}, 3, "=", "*"}, {4, {}, 1, "<", "95"}, {6, {}, 1, "", ""}, {7, {}, 1, "", ""}},
-          QStringLiteral("/"));
-    table(3, 100, {{1, {}, 3, "=", "10.*"}, {4, {}, 1, "=", "3"}});
-    return t;
-}
-
-// The worst case: one table test with every slot in use, 100 rows.
-std::vector<TestShape> worstTests()
-{
-    QList<Obj> objs;
-    for (int k = 1; k <= 7; ++k)
-        objs << Obj{k, columnOid(9, k), k == 5 ? 2 : 1, k <= 3 ? "=" : "<", k <= 3 ? "*" : "1000000"};
-    return {{QStringLiteral("wide"), true, objs, 100, QStringLiteral("+")}};
-}
-
-// The values the responder serves for the tests.
-Table responderTable(const std::vector<TestShape> &tests)
-{
-    Table table;
-    const auto put = [&](const QString &oid, int type, const QString &value) {
-        table[oidKey(oid)] = snmp::VarBind{oid, type, value};
-    };
-    for (size_t n = 0; n < tests.size(); ++n) {
-        const TestShape &t = tests[n];
-        for (const Obj &o : t.objects) {
-            const int type = o.syntax == 2 ? snmp::Type::Counter32
-                             : o.syntax == 1 ? snmp::Type::Integer
-                                             : snmp::Type::OctetString;
-            const auto value = [&](int row) -> QString {
-                switch (o.syntax) {
-                case 2:
-                    return QString::number(3000000000u + quint32(row) * 7);
-                case 1:
-                    return QString::number(row % 5 + 1);
-                case 6:
-                    return QString::fromLatin1("\x00\x1a\x2b\x3c\x4d\x5e", 6);
-                default:
-                    return t.table ? QStringLiteral("GigabitEthernet0/%1").arg(row)
-                                   : QStringLiteral("Router in rack %1").arg(row);
-                }
-            };
-            if (!t.table) {
-                put(o.oid + QStringLiteral(".0"), type, value(1));
-                continue;
-            }
-            for (int r = 1; r <= t.rows; ++r) {
-                if (o.k == 1 && tests[n].name == QLatin1String("table3"))
-                    put(o.oid + QStringLiteral(".%1").arg(r), type, QStringLiteral("10.1.%1.%2").arg(r / 250).arg(r % 250));
-                else
-                    put(o.oid + QStringLiteral(".%1").arg(r), type, value(r));
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(QStringLiteral(TAVREL_BENCH_HELPERS_DIR "/bench_engine_responder"), {shape});
+        QDeadlineTimer deadline(10000);
+        while (m_port == 0 && !deadline.hasExpired() && m_proc.state() != QProcess::NotRunning) {
+            m_proc.waitForReadyRead(200);
+            while (m_proc.canReadLine()) {
+                const QList<QByteArray> words = m_proc.readLine().trimmed().split(' ');
+                if (words.value(0) == "port")
+                    m_port = quint16(words.value(1).toUInt());
             }
         }
+        if (m_port == 0)
+            qFatal("the responder did not start");
     }
-    put(QStringLiteral("1.3.6.1.4.1.99.3.0"), snmp::Type::Integer, QStringLiteral("0")); // after every table
-    return table;
-}
-
-// Heap in use, small chunks and mmapped ones alike.
-std::size_t heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
-double residentMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    ~Responder()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(3000)) {
+            m_proc.kill();
+            m_proc.waitForFinished(2000);
+        }
     }
-    return 0;
-}
+    Responder(const Responder &) = delete;
+    Responder &operator=(const Responder &) = delete;
 
-// A clock that stands still; its sleeps return at once. (A manual clock would move its local
-// time at every sleep, and each move costs a time-zone look-up that the service never makes.)
-class StillClock final : public Clock {
-public:
-    QDateTime now() const override { return m_now; }
-    quint32 tickCount() const override { return 1000; }
-    void sleepMs(int) override {}
+    quint16 port() const { return m_port; }
+
+    struct Counts {
+        qint64 polls = 0;   // polls finished: Gets answered, table walks ended
+        qint64 answers = 0; // requests answered
+    };
+    // The latest counts it reported, waiting up to `ms` for news.
+    Counts counts(int ms)
+    {
+        m_proc.waitForReadyRead(ms);
+        while (m_proc.canReadLine()) {
+            const QList<QByteArray> words = m_proc.readLine().trimmed().split(' ');
+            if (words.size() == 4 && words[0] == "polls") {
+                m_counts.polls = words[1].toLongLong();
+                m_counts.answers = words[3].toLongLong();
+            }
+        }
+        return m_counts;
+    }
 
 private:
-    QDateTime m_now = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+    QProcess m_proc;
+    quint16 m_port = 0;
+    Counts m_counts;
 };
 
 struct Site {
     QTemporaryDir home;
-    StillClock clock;
+    SystemClock clock;
     EventLog eventLog{QStringLiteral("Tavrel"), home.filePath(QStringLiteral("events.log"))};
     snmp::Manager manager;
     snmp::Agent agent;
@@ -244,13 +131,13 @@ struct Site {
     ServiceContext ctx{state, clock, eventLog, manager, agent, trapReceiver};
     PollEngine engine{ctx};
     Responder responder;
-    quint16 responderPort = 0;
     QUdpSocket silent; // bound, never read: a target that answers nothing
     qint64 answers = 0;
 
-    explicit Site(const std::vector<TestShape> &tests)
-        : responder(responderTable(tests))
+    explicit Site(const QString &shape)
+        : responder(shape)
     {
+        const std::vector<TestShape> tests = bench::testsNamed(shape);
         state.AppPath = home.path();
         state.GenSettings.DateFormat = QStringLiteral("YYYY-MM-DD");
         state.GenSettings.TrapRecvAddr = QStringLiteral("127.0.0.1");
@@ -260,7 +147,6 @@ struct Site {
         ctx.setEventPump([] {});
         silent.bind(QHostAddress::LocalHost, 0);
         state.GenSettings.TrapRecvPort = silent.localPort();
-        responderPort = responder.start();
         manager.open(0, QStringLiteral("127.0.0.1"));
         QObject::connect(&manager, &snmp::Manager::Response, &manager,
                          [this](const snmp::Message &m, const QHostAddress &from, quint16 port) {
@@ -269,50 +155,27 @@ struct Site {
                          });
 
         db::Connection conn(ctx.databasePath());
-        for (const TestShape &t : tests) {
-            const char *table = t.table ? db::tables::Poll_Table : db::tables::Poll_Single;
-            db::ColumnValues row = db::newRowDefaults(QLatin1String(table), t.name);
-            const auto set = [&](const QString &column, const QVariant &v) {
-                for (db::ColumnValue &cv : row)
-                    if (cv.column == column)
-                        cv.value = v;
-            };
-            set(QStringLiteral("Icon"), QStringLiteral("*"));
-            set(QStringLiteral("Interval"), 0);
-            set(QStringLiteral("TrapInfo"), QStringLiteral("$1 $4//ok"));
-            set(QStringLiteral("ComputeExp"), t.computeExp);
-            set(QStringLiteral("ComputeOkExp"), QStringLiteral("<"));
-            set(QStringLiteral("ComputeOkVal"), QStringLiteral("0.5"));
-            for (const Obj &o : t.objects) {
-                const QString k = QString::number(o.k);
-                // A single-instance test stores the object; the build adds ".0".
-                set(QStringLiteral("ObjName") + k, QStringLiteral("obj") + k);
-                set(QStringLiteral("Oid") + k, o.oid);
-                set(QStringLiteral("Syntax") + k, o.syntax);
-                if (o.k <= 5) {
-                    set(QStringLiteral("OkExp") + k, o.exp);
-                    set(QStringLiteral("OkVal") + k, o.val);
-                }
-            }
-            conn.insertRow(QLatin1String(table), row);
-        }
-        const int nodes = (PollListCapacity + int(tests.size()) - 1) / int(tests.size());
+        bench::insertTests(conn, tests, 0);
+        const int nodes = bench::nodesForFullList(tests, PollListCapacity);
         QByteArray file = "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;Retries\r\n";
         for (int n = 0; n < nodes; ++n)
             file += QStringLiteral("node%1;127.0.0.1.%2;3;router.bmp;%1;public;traps;Lab;4;1\r\n")
                         .arg(n)
-                        .arg(responderPort)
+                        .arg(responder.port())
                         .toUtf8();
         QFile f(ctx.appFile(QStringLiteral("Kelvo.tmp")));
         if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
             qFatal("cannot write the node file");
         f.close();
 
-        // Running state: past the start delay, node file ready, no day change.
+        // Running state: past the start delay, node file ready, the service's fastest pacing.
         state.StartTime = clock.now().addSecs(-3600);
         state.NodeFileReady = true;
         state.LastHour = clock.now().time().hour();
-        state.GenSettings.PollPauseMs = 0;
+        Pacing pacing{};
+        pacingFor(100, pacing);
+        state.GenSettings.MaxOutstanding = pacing.maxOutstanding;
+        state.GenSettings.PollPauseMs = pacing.pollPauseMs;
     }
     void build()
     {
@@ -320,8 +183,6 @@ struct Site {
         if (engine.list().count() != PollListCapacity)
             qFatal("the list has %d entries", engine.list().count());
     }
-    ~Site() { responder.stop(); }
-
     void pointAt(quint16 port)
     {
         for (PollListEntry &e : engine.list())
@@ -336,19 +197,35 @@ struct Site {
         }
         state.Outstanding = 0;
     }
-    // The clock stands still: the ticks never reach an hour or day change.
     void tick() { engine.timer1_Timer(); }
-    // Waits (blocking in the event loop, not spinning) until no poll is outstanding.
+    // Every entry answered since allDue(): singles filled their slots, tables walked to the end.
+    bool polledThrough() const
+    {
+        for (const PollListEntry &e : engine.list()) {
+            if (e.PollProgress || e.NextPoll <= 0)
+                return false;
+        }
+        return true;
+    }
+    // Waits (blocking in the event loop, not spinning) until no poll is outstanding; a tick
+    // every 2 s meanwhile, as the service's timer gives, resends what was lost.
     void drain()
     {
-        while (state.Outstanding > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        while (state.Outstanding > 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (sinceTick.elapsed() >= 2000) {
+                tick();
+                sinceTick.restart();
+            }
+        }
     }
 };
 
 void BM_TickNothingDue(benchmark::State &st)
 {
-    Site site(realisticTests());
+    Site site(QStringLiteral("realistic"));
     site.build();
     for (PollListEntry &e : site.engine.list()) {
         e.Interval = 1 << 30;
@@ -361,7 +238,7 @@ void BM_TickNothingDue(benchmark::State &st)
 
 void BM_RequestsSent(benchmark::State &st)
 {
-    Site site(realisticTests());
+    Site site(QStringLiteral("realistic"));
     site.build();
     site.pointAt(site.silent.localPort());
     site.state.GenSettings.MaxOutstanding = PollListCapacity;
@@ -385,7 +262,7 @@ snmp::Message answerFor(const PollListEntry &e, const Table &values)
     m.kind = snmp::Kind::V1Response;
     m.requestId = e.MessId;
     const auto add = [&](const QString &oid) {
-        const auto it = values.find(oidKey(oid));
+        const auto it = values.find(bench::oidKey(oid));
         if (it != values.end())
             m.variables << it->second;
     };
@@ -402,9 +279,8 @@ snmp::Message answerFor(const PollListEntry &e, const Table &values)
 void BM_AnswersEvaluated(benchmark::State &st)
 {
     const bool tables = st.range(0) != 0;
-    const std::vector<TestShape> tests = realisticTests();
-    const Table values = responderTable(tests);
-    Site site(tests);
+    const Table values = bench::responderTable(bench::realisticTests());
+    Site site(QStringLiteral("realistic"));
     site.build();
     site.pointAt(site.silent.localPort());
     site.state.GenSettings.MaxOutstanding = PollListCapacity;
@@ -430,66 +306,122 @@ void BM_AnswersEvaluated(benchmark::State &st)
     st.SetItemsProcessed(evaluated);
 }
 
+// What one pacing pause costs on this machine: the plain 1-ms sleep the engine takes after each
+// request, alone (waking up is not free, least of all in a virtual machine).
+void BM_PacingSleep(benchmark::State &st)
+{
+    SystemClock clock;
+    for (auto _ : st)
+        clock.sleepMs(1);
+}
+
 void BM_RoundTrip(benchmark::State &st)
 {
-    Site site(realisticTests());
+    Site site(QStringLiteral("realistic"));
     site.build();
-    site.state.GenSettings.MaxOutstanding = 100;
-    site.allDue(0);
+    // A first pass, not counted, raises the alarms the list has; the counted pass then polls as
+    // the service does most of the time, with the alarm states standing. In each pass every
+    // entry is polled once: 10 start at a tick, and their next poll is a long way off.
+    site.allDue(1 << 30);
+    for (int ticks = 0; ticks < 200 && !site.polledThrough(); ++ticks) {
+        site.tick();
+        site.drain();
+    }
+    site.allDue(1 << 30);
+    site.answers = 0;
+    const double cpu0 = bench::cpuSeconds(::getpid());
     for (auto _ : st) {
         site.tick();
         site.drain();
     }
+    const double cpu = bench::cpuSeconds(::getpid()) - cpu0;
     st.SetItemsProcessed(site.answers);
     st.counters["answers_per_tick"] = double(site.answers) / double(st.iterations());
+    st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, site.answers));
 }
 
-void BM_FullListMemory(benchmark::State &st)
+// Lines of "PollList.txt" after its time-stamp and header: the entries of the list built.
+int listedEntries(const QString &path)
 {
-    const bool worst = st.range(0) != 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int lines = 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        lines += line.trimmed().isEmpty() ? 0 : 1;
+    return std::max(0, lines - 2);
+}
+
+void BM_ServiceMemory(benchmark::State &st)
+{
+    const QString shape = st.range(0) ? QStringLiteral("worst") : QStringLiteral("realistic");
+    const std::vector<TestShape> tests = bench::testsNamed(shape);
     for (auto _ : st) {
-        Site site(worst ? worstTests() : realisticTests());
-        // Measured from here: the database, the endpoints and the responder are in place, as
-        // they are in the service before its first build.
-        malloc_trim(0);
-        const double rssStart = residentMB();
-        const std::size_t heapStart = heapInUse();
-        site.build();
-        const double rssBuilt = residentMB();
-        site.state.GenSettings.MaxOutstanding = 100;
-        site.allDue(1 << 30);
-        // Poll until every entry has answered once: singles fill their slots, tables walk
-        // their rows to the end.
-        for (int ticks = 0; ticks < 200; ++ticks) {
-            site.tick();
-            site.drain();
-            bool done = true;
-            for (const PollListEntry &e : site.engine.list())
-                done = done && e.MessId != 0 && !e.PollProgress;
-            if (done)
-                break;
+        Responder responder(shape);
+        QUdpSocket traps; // the trap receiver: bound, never read
+        traps.bind(QHostAddress::LocalHost, 0);
+        test::ServiceProgram srv;
+        {
+            db::Connection conn = srv.db();
+            conn.updateFirstRow(QLatin1String(db::tables::Settings_General),
+                                {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", traps.localPort()},
+                                 {"MaxPollsPerSec", 100}, {"DebugMode", false}});
+            conn.updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
+                                {{"UdpPort", test::freeUdpPort()}, {"IpAddress", "127.0.0.1"}});
+            // Polled once while we watch: the next poll is a day away.
+            bench::insertTests(conn, tests, 86400);
         }
-        qint64 rows = 0;
-        for (const PollListEntry &e : site.engine.list())
-            for (const PollObject &o : e.Objects)
-                rows += o.Rows.heldRows();
-        st.counters["rss_MB_polled_untrimmed"] = residentMB();
-        malloc_trim(0);
-        st.counters["rss_MB_before_list"] = rssStart;
-        st.counters["rss_MB_list_built"] = rssBuilt;
-        st.counters["rss_MB_polled"] = residentMB();
-        st.counters["heap_MB_polled"] = double(heapInUse() - heapStart) / 1e6;
-        st.counters["list_MB_estimate"] = double(site.engine.list().memoryBytes()) / 1e6;
-        st.counters["rows_held"] = double(rows);
-        st.counters["answers"] = double(site.answers);
+        QFile nodes(srv.path(QStringLiteral("Kelvo.txt")));
+        if (!nodes.open(QIODevice::WriteOnly)
+            || nodes.write(bench::handMadeNodeList(bench::nodesForFullList(tests, PollListCapacity),
+                                                   responder.port())) < 0)
+            qFatal("cannot write the node list");
+        nodes.close();
+
+        bench::prepareFirstBuild(srv);
+        if (!srv.start()) {
+            st.SkipWithError("TavrelSrv did not start");
+            return;
+        }
+        const qint64 pid = srv.pid();
+        const bench::Resident started = bench::resident(pid);
+        if (!bench::waitForFirstBuild(srv)) {
+            st.SkipWithError("TavrelSrv built no poll list");
+            return;
+        }
+        const bench::Resident built = bench::resident(pid);
+        const double cpu0 = bench::cpuSeconds(pid);
+        const Responder::Counts counts0 = responder.counts(0);
+
+        // Every entry polled once: a Get answered or a walk ended per entry (bounded).
+        QDeadlineTimer deadline(900000);
+        Responder::Counts c = counts0;
+        while (c.polls < PollListCapacity && !deadline.hasExpired() && srv.isRunning())
+            c = responder.counts(1000);
+        const double cpu = bench::cpuSeconds(pid) - cpu0;
+        QThread::msleep(1000); // the last answers evaluated
+        const bench::Resident polled = bench::resident(pid);
+        if (c.polls < PollListCapacity)
+            st.SkipWithError("the list was not polled through in 15 minutes");
+
+        st.counters["rss_MB_started"] = started.mb;
+        st.counters["rss_MB_list_built"] = built.mb;
+        st.counters["rss_MB_polled"] = polled.mb;
+        st.counters["rss_MB_peak"] = polled.peakMb;
+        st.counters["entries"] = listedEntries(srv.path(QLatin1String(PollListFileName)));
+        st.counters["polls"] = double(c.polls);
+        st.counters["answers"] = double(c.answers - counts0.answers);
+        st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, c.answers - counts0.answers));
     }
 }
 
 } // namespace
 
-// The memory figures first, while the process has not yet been through the other runs.
-BENCHMARK(BM_FullListMemory)->Arg(0)->Arg(1)->ArgName("worst")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnswersEvaluated)->Arg(0)->Arg(1)->ArgName("tables")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond);
+// The real service first: its figures do not depend on this process's history.
+BENCHMARK(BM_ServiceMemory)->Arg(0)->Arg(1)->ArgName("worst")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+// Fixed counts where an iteration sleeps far longer than it works (the pacing).
+BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_AnswersEvaluated)->Arg(0)->Arg(1)->ArgName("tables")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(100);
+BENCHMARK(BM_PacingSleep)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(1000);

@@ -1,5 +1,14 @@
-# The polling engine on a full list of 1001 entries against an in-process responder: CPU per
-# tick with nothing due, per request sent, per answer evaluated and per round trip, and the
-# resident size with the whole list polled.
+# The polling engine against a responder in a process of its own: CPU per tick, request, answer
+# and round trip in this process, and the resident size of the real TavrelSrv holding a full list.
+# The responder lives in <build>/bench/helpers, where scripts/bench does not run it.
+if(TARGET tavrel_service_core AND TARGET tavrel_platform_snmp)
+  add_executable(bench_engine_responder ${CMAKE_CURRENT_LIST_DIR}/bench_engine_responder.cpp)
+  target_link_libraries(bench_engine_responder PRIVATE tavrel_platform_snmp tavrel_common_db Qt6::Core)
+  set_target_properties(bench_engine_responder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/helpers)
+endif()
 tavrel_benchmark(bench_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_engine.cpp
-                 DEPS tavrel_service_core)
+                 DEPS tavrel_service_core tavrel_tests_support)
+if(TARGET bench_engine)
+  target_compile_definitions(bench_engine PRIVATE TAVREL_BENCH_HELPERS_DIR="${CMAKE_BINARY_DIR}/bench/helpers")
+  add_dependencies(bench_engine bench_engine_responder TavrelSrv)
+endif()
