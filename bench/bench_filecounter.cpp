@@ -1,12 +1,17 @@
-// The file counter against `find DIR -name PATTERN | wc -l` on one generated tree, in the same
-// run: all are timed alternately after a warm-up, best and median of each are printed. The
-// counter runs once with bytes and once with names only; find once with names only and once
-// printing each size (the like-for-like of a byte count).
+// The file counter against `find DIR -name PATTERN | wc -l` on one generated tree, timed the
+// same way: each is a process started from here and timed from its start to its end (wall time,
+// and the CPU of the processes, find and wc together, from the rusage of the children reaped).
+// The counter runs in this program started again with --walk, as a program of ours would run
+// it, once with bytes and once with names only; find once with names only and once printing
+// each size (the like-for-like of a byte count). All four alternate after a warm-up; best and
+// median of each are printed.
 //
 //   bench_filecounter [--files N] [--pattern P] [--runs R] [--dir DIR]
 //
 // Without --dir the tree is made in a temporary folder (N files, 100 per folder, in folders
 // of ten sub-folders each) and removed afterwards.
+
+#include "bench/procstat.h"
 
 #include "common/filecounter.h"
 
@@ -19,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,61 +57,84 @@ void makeTree(const QString &root, int files)
     }
 }
 
-struct Result {
-    qint64 count = 0;
-    double ms = 0;
-};
-
-Result runCounter(const QString &root, const QString &pattern, bool withBytes)
+// The walk of a program of ours: the count printed on the standard output.
+int walk(const QString &root, const QString &pattern, bool withBytes)
 {
-    QElapsedTimer t;
-    t.start();
     CFileCounter counter; // pending events pass per folder, as in the programs
     counter.setCountBytes(withBytes);
     QString path = root;
     qint64 folders = 0, bytes = 0;
+    const qint64 count = counter.ContarArchivos(path, true, pattern, folders, bytes);
+    std::printf("%lld\n", (long long)count);
+    return 0;
+}
+
+struct Result {
+    qint64 count = 0;
+    double ms = 0;    // wall time from the start of the first process to the end of the last
+    double cpuMs = 0; // CPU of the processes, user and system
+};
+
+double childrenCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
+           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs `first`, its output piped into `second` when given; the count is what the last printed.
+Result timeProcesses(const QString &first, const QStringList &firstArgs, const QString &second = {},
+                     const QStringList &secondArgs = {})
+{
+    const double cpu0 = childrenCpuMs();
+    QElapsedTimer t;
+    t.start();
+    QProcess a, b;
+    if (!second.isEmpty())
+        a.setStandardOutputProcess(&b);
+    a.start(first, firstArgs);
+    if (!second.isEmpty())
+        b.start(second, secondArgs);
+    a.waitForFinished(-1);
+    if (!second.isEmpty())
+        b.waitForFinished(-1);
     Result r;
-    r.count = counter.ContarArchivos(path, true, pattern, folders, bytes);
     r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.cpuMs = childrenCpuMs() - cpu0;
+    r.count = (second.isEmpty() ? a : b).readAllStandardOutput().trimmed().toLongLong();
     return r;
+}
+
+Result runCounter(const QString &root, const QString &pattern, bool withBytes)
+{
+    return timeProcesses(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--walk"), root, pattern,
+                          withBytes ? QStringLiteral("bytes") : QStringLiteral("names")});
 }
 
 // With `sizes` find also looks at every matching file, as a count of bytes must.
 Result runFind(const QString &root, const QString &pattern, bool sizes = false)
 {
-    QElapsedTimer t;
-    t.start();
-    QProcess find, wc;
-    find.setStandardOutputProcess(&wc);
     QStringList args{root, QStringLiteral("-name"), pattern};
     if (sizes)
         args << QStringLiteral("-printf") << QStringLiteral("%s\n");
-    find.start(QStringLiteral("find"), args);
-    wc.start(QStringLiteral("wc"), {QStringLiteral("-l")});
-    find.waitForFinished(-1);
-    wc.waitForFinished(-1);
-    Result r;
-    r.count = wc.readAllStandardOutput().trimmed().toLongLong();
-    r.ms = double(t.nsecsElapsed()) / 1e6;
-    return r;
+    return timeProcesses(QStringLiteral("find"), args, QStringLiteral("wc"), {QStringLiteral("-l")});
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--walk"))
+        return walk(args[2], args[3], args[4] == QLatin1String("bytes"));
     int files = 100000;
     int runs = 7;
     QString pattern = QStringLiteral("*.txt");
     QString dir;
-    const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--files"))
             files = args[i + 1].toInt();
@@ -127,31 +157,33 @@ int main(int argc, char **argv)
     runCounter(dir, pattern, true);
     runFind(dir, pattern);
 
-    std::vector<double> bytesMs, namesMs, findMs, findSizesMs;
-    qint64 counterCount = 0, namesCount = 0, findCount = 0, findSizesCount = 0;
-    for (int i = 0; i < runs; ++i) {
-        const Result c = runCounter(dir, pattern, true);
-        const Result n = runCounter(dir, pattern, false);
-        const Result f = runFind(dir, pattern);
-        const Result fs = runFind(dir, pattern, true);
-        findSizesMs.push_back(fs.ms);
-        findSizesCount = fs.count;
-        bytesMs.push_back(c.ms);
-        namesMs.push_back(n.ms);
-        findMs.push_back(f.ms);
-        counterCount = c.count;
-        namesCount = n.count;
-        findCount = f.count;
-    }
-    auto line = [](const char *what, qint64 count, const std::vector<double> &ms) {
-        std::printf("%-34s: %lld, best %.1f ms, median %.1f ms\n", what, count,
-                    *std::min_element(ms.begin(), ms.end()), median(ms));
+    struct Series {
+        const char *what;
+        std::function<Result()> run;
+        qint64 count = 0;
+        std::vector<double> ms, cpuMs;
     };
-    std::printf("pattern %s, %d runs\n", qPrintable(pattern), runs);
-    line("ContarArchivos, files and bytes", counterCount, bytesMs);
-    line("ContarArchivos, files only", namesCount, namesMs);
-    line("find DIR -name PATTERN | wc -l", findCount, findMs);
-    line("find ... -printf '%s\\n' | wc -l", findSizesCount, findSizesMs);
+    Series series[] = {
+        {"ContarArchivos, files and bytes", [&] { return runCounter(dir, pattern, true); }, 0, {}, {}},
+        {"ContarArchivos, files only", [&] { return runCounter(dir, pattern, false); }, 0, {}, {}},
+        {"find DIR -name PATTERN | wc -l", [&] { return runFind(dir, pattern); }, 0, {}, {}},
+        {"find ... -printf '%s\\n' | wc -l", [&] { return runFind(dir, pattern, true); }, 0, {}, {}},
+    };
+    for (int i = 0; i < runs; ++i) {
+        for (Series &s : series) {
+            const Result r = s.run();
+            s.count = r.count;
+            s.ms.push_back(r.ms);
+            s.cpuMs.push_back(r.cpuMs);
+        }
+    }
+    std::printf("pattern %s, %d runs, each a process timed from its start to its end\n",
+                qPrintable(pattern), runs);
+    std::printf("%-34s %8s %10s %12s %12s\n", "", "count", "best ms", "median ms", "median CPU ms");
+    for (const Series &s : series)
+        std::printf("%-34s %8lld %10.1f %12.1f %12.1f\n", s.what, (long long)s.count,
+                    *std::min_element(s.ms.begin(), s.ms.end()), bench::median(s.ms), bench::median(s.cpuMs));
+    const qint64 counterCount = series[0].count, findCount = series[2].count;
     if (counterCount != findCount)
         std::printf("note: the counts differ (find also lists folders that match, and "
                     "compares with case)\n");
