@@ -7,9 +7,10 @@
 // Each is reported as it is: the datagrams its own socket dropped (the drops of /proc/net/udp,
 // read before and after the step), what reached the sink or the log, and the CPU of its process
 // per trap it took from its socket (user and system of all threads, from /proc/PID/stat, the
-// drain after the step included). The offered rate climbs by 500/s up to 6,000/s, then by a tenth at most; a program
-// leaves the sweep after two steps in a row with drops. The figure of each is the highest rate
-// before its first drop. A longer run at 10,000 traps/s, alternated, ends the table.
+// drain after the step included). The offered rate climbs by 500/s up to 6,000/s, then by a
+// tenth at most; a program leaves the sweep after two steps in a row with drops. The figure of
+// each is the highest rate before its first drop. Longer runs at 10,000 traps/s, alternated,
+// end the table.
 //
 // TavrelSrv runs as the service on a program folder of its own (its shipped database, the relay
 // switched on with the community "public", no node list), past its first poll-list build.
