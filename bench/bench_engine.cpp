@@ -10,7 +10,9 @@
 //   BM_AnswersEvaluated  CPU per answer handed to the handler (decoded already); a table answer
 //                        also sends the walk's next GetNext
 //   BM_RoundTrip         CPU per answer on the whole path: ticks, requests sent, answers read,
-//                        decoded and evaluated, table walks continued (also from /proc/self/stat)
+//                        decoded and evaluated, table walks continued (also from /proc/self/stat);
+//                        with the 1-ms pause and without it. Its peer, net-snmp's client library
+//                        on the same polls, is BM_RoundTripNetSnmp (bench_engine_netsnmp.cpp)
 //   BM_PacingSleep       CPU of the 1-ms pacing sleep alone, the share of the pacing in the above
 //
 // The real TavrelSrv program on a program folder of its own, its list full (1001 entries) and
@@ -25,6 +27,7 @@
 
 #include "bench/engineshapes.h"
 #include "bench/procstat.h"
+#include "bench/responderprocess.h"
 #include "bench/runningservice.h"
 #include "support/serviceprogram.h"
 #include "support/testenv.h"
@@ -47,7 +50,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
@@ -59,66 +61,11 @@
 using namespace tavrel;
 using namespace tavrel::srv;
 using bench::Obj;
+using bench::Responder;
 using bench::Table;
 using bench::TestShape;
 
 namespace {
-
-// The responder program serving one shape of tests; it ends with this object.
-class Responder {
-public:
-    explicit Responder(const QString &shape)
-    {
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start(QStringLiteral(TAVREL_BENCH_HELPERS_DIR "/bench_engine_responder"), {shape});
-        QDeadlineTimer deadline(10000);
-        while (m_port == 0 && !deadline.hasExpired() && m_proc.state() != QProcess::NotRunning) {
-            m_proc.waitForReadyRead(200);
-            while (m_proc.canReadLine()) {
-                const QList<QByteArray> words = m_proc.readLine().trimmed().split(' ');
-                if (words.value(0) == "port")
-                    m_port = quint16(words.value(1).toUInt());
-            }
-        }
-        if (m_port == 0)
-            qFatal("the responder did not start");
-    }
-    ~Responder()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(3000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(2000);
-        }
-    }
-    Responder(const Responder &) = delete;
-    Responder &operator=(const Responder &) = delete;
-
-    quint16 port() const { return m_port; }
-
-    struct Counts {
-        qint64 polls = 0;   // polls finished: Gets answered, table walks ended
-        qint64 answers = 0; // requests answered
-    };
-    // The latest counts it reported, waiting up to `ms` for news.
-    Counts counts(int ms)
-    {
-        m_proc.waitForReadyRead(ms);
-        while (m_proc.canReadLine()) {
-            const QList<QByteArray> words = m_proc.readLine().trimmed().split(' ');
-            if (words.size() == 4 && words[0] == "polls") {
-                m_counts.polls = words[1].toLongLong();
-                m_counts.answers = words[3].toLongLong();
-            }
-        }
-        return m_counts;
-    }
-
-private:
-    QProcess m_proc;
-    quint16 m_port = 0;
-    Counts m_counts;
-};
 
 struct Site {
     QTemporaryDir home;
@@ -318,6 +265,7 @@ void BM_PacingSleep(benchmark::State &st)
 void BM_RoundTrip(benchmark::State &st)
 {
     Site site(QStringLiteral("realistic"));
+    site.state.GenSettings.PollPauseMs = qint16(st.range(0));
     site.build();
     // A first pass, not counted, raises the alarms the list has; the counted pass then polls as
     // the service does most of the time, with the alarm states standing. In each pass every
@@ -423,5 +371,6 @@ BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTi
 // Fixed counts where an iteration sleeps far longer than it works (the pacing).
 BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 BENCHMARK(BM_AnswersEvaluated)->Arg(0)->Arg(1)->ArgName("tables")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
-BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(100);
+// With the service's pause after each request, and without it (the work alone).
+BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(100);
 BENCHMARK(BM_PacingSleep)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(1000);
