@@ -4,7 +4,8 @@
 # net-snmp's client library (libsnmp-dev) the round trip has its peer: the library alone.
 if(TARGET tavrel_service_core AND TARGET tavrel_platform_snmp)
   add_executable(bench_engine_responder ${CMAKE_CURRENT_LIST_DIR}/bench_engine_responder.cpp)
-  target_link_libraries(bench_engine_responder PRIVATE tavrel_platform_snmp tavrel_common_db Qt6::Core)
+  target_link_libraries(bench_engine_responder PRIVATE tavrel_platform_snmp tavrel_common_db
+                        tavrel_tests_support Qt6::Core)
   set_target_properties(bench_engine_responder PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/helpers)
 endif()

@@ -7,6 +7,7 @@
 #include "common/db/schema.h"
 #include "common/db/shipped.h"
 #include "platform/snmp/message.h"
+#include "support/oidkey.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,13 +18,7 @@
 
 namespace tavrel::bench {
 
-inline std::vector<quint32> oidKey(const QString &oid)
-{
-    std::vector<quint32> key;
-    for (const QString &part : oid.split(QLatin1Char('.'), Qt::SkipEmptyParts))
-        key.push_back(part.toUInt());
-    return key;
-}
+using test::oidKey;
 
 // What a device holds: its objects in OID order.
 using Table = std::map<std::vector<quint32>, snmp::VarBind>;

@@ -4,6 +4,7 @@
 // manual clock with the polling engine, its tests in the database and a hand-made node list.
 
 #include "polltestutil.h"
+#include "support/oidkey.h"
 
 #include "service/core/pollengine.h"
 
@@ -18,15 +19,6 @@
 #include <vector>
 
 namespace tavrel::test {
-
-// An OID as numbers, ordered as SNMP orders OIDs.
-inline std::vector<quint32> oidKey(const QString &oid)
-{
-    std::vector<quint32> key;
-    for (const QString &part : oid.split(QLatin1Char('.'), Qt::SkipEmptyParts))
-        key.push_back(part.toUInt());
-    return key;
-}
 
 // A device on 127.0.0.1 with a table of values. Missing objects answer noSuchName (v1) or
 // noSuchObject / endOfMibView (v2c). A request with another community, or any request while
