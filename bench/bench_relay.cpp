@@ -281,8 +281,9 @@ int main(int argc, char **argv)
         {"snmptrapd", trapd.pid(), trapd.port(), [&] { return logLines.lines(); }},
     };
 
-    std::printf("SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd logs to a file\n",
-                int(datagram.size()), seconds);
+    std::printf("SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd logs "
+                "to a file; load %s\n",
+                int(datagram.size()), seconds, bench::loadAverage().constData());
     std::printf("%-10s %-10s %9s %9s %9s %9s\n", "offered/s", "program", "sent", "dropped", "out", "CPU us/trap");
     qint64 firstDrop[2] = {0, 0}, bestBefore[2] = {0, 0};
     int dropsInARow[2] = {0, 0};
@@ -308,7 +309,8 @@ int main(int argc, char **argv)
             break;
     }
 
-    std::printf("\n%d runs of %.0f s at %lld/s, alternated\n", holdRuns, holdSeconds, (long long)holdRate);
+    std::printf("\n%d runs of %.0f s at %lld/s, alternated; load %s\n", holdRuns, holdSeconds,
+                (long long)holdRate, bench::loadAverage().constData());
     std::printf("%-4s %-10s %9s %9s %9s %9s\n", "run", "program", "sent", "dropped", "out", "CPU us/trap");
     std::vector<double> holdCpu[2];
     qint64 holdDropped[2] = {0, 0}, holdLost[2] = {0, 0};

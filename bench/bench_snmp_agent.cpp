@@ -172,7 +172,8 @@ int main(int argc, char **argv)
     };
     const Peer peers[] = {{"TavrelSrv", srv.program.pid(), srv.port}, {"snmpd", snmpd.pid(), snmpd.port()}};
 
-    std::printf("SNMPv2c Get of sysUpTime.0 over 127.0.0.1, %.1f s per measurement, %d runs\n", seconds, runs);
+    std::printf("SNMPv2c Get of sysUpTime.0 over 127.0.0.1, %.1f s per measurement, %d runs; load %s\n",
+                seconds, runs, bench::loadAverage().constData());
     std::printf("%-4s %-7s %-10s %12s %14s %6s\n", "run", "window", "server", "GET/s", "CPU us/GET", "lost");
     std::map<std::pair<int, int>, std::vector<double>> rates, cpus; // (window, peer)
     for (int run = 1; run <= runs; ++run) {
@@ -189,7 +190,7 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("\nmedian of %d runs\n", runs);
+    std::printf("\nmedian of %d runs; load %s\n", runs, bench::loadAverage().constData());
     std::printf("%-7s %-10s %12s %14s\n", "window", "server", "GET/s", "CPU us/GET");
     for (const qint64 window : windows) {
         for (int p = 0; p < 2; ++p)

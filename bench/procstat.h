@@ -77,6 +77,16 @@ inline std::optional<qint64> udpDrops(quint16 port)
     return std::nullopt;
 }
 
+// The load averages of the machine (1, 5 and 15 minutes), for the reader of the figures.
+inline QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> cells = f.readAll().split(' ');
+    return cells.mid(0, 3).join(' ');
+}
+
 inline double median(std::vector<double> v)
 {
     if (v.empty())
