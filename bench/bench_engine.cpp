@@ -372,5 +372,6 @@ BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTi
 BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 BENCHMARK(BM_AnswersEvaluated)->Arg(0)->Arg(1)->ArgName("tables")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
 // With the service's pause after each request, and without it (the work alone).
-BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(100);
-BENCHMARK(BM_PacingSleep)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(1000);
+// Three times each, the median shown: the figures of a busy machine vary from run to run.
+BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(100)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PacingSleep)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(1000)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -1,8 +1,9 @@
 // The peer of the engine's round trip: net-snmp's client library alone (its asynchronous session
 // API, SNMPv1) polling the same realistic list of 1001 entries from the same responder process,
-// with the engine's pacing: 10 polls outstanding at most, a plain 1-ms sleep after each request
-// (and without it, as the engine's figure without it), the Gets of the single-instance tests and
-// the GetNext walks of the table tests, a walk going on with the names the last answer returned
+// on the engine's schedule: 10 polls started together and the next 10 once all ended (as the
+// round trip's ticks start them), a plain 1-ms sleep after each request (and, as the engine's
+// second figure, none). The Gets of the single-instance tests and the GetNext walks of the table
+// tests go out as the engine sends them; a walk goes on with the names the last answer returned
 // until its first column is left. Nothing is evaluated: an answer is only counted and, in a walk,
 // followed. CPU is this process's, all threads; the list is polled through once per iteration.
 //   BM_RoundTripNetSnmp  CPU per answer (also from /proc/self/stat)
@@ -105,13 +106,16 @@ public:
         m_done = 0;
         std::size_t next = 0;
         while (m_done < m_polls.size()) {
-            while (m_outstanding < MaxOutstanding && next < m_polls.size()) {
-                Request &r = m_requests[next++];
-                netsnmp_pdu *pdu = snmp_pdu_create(r.poll->walk ? SNMP_MSG_GETNEXT : SNMP_MSG_GET);
-                for (const NetSnmpOid &o : r.poll->oids)
-                    snmp_add_null_var(pdu, o.arcs.data(), o.arcs.size());
-                send(pdu, r);
-                ++m_outstanding;
+            // As the engine's round trip: 10 polls start together, the next 10 once all ended.
+            if (m_outstanding == 0 && next < m_polls.size()) {
+                for (int i = 0; i < MaxOutstanding && next < m_polls.size(); ++i) {
+                    Request &r = m_requests[next++];
+                    netsnmp_pdu *pdu = snmp_pdu_create(r.poll->walk ? SNMP_MSG_GETNEXT : SNMP_MSG_GET);
+                    for (const NetSnmpOid &o : r.poll->oids)
+                        snmp_add_null_var(pdu, o.arcs.data(), o.arcs.size());
+                    send(pdu, r);
+                    ++m_outstanding;
+                }
             }
             int fds = 0, block = 1;
             fd_set set;
@@ -218,4 +222,4 @@ void BM_RoundTripNetSnmp(benchmark::State &st)
 
 } // namespace
 
-BENCHMARK(BM_RoundTripNetSnmp)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(BM_RoundTripNetSnmp)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
