@@ -18,8 +18,7 @@ QString programOrDefault(const QString &program)
 {
     if (!program.isEmpty())
         return QDir::cleanPath(program);
-    return QFileInfo(executablePath()).absolutePath() + u'/'
-        + QLatin1String(TavrelServiceProgram);
+    return QFileInfo(executablePath()).absolutePath() + u'/' + QLatin1String(TavrelServiceProgram);
 }
 
 } // namespace

@@ -100,7 +100,8 @@ bool frmTavrelUpg::UnInstallService()
     const int state = m_ctx.service.ServiceStatus();
     if (state == ServiceRunning) {
         if (const int e = m_ctx.service.ServiceStop()) {
-            m_ctx.message(QStringLiteral("Error [%1]  when stop the service").arg(e), MsgIcon::Critical);
+            m_ctx.message(QStringLiteral("Error [%1]  when stop the service").arg(e),
+                          MsgIcon::Critical);
             return false;
         }
         m_ctx.sleep(2000);

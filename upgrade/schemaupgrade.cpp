@@ -32,8 +32,8 @@ bool tableExists(db::Connection &conn, const QString &table)
                              "name = ? COLLATE NOCASE"));
     q.addBindValue(table);
     if (!q.exec() || !q.next())
-        throw Error(db::err::Failed, QStringLiteral("Could not read the tables of '%1'.")
-                                         .arg(conn.path()));
+        throw Error(db::err::Failed,
+                    QStringLiteral("Could not read the tables of '%1'.").arg(conn.path()));
     return q.value(0).toInt() > 0;
 }
 
@@ -111,7 +111,7 @@ DbVersion storedVersion(const QString &text)
 
 const QList<DbVersion> &upgradeSteps()
 {
-    static const QList<DbVersion> steps{{1, 4}, {1, 8}, {2, 0},  {2, 10}, {2, 11},
+    static const QList<DbVersion> steps{{1, 4}, {1, 8}, {2, 0}, {2, 10}, {2, 11},
                                         {3, 0}, {3, 6}, {3, 7}, {3, 10}};
     return steps;
 }
@@ -181,8 +181,8 @@ void runUpgradeStep(db::Connection &conn, DbVersion step, const Wait &wait)
 
 QString upgradeBackupPath(const UpgState &state, DbVersion stored)
 {
-    return QDir::cleanPath(state.gInstallPath + QStringLiteral("/Backup/Tavrel_") + stored.text() +
-                           QStringLiteral(".mdb"));
+    return QDir::cleanPath(state.gInstallPath + QStringLiteral("/Backup/Tavrel_") + stored.text()
+                           + QStringLiteral(".mdb"));
 }
 
 void UpgradeDatabase(UpgState &state, const Wait &wait)

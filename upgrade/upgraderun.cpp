@@ -93,7 +93,8 @@ public:
         m_view.setInfo(QStringLiteral("Attempting to install the service..."));
         QString launchError;
         if (!runServiceProgram(m_ctx.state, QStringLiteral("-install_noMsg"), &launchError))
-            return fail(QStringLiteral("Error [0]  when install the service\r\n\r\n") + launchError);
+            return fail(QStringLiteral("Error [0]  when install the service\r\n\r\n")
+                        + launchError);
         m_ctx.sleep(3000);
         m_view.setProgress(progress + 1);
         bool registered = false;
@@ -102,9 +103,11 @@ public:
             registered = m_ctx.service.ServiceConfigCheck() == 0;
         }
         if (!registered) {
-            return fail(QStringLiteral("Error when install the service\r\n\r\n") +
-                        (upgrade ? QStringLiteral("Exit now, and try to run TavrelUpg from a terminal.")
-                                 : QStringLiteral("Exit now, and try run to TavrelUpg from a terminal.")));
+            return fail(
+                QStringLiteral("Error when install the service\r\n\r\n")
+                + (upgrade
+                       ? QStringLiteral("Exit now, and try to run TavrelUpg from a terminal.")
+                       : QStringLiteral("Exit now, and try run to TavrelUpg from a terminal.")));
         }
 
         state = m_ctx.service.ServiceStatus();
@@ -126,8 +129,9 @@ public:
             return fail(QStringLiteral("The service could not be started."));
 
         m_view.setProgress(progress + 3);
-        m_view.setInfo(upgrade ? QStringLiteral("Tavrel upgraded successfully. The service is started.")
-                               : QStringLiteral("The Tavrel Service started successfully."));
+        m_view.setInfo(upgrade
+                           ? QStringLiteral("Tavrel upgraded successfully. The service is started.")
+                           : QStringLiteral("The Tavrel Service started successfully."));
         return true;
     }
 
@@ -145,8 +149,9 @@ private:
     {
         for (const ProgramFile &f : programFiles()) {
             if (!QFileInfo(file(f.source)).isFile())
-                return fail(QStringLiteral("The new program file %1 is missing. Nothing was changed.")
-                                .arg(file(f.source)));
+                return fail(
+                    QStringLiteral("The new program file %1 is missing. Nothing was changed.")
+                        .arg(file(f.source)));
         }
         return true;
     }
@@ -203,8 +208,14 @@ const QList<ProgramFile> &programFiles()
     static const QList<ProgramFile> files{
         {3, {}, QStringLiteral("Temp/Tavrel"), QStringLiteral("Tavrel")},
         {4, {}, QStringLiteral("Temp/TavrelSrv"), QStringLiteral("TavrelSrv")},
-        {5, {QStringLiteral("Tavrel.hlp")}, QStringLiteral("Temp/Tavrel.ch_"), QStringLiteral("Tavrel.chm")},
-        {6, {QStringLiteral("Readme.doc")}, QStringLiteral("Temp/Readme.tx_"), QStringLiteral("Readme.txt")},
+        {5,
+         {QStringLiteral("Tavrel.hlp")},
+         QStringLiteral("Temp/Tavrel.ch_"),
+         QStringLiteral("Tavrel.chm")},
+        {6,
+         {QStringLiteral("Readme.doc")},
+         QStringLiteral("Temp/Readme.tx_"),
+         QStringLiteral("Readme.txt")},
     };
     return files;
 }

@@ -19,8 +19,8 @@ void copyDatabaseSnapshot(const QString &source, const QString &target)
         throw Error(53, QStringLiteral("File not found: ") + source);
     const QFileInfo targetInfo(target);
     // An empty file of our own that SQLite fills; it is removed again unless renamed.
-    QTemporaryFile tmp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX"));
+    QTemporaryFile tmp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                       + QStringLiteral(".XXXXXX"));
     if (!tmp.open())
         throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
                             .arg(tmp.fileTemplate(), tmp.errorString()));
@@ -31,10 +31,10 @@ void copyDatabaseSnapshot(const QString &source, const QString &target)
         conn.exec(QStringLiteral("VACUUM INTO ?"), {tmpPath});
     }
     // The copies hold the communities: owner and group only.
-    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ReadGroup);
-    if (std::rename(QFile::encodeName(tmpPath).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
+    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ReadGroup);
+    if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(target).constData())
+        != 0) {
         throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
                             .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
     }

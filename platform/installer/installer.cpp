@@ -39,7 +39,8 @@ ProgramInstaller::ProgramInstaller(const QProcessEnvironment &env)
 {
     m_program = env.value(QStringLiteral("TAVREL_UNINSTALLER"));
     if (m_program.isEmpty())
-        m_program = QFileInfo(executablePath()).absolutePath() + QStringLiteral("/tavrel-uninstall");
+        m_program = QFileInfo(executablePath()).absolutePath()
+                    + QStringLiteral("/tavrel-uninstall");
 }
 
 QString ProgramInstaller::programName() const

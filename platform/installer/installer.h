@@ -20,8 +20,8 @@ namespace tavrel {
 // input, in `workingFolder` (empty: ours) with `env` (empty: ours); does not wait for it. False
 // when no process was started; `error` then says why.
 bool startDetachedProgram(const QString &program, const QStringList &arguments,
-                          const QString &workingFolder = {},
-                          const QProcessEnvironment &env = {}, QString *error = nullptr);
+                          const QString &workingFolder = {}, const QProcessEnvironment &env = {},
+                          QString *error = nullptr);
 
 // A product code as installations carry it: "{" 8-4-4-4-12 hexadecimal digits "}".
 bool isValidProductCode(const QString &code);
@@ -39,7 +39,8 @@ public:
 class ProgramInstaller final : public Installer {
 public:
     // The uninstaller chosen from `env` as above.
-    explicit ProgramInstaller(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    explicit ProgramInstaller(
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 
     QString program() const { return m_program; }
     QString programName() const override;

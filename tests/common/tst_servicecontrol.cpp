@@ -63,8 +63,9 @@ private slots:
                                  {{QStringLiteral("UdpPort"), test::freeUdpPort()}});
         // The local manager starts the service with this process's environment.
         const QProcessEnvironment env = srv->environment();
-        for (const QString &key : {QStringLiteral("TAVREL_HOME"), QStringLiteral("TAVREL_EVENTLOG_FILE"),
-                                   QStringLiteral("WINDIR")})
+        for (const QString &key :
+             {QStringLiteral("TAVREL_HOME"), QStringLiteral("TAVREL_EVENTLOG_FILE"),
+              QStringLiteral("WINDIR")})
             qputenv(key.toLatin1().constData(), env.value(key).toUtf8());
         LocalServiceManager::Options o;
         o.registryDir = srv->path(QStringLiteral("registry"));

@@ -28,8 +28,9 @@ inline void buildDatabaseAt(const QString &path, upg::DbVersion v, const QString
     for (const db::TableDef &t : tables)
         conn.exec(db::createTableSql(t));
     for (const db::ShippedTable &shipped : db::shippedRows(QStringLiteral("OldSetCommunity"))) {
-        const auto def = std::find_if(tables.cbegin(), tables.cend(),
-                                      [&](const db::TableDef &t) { return t.name == shipped.table; });
+        const auto def = std::find_if(tables.cbegin(), tables.cend(), [&](const db::TableDef &t) {
+            return t.name == shipped.table;
+        });
         if (def == tables.cend())
             continue;
         for (const db::ColumnValues &row : shipped.rows) {
@@ -44,10 +45,12 @@ inline void buildDatabaseAt(const QString &path, upg::DbVersion v, const QString
     conn.updateFirstRow(general, {{QStringLiteral("Version"), storedText},
                                   {QStringLiteral("TrapRecvAddr"), QStringLiteral("10.1.2.3")}});
     conn.insertRow(QStringLiteral("Poll_Single"),
-                   db::newRowDefaults(QStringLiteral("Poll_Single"), QStringLiteral("Operator's test")));
+                   db::newRowDefaults(QStringLiteral("Poll_Single"),
+                                      QStringLiteral("Operator's test")));
     if (v >= upg::DbVersion{2, 0}) {
         conn.insertRow(QStringLiteral("Poll_File_Size"),
-                       db::newRowDefaults(QStringLiteral("Poll_File_Size"), QStringLiteral("Big log")));
+                       db::newRowDefaults(QStringLiteral("Poll_File_Size"),
+                                          QStringLiteral("Big log")));
         conn.updateFirstRow(QStringLiteral("Poll_File_Prop"), {{QStringLiteral("TimeOut"), 6}});
     }
     if (v >= upg::DbVersion{2, 11})

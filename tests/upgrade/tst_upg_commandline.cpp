@@ -28,30 +28,39 @@ private slots:
         using K = UpgCommand::Kind;
         QTest::newRow("nothing: the program folder") << QStringList{} << K::Work << f + u'/';
         QTest::newRow("folder") << QStringList{f} << K::Work << f + u'/';
-        QTest::newRow("folder with a trailing slash") << QStringList{f + u'/'} << K::Work << f + u'/';
-        QTest::newRow("folder in blanks") << QStringList{QStringLiteral("  ") + f + QStringLiteral(" ")}
-                                          << K::Work << f + u'/';
-        QTest::newRow("folder through a link") << QStringList{f + QStringLiteral("/link")} << K::Work
-                                               << f + QStringLiteral("/real/");
-        QTest::newRow("folder with blanks") << QStringList{f + QStringLiteral("/with"), QStringLiteral("blank")}
-                                            << K::Work << f + QStringLiteral("/with blank/");
-        QTest::newRow("uninstall") << QStringList{QStringLiteral("-uninstall"), code} << K::Uninstall << code;
+        QTest::newRow("folder with a trailing slash")
+            << QStringList{f + u'/'} << K::Work << f + u'/';
+        QTest::newRow("folder in blanks")
+            << QStringList{QStringLiteral("  ") + f + QStringLiteral(" ")} << K::Work << f + u'/';
+        QTest::newRow("folder through a link")
+            << QStringList{f + QStringLiteral("/link")} << K::Work << f + QStringLiteral("/real/");
+        QTest::newRow("folder with blanks")
+            << QStringList{f + QStringLiteral("/with"), QStringLiteral("blank")} << K::Work
+            << f + QStringLiteral("/with blank/");
+        QTest::newRow("uninstall")
+            << QStringList{QStringLiteral("-uninstall"), code} << K::Uninstall << code;
         QTest::newRow("uninstall, one argument")
             << QStringList{QStringLiteral("-uninstall ") + code} << K::Uninstall << code;
-        QTest::newRow("uninstall without a code") << QStringList{QStringLiteral("-uninstall")}
-                                                  << K::Refused << QString();
+        QTest::newRow("uninstall without a code")
+            << QStringList{QStringLiteral("-uninstall")} << K::Refused << QString();
         QTest::newRow("uninstall with more than a code")
-            << QStringList{QStringLiteral("-uninstall"), code, QStringLiteral("/quiet")} << K::Refused << QString();
+            << QStringList{QStringLiteral("-uninstall"), code, QStringLiteral("/quiet")}
+            << K::Refused << QString();
         QTest::newRow("uninstall with a bad code")
-            << QStringList{QStringLiteral("-uninstall"), QStringLiteral("{1111-2222}")} << K::Refused << QString();
+            << QStringList{QStringLiteral("-uninstall"), QStringLiteral("{1111-2222}")}
+            << K::Refused << QString();
         QTest::newRow("uninstall with an option for a code")
-            << QStringList{QStringLiteral("-uninstall"), QStringLiteral("--purge")} << K::Refused << QString();
+            << QStringList{QStringLiteral("-uninstall"), QStringLiteral("--purge")} << K::Refused
+            << QString();
         QTest::newRow("switch in capitals is a folder")
             << QStringList{QStringLiteral("-UNINSTALL"), code} << K::Refused << QString();
-        QTest::newRow("relative folder") << QStringList{QStringLiteral("real")} << K::Refused << QString();
+        QTest::newRow("relative folder")
+            << QStringList{QStringLiteral("real")} << K::Refused << QString();
         QTest::newRow("quoted folder") << QStringList{u'"' + f + u'"'} << K::Refused << QString();
-        QTest::newRow("missing folder") << QStringList{f + QStringLiteral("/none")} << K::Refused << QString();
-        QTest::newRow("a file") << QStringList{f + QStringLiteral("/file")} << K::Refused << QString();
+        QTest::newRow("missing folder")
+            << QStringList{f + QStringLiteral("/none")} << K::Refused << QString();
+        QTest::newRow("a file") << QStringList{f + QStringLiteral("/file")} << K::Refused
+                                << QString();
     }
     void parse()
     {

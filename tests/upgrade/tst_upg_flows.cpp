@@ -20,7 +20,8 @@ const QString Stop = QStringLiteral("info Attempting to stop the service...");
 const QString Uninstall = QStringLiteral("info Attempting to uninstall the service...");
 const QString Install = QStringLiteral("info Attempting to install the service...");
 const QString Start = QStringLiteral("info Attempting to start the service...");
-const QString Upgraded = QStringLiteral("info Tavrel upgraded successfully. The service is started.");
+const QString Upgraded = QStringLiteral(
+    "info Tavrel upgraded successfully. The service is started.");
 const QString Installed = QStringLiteral("info The Tavrel Service started successfully.");
 
 const QString ManualStop = QStringLiteral(
@@ -47,16 +48,25 @@ QString progress(int n)
 QStringList filesAndDatabase()
 {
     return {progress(3), QStringLiteral("info Copy program files..."),
-            progress(3), wait(500), progress(4), wait(500), progress(5), wait(500),
+            progress(3), wait(500),
+            progress(4), wait(500),
+            progress(5), wait(500),
             progress(6), wait(500),
-            progress(7), QStringLiteral("info Upgrading database..."), wait(200), wait(1000)};
+            progress(7), QStringLiteral("info Upgrading database..."),
+            wait(200),   wait(1000)};
 }
 
 // Registration at `at` and its first check, then the state read after it.
 QStringList registration(int at)
 {
-    return {progress(at), Install, wait(3000), progress(at + 1), wait(1000),
-            QStringLiteral("readConfig"), QStringLiteral("query"), progress(at + 2)};
+    return {progress(at),
+            Install,
+            wait(3000),
+            progress(at + 1),
+            wait(1000),
+            QStringLiteral("readConfig"),
+            QStringLiteral("query"),
+            progress(at + 2)};
 }
 
 QStringList started(int at)
@@ -86,23 +96,26 @@ private slots:
 
         QTest::newRow("upgrade, service running")
             << RunKind::Upgrade << true << ServiceState::Running << QString() << true
-            << (QStringList{query, progress(1), Stop, QStringLiteral("stop"), wait(3000), progress(2),
-                            Uninstall, QStringLiteral("remove"), wait(5000)}
+            << (QStringList{query, progress(1), Stop, QStringLiteral("stop"), wait(3000),
+                            progress(2), Uninstall, QStringLiteral("remove"), wait(5000)}
                 + filesAndDatabase() + registration(8) + started(11) + QStringList{Upgraded})
             << installOnly;
         QTest::newRow("upgrade, service stopped")
             << RunKind::Upgrade << true << ServiceState::Stopped << QString() << true
-            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"), wait(5000)}
+            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"),
+                            wait(5000)}
                 + filesAndDatabase() + registration(8) + started(11) + QStringList{Upgraded})
             << installOnly;
         QTest::newRow("upgrade, service in a passing state")
             << RunKind::Upgrade << true << ServiceState::StopPending << QString() << true
-            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"), wait(5000)}
+            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"),
+                            wait(5000)}
                 + filesAndDatabase() + registration(8) + started(11) + QStringList{Upgraded})
             << installOnly;
         QTest::newRow("upgrade, no service")
             << RunKind::Upgrade << false << ServiceState::Unknown << QString() << true
-            << (QStringList{query, progress(1), Stop, ManualStop, Uninstall, wait(5000), progress(2)}
+            << (QStringList{query, progress(1), Stop, ManualStop, Uninstall, wait(5000),
+                            progress(2)}
                 + filesAndDatabase() + registration(8) + started(11) + QStringList{Upgraded})
             << QStringList{QStringLiteral("-uninstall"), QStringLiteral("-install_noMsg")};
         QTest::newRow("upgrade, stop refused")
@@ -111,44 +124,58 @@ private slots:
                            QStringLiteral("box Error [5]  when stop the service")}
             << QStringList{};
         QTest::newRow("upgrade, removal refused")
-            << RunKind::Upgrade << true << ServiceState::Stopped << QStringLiteral("remove") << false
-            << QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"),
+            << RunKind::Upgrade << true << ServiceState::Stopped << QStringLiteral("remove")
+            << false
+            << QStringList{query,
+                           progress(1),
+                           progress(2),
+                           Uninstall,
+                           QStringLiteral("remove"),
                            QStringLiteral("box Error [5]  when uninstall the service")}
             << QStringList{};
         QTest::newRow("upgrade, start refused")
             << RunKind::Upgrade << true << ServiceState::Stopped << QStringLiteral("start") << false
-            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"), wait(5000)}
+            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"),
+                            wait(5000)}
                 + filesAndDatabase() + registration(8)
-                + QStringList{Start, QStringLiteral("start"), QStringLiteral("box Error [5]  when start the service")})
+                + QStringList{Start, QStringLiteral("start"),
+                              QStringLiteral("box Error [5]  when start the service")})
             << installOnly;
 
         QTest::newRow("installation, no service")
             << RunKind::NewInstall << false << ServiceState::Unknown << QString() << true
-            << (QStringList{query, progress(1), progress(2)} + registration(3) + started(6) + QStringList{Installed})
+            << (QStringList{query, progress(1), progress(2)} + registration(3) + started(6)
+                + QStringList{Installed})
             << installOnly;
         QTest::newRow("installation, service running")
             << RunKind::NewInstall << true << ServiceState::Running << QString() << true
-            << (QStringList{query, progress(1), Stop, QStringLiteral("stop"), wait(2000), progress(2),
-                            Uninstall, QStringLiteral("remove"), wait(2000)}
+            << (QStringList{query, progress(1), Stop, QStringLiteral("stop"), wait(2000),
+                            progress(2), Uninstall, QStringLiteral("remove"), wait(2000)}
                 + registration(3) + started(6) + QStringList{Installed})
             << installOnly;
         QStringList checks;
         for (int i = 0; i < 10; ++i)
             checks << wait(1000) << QStringLiteral("readConfig");
         QTest::newRow("installation, never registered")
-            << RunKind::NewInstall << false << ServiceState::Unknown << QStringLiteral("unregistered") << false
-            << (QStringList{query, progress(1), progress(2), progress(3), Install, wait(3000), progress(4)}
+            << RunKind::NewInstall << false << ServiceState::Unknown
+            << QStringLiteral("unregistered") << false
+            << (QStringList{query, progress(1), progress(2), progress(3), Install, wait(3000),
+                            progress(4)}
                 + checks
-                + QStringList{QStringLiteral("box Error when install the service\r\n\r\n"
-                                             "Exit now, and try run to TavrelUpg from a terminal.")})
+                + QStringList{QStringLiteral(
+                    "box Error when install the service\r\n\r\n"
+                    "Exit now, and try run to TavrelUpg from a terminal.")})
             << installOnly;
         QTest::newRow("upgrade, never registered")
-            << RunKind::Upgrade << true << ServiceState::Stopped << QStringLiteral("unregistered") << false
-            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"), wait(5000)}
-                + filesAndDatabase()
-                + QStringList{progress(8), Install, wait(3000), progress(9)} + checks
-                + QStringList{QStringLiteral("box Error when install the service\r\n\r\n"
-                                             "Exit now, and try to run TavrelUpg from a terminal.")})
+            << RunKind::Upgrade << true << ServiceState::Stopped << QStringLiteral("unregistered")
+            << false
+            << (QStringList{query, progress(1), progress(2), Uninstall, QStringLiteral("remove"),
+                            wait(5000)}
+                + filesAndDatabase() + QStringList{progress(8), Install, wait(3000), progress(9)}
+                + checks
+                + QStringList{QStringLiteral(
+                    "box Error when install the service\r\n\r\n"
+                    "Exit now, and try to run TavrelUpg from a terminal.")})
             << installOnly;
     }
     void runs()
@@ -162,7 +189,8 @@ private slots:
         QFETCH(QStringList, serviceCalls);
 
         UpgFixture f;
-        f.prepareInstallation(kind == RunKind::Upgrade ? QStringLiteral("3.07") : QStringLiteral("3.10"));
+        f.prepareInstallation(kind == RunKind::Upgrade ? QStringLiteral("3.07")
+                                                       : QStringLiteral("3.10"));
         if (installed)
             f.serviceIs(state);
         if (failCall == QLatin1String("unregistered"))
@@ -202,7 +230,9 @@ private slots:
         // Nothing half-written is left beside them.
         QCOMPARE(QDir(f.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
                  6); // Tavrel, TavrelSrv, Tavrel.chm, Readme.txt, Tavrel.mdb, srv-calls.txt
-        QCOMPARE(db::Connection(f.state.gDbConnect).firstRow(QStringLiteral("Settings_General")).text("Version"),
+        QCOMPARE(db::Connection(f.state.gDbConnect)
+                     .firstRow(QStringLiteral("Settings_General"))
+                     .text("Version"),
                  QStringLiteral("3.10"));
         QCOMPARE(f.state.gVersion, QStringLiteral("3.10"));
     }
@@ -215,8 +245,9 @@ private slots:
         QFile::remove(f.file(QStringLiteral("Temp/Readme.tx_")));
         f.serviceIs(ServiceState::Running);
         QVERIFY(!f.runFlow(RunKind::Upgrade));
-        QCOMPARE(f.log, QStringList{QStringLiteral("box The new program file ") + f.file(QStringLiteral("Temp/Readme.tx_")) +
-                                    QStringLiteral(" is missing. Nothing was changed.")});
+        QCOMPARE(f.log, QStringList{QStringLiteral("box The new program file ")
+                                    + f.file(QStringLiteral("Temp/Readme.tx_"))
+                                    + QStringLiteral(" is missing. Nothing was changed.")});
         QCOMPARE(f.manager.current, ServiceState::Running);
         QCOMPARE(readFile(f.file(QStringLiteral("Tavrel"))), QByteArray("old console"));
         QCOMPARE(f.state.gVersion, QStringLiteral("3.07"));
@@ -231,7 +262,9 @@ private slots:
         QVERIFY(!f.runFlow(RunKind::Upgrade));
         QVERIFY(f.manager.installed);
         QCOMPARE(readFile(f.file(QStringLiteral("TavrelSrv"))), ServiceStandIn);
-        QCOMPARE(db::Connection(f.state.gDbConnect).firstRow(QStringLiteral("Settings_General")).text("Version"),
+        QCOMPARE(db::Connection(f.state.gDbConnect)
+                     .firstRow(QStringLiteral("Settings_General"))
+                     .text("Version"),
                  QStringLiteral("3.07"));
     }
 
@@ -242,8 +275,9 @@ private slots:
         f.prepareInstallation(QStringLiteral("3.07"));
         QFile::remove(f.file(QStringLiteral("TavrelSrv")));
         QVERIFY(f.runFlow(RunKind::Upgrade));
-        QCOMPARE(f.log.mid(0, 7), (QStringList{QStringLiteral("query"), progress(1), Stop, ManualStop,
-                                               Uninstall, ManualUninstall, wait(5000)}));
+        QCOMPARE(f.log.mid(0, 7),
+                 (QStringList{QStringLiteral("query"), progress(1), Stop, ManualStop, Uninstall,
+                              ManualUninstall, wait(5000)}));
         QCOMPARE(f.serviceCalls(), QStringList{QStringLiteral("-install_noMsg")});
     }
 
@@ -256,11 +290,11 @@ private slots:
         QVERIFY(!f.runFlow(RunKind::NewInstall));
         QCOMPARE(f.boxes.count(), 1);
         const QString text = f.boxes.lastText();
-        QVERIFY2(text.startsWith(QLatin1String("Error [0]  when install the service\r\n\r\n") + f.file(QStringLiteral("TavrelSrv")) +
-                                 QLatin1String(": ")),
+        QVERIFY2(text.startsWith(QLatin1String("Error [0]  when install the service\r\n\r\n")
+                                 + f.file(QStringLiteral("TavrelSrv")) + QLatin1String(": ")),
                  qPrintable(text));
-        QVERIFY(text.size() > QStringLiteral("Error [0]  when install the service\r\n\r\n: ").size() +
-                                  f.file(QStringLiteral("TavrelSrv")).size());
+        QVERIFY(text.size() > QStringLiteral("Error [0]  when install the service\r\n\r\n: ").size()
+                                  + f.file(QStringLiteral("TavrelSrv")).size());
         QCOMPARE(f.boxes.last().icon, widgets::MsgIcon::Critical);
         QCOMPARE(f.boxes.last().title, QStringLiteral("Tavrel"));
         QVERIFY(!f.log.contains(QStringLiteral("readConfig")));
@@ -305,15 +339,20 @@ private slots:
     {
         UpgFixture f;
         f.prepareInstallation(QStringLiteral("2.11"));
-        db::Connection(f.state.gDbConnect).exec(QStringLiteral("CREATE VIEW Event_Filter AS SELECT 1 AS x"));
+        db::Connection(f.state.gDbConnect)
+            .exec(QStringLiteral("CREATE VIEW Event_Filter AS SELECT 1 AS x"));
         f.serviceIs(ServiceState::Stopped);
         QVERIFY(!f.runFlow(RunKind::Upgrade));
         QCOMPARE(f.boxes.count(), 1);
-        QVERIFY2(f.boxes.lastText().startsWith(QLatin1String("Run-time error '")), qPrintable(f.boxes.lastText()));
-        QVERIFY(f.boxes.lastText().contains(QLatin1String("The database upgrade to version 3.00 failed")));
+        QVERIFY2(f.boxes.lastText().startsWith(QLatin1String("Run-time error '")),
+                 qPrintable(f.boxes.lastText()));
+        QVERIFY(f.boxes.lastText().contains(
+            QLatin1String("The database upgrade to version 3.00 failed")));
         QCOMPARE(f.log.last().left(4), QStringLiteral("box "));
         QVERIFY(!f.log.contains(Install));
-        QCOMPARE(db::Connection(f.state.gDbConnect).firstRow(QStringLiteral("Settings_General")).text("Version"),
+        QCOMPARE(db::Connection(f.state.gDbConnect)
+                     .firstRow(QStringLiteral("Settings_General"))
+                     .text("Version"),
                  QStringLiteral("2.11"));
         QCOMPARE(readFile(f.file(QStringLiteral("Tavrel"))), QByteArray("new console"));
     }

@@ -66,8 +66,8 @@ class tst_upg_flows_interop : public QObject {
     static bool copy(const QString &from, const QString &to)
     {
         QFile::remove(to);
-        return QFile::copy(from, to) &&
-               QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QFile::copy(from, to)
+               && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // An installation of `version` with the built programs, and them again as the new files.
@@ -83,7 +83,8 @@ class tst_upg_flows_interop : public QObject {
         db::Connection(db).updateFirstRow(QStringLiteral("Settings_SNMP_Agent"),
                                           {{QStringLiteral("UdpPort"), agentPort}});
         QVERIFY(copy(programPath(QStringLiteral("TavrelSrv")), file(QStringLiteral("TavrelSrv"))));
-        QVERIFY(copy(programPath(QStringLiteral("TavrelSrv")), file(QStringLiteral("Temp/TavrelSrv"))));
+        QVERIFY(
+            copy(programPath(QStringLiteral("TavrelSrv")), file(QStringLiteral("Temp/TavrelSrv"))));
         QVERIFY(copy(programPath(QStringLiteral("Tavrel")), file(QStringLiteral("Temp/Tavrel"))));
         writeFile(file(QStringLiteral("Temp/Tavrel.ch_")), "help");
         writeFile(file(QStringLiteral("Temp/Readme.tx_")), "readme");
@@ -123,19 +124,22 @@ class tst_upg_flows_interop : public QObject {
         QCOMPARE(service->ServiceStatus(), 4);
         const qint64 pid = manager->runningPid(QStringLiteral("Tavrel"));
         QVERIFY(pid > 0);
-        QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)), file(QStringLiteral("TavrelSrv")));
-        const ToolResult r = runNetSnmpTool(
-            QStringLiteral("snmpget"),
-            {QStringLiteral("-v1"), QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("-t"),
-             QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("5"),
-             QStringLiteral("127.0.0.1:%1").arg(agentPort), SysDescr});
+        QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)),
+                 file(QStringLiteral("TavrelSrv")));
+        const ToolResult r =
+            runNetSnmpTool(QStringLiteral("snmpget"),
+                           {QStringLiteral("-v1"), QStringLiteral("-c"), QStringLiteral("public"),
+                            QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-r"),
+                            QStringLiteral("5"), QStringLiteral("127.0.0.1:%1").arg(agentPort),
+                            SysDescr});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QLatin1String("Tavrel, ver 3.10")), qPrintable(r.out + r.err));
     }
 
     upg::UpgContext context()
     {
-        return upg::UpgContext{state, *service, boxes, installer, waits.wait(), [] { return false; }};
+        return upg::UpgContext{state,     *service,     boxes,
+                               installer, waits.wait(), [] { return false; }};
     }
 
 private slots:
@@ -175,14 +179,19 @@ private slots:
         upg::UpgContext ctx = context();
         QStringList log;
         RecordingView shown(log);
-        QVERIFY2(upg::runFlow(upg::RunKind::Upgrade, ctx, shown), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY2(upg::runFlow(upg::RunKind::Upgrade, ctx, shown),
+                 qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(log.last(), QStringLiteral("info Tavrel upgraded successfully. The service is started."));
+        QCOMPARE(log.last(),
+                 QStringLiteral("info Tavrel upgraded successfully. The service is started."));
 
         QVERIFY(processGone(oldPid));
-        QCOMPARE(readFile(file(QStringLiteral("Tavrel"))), readFile(programPath(QStringLiteral("Tavrel"))));
+        QCOMPARE(readFile(file(QStringLiteral("Tavrel"))),
+                 readFile(programPath(QStringLiteral("Tavrel"))));
         QCOMPARE(readFile(file(QStringLiteral("Readme.txt"))), QByteArray("readme"));
-        QCOMPARE(db::Connection(state.gDbConnect).firstRow(QStringLiteral("Settings_General")).text("Version"),
+        QCOMPARE(db::Connection(state.gDbConnect)
+                     .firstRow(QStringLiteral("Settings_General"))
+                     .text("Version"),
                  QStringLiteral("3.10"));
         checkServiceAnswers();
     }
@@ -194,7 +203,8 @@ private slots:
         upg::UpgContext ctx = context();
         QStringList log;
         RecordingView shown(log);
-        QVERIFY2(upg::runFlow(upg::RunKind::NewInstall, ctx, shown), qPrintable(boxes.texts().join(u'|')));
+        QVERIFY2(upg::runFlow(upg::RunKind::NewInstall, ctx, shown),
+                 qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(log.last(), QStringLiteral("info The Tavrel Service started successfully."));
         checkServiceAnswers();
     }
@@ -225,7 +235,8 @@ private slots:
         while (!QFile::exists(stub + QStringLiteral(".args")) && !deadline.hasExpired())
             QTest::qWait(20);
         QTest::qWait(50);
-        QCOMPARE(QString::fromUtf8(readFile(stub + QStringLiteral(".args"))).split(u'\n', Qt::SkipEmptyParts),
+        QCOMPARE(QString::fromUtf8(readFile(stub + QStringLiteral(".args")))
+                     .split(u'\n', Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("--uninstall"), code}));
     }
 };

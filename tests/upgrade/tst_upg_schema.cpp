@@ -79,7 +79,10 @@ QList<QVariantMap> rowsOf(const QString &path, const QString &table)
 
 struct Recorder {
     QList<int> waits;
-    Wait wait() { return [this](int ms) { waits << ms; }; }
+    Wait wait()
+    {
+        return [this](int ms) { waits << ms; };
+    }
     int total() const { return std::accumulate(waits.cbegin(), waits.cend(), 0); }
 };
 
@@ -215,7 +218,8 @@ private slots:
         const bool hadMapSync = v >= DbVersion{2, 11};
         const bool hadSnmpcDir = v >= DbVersion{3, 6};
         QCOMPARE(general.toBool("SnmpcMapDbSync"), !hadMapSync);
-        QCOMPARE(general.text("SnmpcDir"), hadSnmpcDir ? QStringLiteral("/opt/snmpc") : QStringLiteral(" "));
+        QCOMPARE(general.text("SnmpcDir"),
+                 hadSnmpcDir ? QStringLiteral("/opt/snmpc") : QStringLiteral(" "));
         QCOMPARE(general.toBool("SendNoRespTrap"), false);
         for (const char *t : {db::tables::Poll_File_Prop, db::tables::Event_SNMP_TrapServer,
                               db::tables::Event_Filter}) {
@@ -225,11 +229,12 @@ private slots:
                 QCOMPARE(rows, rowsOf(freshPath, QString::fromLatin1(t)));
         }
         const int timeOut = v >= DbVersion{2, 0} ? 6 : 4;
-        QCOMPARE(rowsOf(path, QStringLiteral("Poll_File_Prop")).first().value("TimeOut").toInt(), timeOut);
+        QCOMPARE(rowsOf(path, QStringLiteral("Poll_File_Prop")).first().value("TimeOut").toInt(),
+                 timeOut);
 
         // The copy made before the chain holds the database as it was.
-        const QString backup = home.filePath(QStringLiteral("Backup/Tavrel_") + v.text() +
-                                             QStringLiteral(".mdb"));
+        const QString backup = home.filePath(QStringLiteral("Backup/Tavrel_") + v.text()
+                                             + QStringLiteral(".mdb"));
         QVERIFY(QFile::exists(backup));
         QCOMPARE(db::Connection(backup).firstRow(General).text("Version"), stored);
         struct stat sb {};
@@ -255,11 +260,16 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("message");
-        QTest::newRow("newer") << "3.11" << "newer than this upgrade program";
-        QTest::newRow("much newer") << "10.00" << "newer than this upgrade program";
-        QTest::newRow("older than any") << "0.99" << "older than any";
-        QTest::newRow("one digit") << "3.1" << "is not a version of Tavrel";
-        QTest::newRow("empty") << "" << "is not a version of Tavrel";
+        QTest::newRow("newer") << "3.11"
+                               << "newer than this upgrade program";
+        QTest::newRow("much newer") << "10.00"
+                                    << "newer than this upgrade program";
+        QTest::newRow("older than any") << "0.99"
+                                        << "older than any";
+        QTest::newRow("one digit") << "3.1"
+                                   << "is not a version of Tavrel";
+        QTest::newRow("empty") << ""
+                               << "is not a version of Tavrel";
     }
     void refusedVersions()
     {
@@ -297,9 +307,11 @@ private slots:
             UpgradeDatabase(st, rec.wait());
             QFAIL("the upgrade went through");
         } catch (const Error &e) {
-            QVERIFY2(e.description().startsWith(QLatin1String("The database upgrade to version 3.00 failed:")),
+            QVERIFY2(e.description().startsWith(
+                         QLatin1String("The database upgrade to version 3.00 failed:")),
                      qPrintable(e.description()));
-            QVERIFY(e.description().contains(QLatin1String("put back as it was before the upgrade (version 1.02)")));
+            QVERIFY(e.description().contains(
+                QLatin1String("put back as it was before the upgrade (version 1.02)")));
         }
         QVERIFY(rec.total() > 0); // earlier steps had changed the file
         QCOMPARE(dump(path), before);
@@ -313,8 +325,8 @@ private slots:
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
         test::buildDatabaseAt(path, DbVersion{2, 0}, QStringLiteral("2.00"));
-        db::Connection(path).exec(
-            QStringLiteral("CREATE TABLE \"Poll_Folder_Size\" (\"TestName\" TEXT, \"Enabled\" INTEGER)"));
+        db::Connection(path).exec(QStringLiteral(
+            "CREATE TABLE \"Poll_Folder_Size\" (\"TestName\" TEXT, \"Enabled\" INTEGER)"));
         UpgState st = stateFor(path, QStringLiteral("2.00"));
         UpgradeDatabase(st, {});
         QCOMPARE(st.gVersion, QStringLiteral("3.10"));

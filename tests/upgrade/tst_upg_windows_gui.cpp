@@ -86,26 +86,32 @@ private slots:
         QTest::addColumn<bool>("uninstallerStarted");
         const QString query = QStringLiteral("query");
         QTest::newRow("running") << true << ServiceState::Running << QString() << false
-                                 << QStringList{query, QStringLiteral("stop"), QStringLiteral("wait 2000"),
-                                                QStringLiteral("remove"), QStringLiteral("wait 2000")}
+                                 << QStringList{query, QStringLiteral("stop"),
+                                                QStringLiteral("wait 2000"),
+                                                QStringLiteral("remove"),
+                                                QStringLiteral("wait 2000")}
                                  << true;
         QTest::newRow("stopped") << true << ServiceState::Stopped << QString() << false
-                                 << QStringList{query, QStringLiteral("remove"), QStringLiteral("wait 2000")}
+                                 << QStringList{query, QStringLiteral("remove"),
+                                                QStringLiteral("wait 2000")}
                                  << true;
-        QTest::newRow("not installed") << false << ServiceState::Unknown << QString() << false
-                                       << QStringList{query} << true;
+        QTest::newRow("not installed")
+            << false << ServiceState::Unknown << QString() << false << QStringList{query} << true;
         QTest::newRow("stop refused")
             << true << ServiceState::Running << QStringLiteral("stop") << false
-            << QStringList{query, QStringLiteral("stop"), QStringLiteral("box Error [5]  when stop the service")}
+            << QStringList{query, QStringLiteral("stop"),
+                           QStringLiteral("box Error [5]  when stop the service")}
             << false;
         QTest::newRow("removal refused")
             << true << ServiceState::Stopped << QStringLiteral("remove") << false
-            << QStringList{query, QStringLiteral("remove"), QStringLiteral("box Error [5]  when uninstall the service")}
+            << QStringList{query, QStringLiteral("remove"),
+                           QStringLiteral("box Error [5]  when uninstall the service")}
             << false;
         QTest::newRow("uninstaller cannot start")
             << false << ServiceState::Unknown << QString() << true
-            << QStringList{query, QStringLiteral("box Error when running tavrel-uninstall.\r\n\r\n"
-                                                 "Try to remove Tavrel with the system's package manager.")}
+            << QStringList{query, QStringLiteral(
+                                      "box Error when running tavrel-uninstall.\r\n\r\n"
+                                      "Try to remove Tavrel with the system's package manager.")}
             << true;
     }
     void uninstall()
@@ -123,7 +129,8 @@ private slots:
             f.manager.failNext[failCall] = {5};
         f.installer.fails = installerFails;
         frmTavrelUpg form(f.ctx);
-        QCOMPARE(form.Form_Load({QStringLiteral("-uninstall"), Code}, f.folder()), frmTavrelUpg::Next::End);
+        QCOMPARE(form.Form_Load({QStringLiteral("-uninstall"), Code}, f.folder()),
+                 frmTavrelUpg::Next::End);
         QCOMPARE(f.log, expected);
         QCOMPARE(f.installer.codes, uninstallerStarted ? QStringList{Code} : QStringList{});
         QCOMPARE(form.exitCode(), expected.last().startsWith(QLatin1String("box")) ? 1 : 0);
@@ -135,12 +142,14 @@ private slots:
         UpgFixture f;
         f.serviceIs(ServiceState::Running);
         frmTavrelUpg form(f.ctx);
-        QCOMPARE(form.Form_Load({QStringLiteral("-uninstall"), QStringLiteral("{1};reboot")}, f.folder()),
+        QCOMPARE(form.Form_Load({QStringLiteral("-uninstall"), QStringLiteral("{1};reboot")},
+                                f.folder()),
                  frmTavrelUpg::Next::End);
         QCOMPARE(f.manager.calls, QStringList{});
         QVERIFY(f.installer.codes.isEmpty());
-        QCOMPARE(f.log, QStringList{QStringLiteral("box \"{1};reboot\" is not the product code of an "
-                                                   "installation. Nothing was changed.")});
+        QCOMPARE(f.log,
+                 QStringList{QStringLiteral("box \"{1};reboot\" is not the product code of an "
+                                            "installation. Nothing was changed.")});
     }
 
     void folder_data()
@@ -150,17 +159,23 @@ private slots:
         QTest::addColumn<frmTavrelUpg::Next>("next");
         QTest::addColumn<QString>("message"); // the start of the one box shown
         using N = frmTavrelUpg::Next;
-        QTest::newRow("older: the start-up window") << "3.07" << QStringList{} << N::ShowWindow << QString();
+        QTest::newRow("older: the start-up window")
+            << "3.07" << QStringList{} << N::ShowWindow << QString();
         QTest::newRow("oldest") << "1.00" << QStringList{} << N::ShowWindow << QString();
-        QTest::newRow("current: the installation window") << "3.10" << QStringList{} << N::NewInstallation << QString();
-        QTest::newRow("newer") << "3.11" << QStringList{} << N::End
-                               << "Tavrel.mdb has the version 3.11, newer than this upgrade program (3.10). "
-                                  "Nothing was changed.";
-        QTest::newRow("not a version") << "3.1" << QStringList{} << N::End
-                                       << "The version \"3.1\" stored in Tavrel.mdb is not a version of Tavrel.";
-        QTest::newRow("no database") << "" << QStringList{} << N::End << "Run-time error '-2147467259':\n\nCould not find file";
-        QTest::newRow("switch in capitals") << "3.07" << QStringList{QStringLiteral("-UNINSTALL"), Code} << N::End
-                                            << "The folder \"-UNINSTALL " + Code + "\" is not the full path";
+        QTest::newRow("current: the installation window")
+            << "3.10" << QStringList{} << N::NewInstallation << QString();
+        QTest::newRow("newer")
+            << "3.11" << QStringList{} << N::End
+            << "Tavrel.mdb has the version 3.11, newer than this upgrade program (3.10). "
+               "Nothing was changed.";
+        QTest::newRow("not a version")
+            << "3.1" << QStringList{} << N::End
+            << "The version \"3.1\" stored in Tavrel.mdb is not a version of Tavrel.";
+        QTest::newRow("no database") << "" << QStringList{} << N::End
+                                     << "Run-time error '-2147467259':\n\nCould not find file";
+        QTest::newRow("switch in capitals")
+            << "3.07" << QStringList{QStringLiteral("-UNINSTALL"), Code} << N::End
+            << "The folder \"-UNINSTALL " + Code + "\" is not the full path";
     }
     void folder()
     {
@@ -204,7 +219,8 @@ private slots:
         QFETCH(QList<widgets::MsgAnswer>, answers);
         QFETCH(bool, goesOn);
         UpgFixture f;
-        buildDatabaseAt(f.file(QStringLiteral("Tavrel.mdb")), upg::DbVersion{3, 7}, QStringLiteral("3.07"));
+        buildDatabaseAt(f.file(QStringLiteral("Tavrel.mdb")), upg::DbVersion{3, 7},
+                        QStringLiteral("3.07"));
         f.consoleRunningChecks = runningChecks;
         f.answers = answers;
         frmTavrelUpg form(f.ctx);
@@ -212,13 +228,15 @@ private slots:
         QCOMPARE(next, goesOn ? frmTavrelUpg::Next::ShowWindow : frmTavrelUpg::Next::End);
         QCOMPARE(f.boxes.count(), int(answers.size()));
         for (const FakeMessageBoxes::Shown &s : f.boxes.shown) {
-            QCOMPARE(s.request.text, QStringLiteral("Tavrel Console is running.\n\nExit the Console now and\n"
-                                                    "press Retry to continue..."));
+            QCOMPARE(s.request.text,
+                     QStringLiteral("Tavrel Console is running.\n\nExit the Console now and\n"
+                                    "press Retry to continue..."));
             QCOMPARE(s.request.icon, widgets::MsgIcon::Critical);
             QCOMPARE(s.request.buttons, widgets::MsgButtons::RetryCancel);
             QCOMPARE(s.request.title, QStringLiteral("Tavrel"));
         }
-        QCOMPARE(f.log.count(QStringLiteral("console?")), goesOn ? runningChecks + 1 : int(answers.size()));
+        QCOMPARE(f.log.count(QStringLiteral("console?")),
+                 goesOn ? runningChecks + 1 : int(answers.size()));
     }
 
     void exitChangesNothing()
@@ -252,10 +270,12 @@ private slots:
             auto *bar = w->findChild<QProgressBar *>(QStringLiteral("pgbUpgrade"));
             seen << QString::number(bar->value()) << QString::number(bar->maximum());
         });
-        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("cmdContinue")), Qt::LeftButton);
-        QCOMPARE(seen, (QStringList{QStringLiteral("Upgrade in Progress"),
-                                    QStringLiteral("Tavrel upgraded successfully. The service is started."),
-                                    QStringLiteral("&Done"), QStringLiteral("11"), QStringLiteral("11")}));
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("cmdContinue")),
+                          Qt::LeftButton);
+        QCOMPARE(seen, (QStringList{
+                           QStringLiteral("Upgrade in Progress"),
+                           QStringLiteral("Tavrel upgraded successfully. The service is started."),
+                           QStringLiteral("&Done"), QStringLiteral("11"), QStringLiteral("11")}));
         QVERIFY(!form.isVisible()); // the program ends with the upgrade window
         QCOMPARE(f.manager.current, ServiceState::Running);
         QCOMPARE(f.state.gVersion, QStringLiteral("3.10"));
@@ -270,8 +290,10 @@ private slots:
         QTest::addColumn<int>("maximum");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("progress");
-        QTest::newRow("upgrade") << RunKind::Upgrade << QString() << "Upgrade in Progress" << 11 << "&Done" << 11;
-        QTest::newRow("installation") << RunKind::NewInstall << QString() << "Service Installation" << 6 << "&Done" << 6;
+        QTest::newRow("upgrade") << RunKind::Upgrade << QString() << "Upgrade in Progress" << 11
+                                 << "&Done" << 11;
+        QTest::newRow("installation")
+            << RunKind::NewInstall << QString() << "Service Installation" << 6 << "&Done" << 6;
         QTest::newRow("failed installation") << RunKind::NewInstall << QStringLiteral("start")
                                              << "Service Installation" << 6 << "Exit" << 5;
     }
@@ -284,12 +306,14 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, progress);
         UpgFixture f;
-        f.prepareInstallation(kind == RunKind::Upgrade ? QStringLiteral("3.07") : QStringLiteral("3.10"));
+        f.prepareInstallation(kind == RunKind::Upgrade ? QStringLiteral("3.07")
+                                                       : QStringLiteral("3.10"));
         f.serviceIs(ServiceState::Running);
         if (!failCall.isEmpty())
             f.manager.failNext[failCall] = {5};
         upg::ProgressWindow w(kind, f.ctx);
-        QCOMPARE(w.objectName(), kind == RunKind::Upgrade ? QStringLiteral("frmUpgrading") : QStringLiteral("frmNewInst"));
+        QCOMPARE(w.objectName(), kind == RunKind::Upgrade ? QStringLiteral("frmUpgrading")
+                                                          : QStringLiteral("frmNewInst"));
         QCOMPARE(w.windowTitle(), title);
         QCOMPARE(text(&w, "lblInfo"), QStringLiteral("Info"));
         auto *ok = w.findChild<QPushButton *>(QStringLiteral("cmdOK"));

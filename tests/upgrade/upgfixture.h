@@ -100,8 +100,8 @@ struct UpgFixture {
     {
         manager.beforeCall = [this](const QString &call) {
             log << call;
-            if (call == QLatin1String("readConfig") && !manager.installed && registerOnInstall &&
-                waitForServiceCalls(m_installsSeen + 1)) {
+            if (call == QLatin1String("readConfig") && !manager.installed && registerOnInstall
+                && waitForServiceCalls(m_installsSeen + 1)) {
                 ++m_installsSeen;
                 manager.installed = true;
                 manager.current = stateAfterInstall;

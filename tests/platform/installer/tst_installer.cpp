@@ -93,7 +93,8 @@ private slots:
         env.insert(QStringLiteral("TAVREL_UNINSTALLER"), file(QStringLiteral("none")));
         ProgramInstaller installer(env);
         QString error;
-        QVERIFY(!installer.startUninstall(QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), &error));
+        QVERIFY(!installer.startUninstall(QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"),
+                                          &error));
         QVERIFY2(error.contains(file(QStringLiteral("none"))), qPrintable(error));
     }
 
