@@ -82,6 +82,18 @@ void ServiceControlWindow::setInfo(const QString &text)
     ui->lblInfo->setText(text);
 }
 
+void ServiceControlWindow::showOutcome(const QString &info, const QString &install, bool installOn,
+                                       const QString &start, bool startOn)
+{
+    setInfo(info);
+    if (!install.isEmpty())
+        ui->cmdInstall->setText(install);
+    ui->cmdInstall->setEnabled(installOn);
+    if (!start.isEmpty())
+        ui->cmdStart->setText(start);
+    ui->cmdStart->setEnabled(startOn);
+}
+
 void ServiceControlWindow::step(int progress)
 {
     m_ctx.sleepWithEvents(StepWaitMs);
@@ -107,31 +119,20 @@ void ServiceControlWindow::ShowServiceStatus()
     step(3);
     if (config != 0) {
         step(6);
-        setInfo(QStringLiteral("The service is not installed."));
-        ui->cmdInstall->setText(InstallCaption);
-        ui->cmdInstall->setEnabled(true);
-        ui->cmdStart->setEnabled(false);
+        showOutcome(QStringLiteral("The service is not installed."), InstallCaption, true, {},
+                    false);
     } else {
         ui->cmdInstall->setText(UninstallCaption);
         step(4);
         const int state = m_control.ServiceStatus();
         step(5);
         step(6);
-        if (state == Stopped) {
-            setInfo(QStringLiteral("The service is stopped."));
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setText(StartCaption);
-            ui->cmdStart->setEnabled(true);
-        } else if (state == Running) {
-            setInfo(QStringLiteral("The service is started."));
-            ui->cmdInstall->setEnabled(false);
-            ui->cmdStart->setText(StopCaption);
-            ui->cmdStart->setEnabled(true);
-        } else {
-            setInfo(UnknownText);
-            ui->cmdInstall->setEnabled(false);
-            ui->cmdStart->setEnabled(false);
-        }
+        if (state == Stopped)
+            showOutcome(QStringLiteral("The service is stopped."), {}, true, StartCaption, true);
+        else if (state == Running)
+            showOutcome(QStringLiteral("The service is started."), {}, false, StopCaption, true);
+        else
+            showOutcome(UnknownText, {}, false, {}, false);
     }
     ui->cmdDone->setEnabled(true);
 }
@@ -179,31 +180,20 @@ void ServiceControlWindow::cmdInstall_Click()
         setInfo(QStringLiteral("Attempting to uninstall the service..."));
         const int r = runAction(&ServiceControl::ServiceDelete);
         step(6);
-        if (r == 0) {
-            setInfo(QStringLiteral("The service is uninstalled."));
-            ui->cmdInstall->setText(InstallCaption);
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setEnabled(false);
-        } else {
-            setInfo(errorText(r, "uninstall"));
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setEnabled(true);
-        }
+        if (r == 0)
+            showOutcome(QStringLiteral("The service is uninstalled."), InstallCaption, true, {},
+                        false);
+        else
+            showOutcome(errorText(r, "uninstall"), {}, true, {}, true);
     } else if (caption == InstallCaption) {
         setInfo(QStringLiteral("Attempting to install the service..."));
         const int r = runAction(&ServiceControl::ServiceInstall);
         step(6);
-        if (r == 0) {
-            setInfo(QStringLiteral("Service installed successfully."));
-            ui->cmdInstall->setText(UninstallCaption);
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setText(StartCaption);
-            ui->cmdStart->setEnabled(true);
-        } else {
-            setInfo(errorText(r, "install"));
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setEnabled(true);
-        }
+        if (r == 0)
+            showOutcome(QStringLiteral("Service installed successfully."), UninstallCaption, true,
+                        StartCaption, true);
+        else
+            showOutcome(errorText(r, "install"), {}, true, {}, true);
     }
     ui->cmdDone->setEnabled(true);
 }
@@ -216,46 +206,28 @@ void ServiceControlWindow::cmdStart_Click()
         setInfo(QStringLiteral("Attempting to stop the service..."));
         const int r = runAction(&ServiceControl::ServiceStop);
         step(6);
-        if (r != 0) {
-            setInfo(errorText(r, "stop"));
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setText(StopCaption);
-            ui->cmdStart->setEnabled(true);
-        } else if (settle(Stopped) == Stopped) {
-            setInfo(QStringLiteral("The service is stopped."));
-            ui->cmdInstall->setText(UninstallCaption);
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setText(StartCaption);
-            ui->cmdStart->setEnabled(true);
-        } else {
-            setInfo(UnknownText);
-        }
+        if (r != 0)
+            showOutcome(errorText(r, "stop"), {}, true, StopCaption, true);
+        else if (settle(Stopped) == Stopped)
+            showOutcome(QStringLiteral("The service is stopped."), UninstallCaption, true,
+                        StartCaption, true);
+        else
+            showOutcome(UnknownText, {}, false, {}, false);
     } else if (caption == StartCaption) {
         setInfo(QStringLiteral("Attempting to start the service..."));
         const int r = runAction(&ServiceControl::ServiceStart);
         step(6);
         const int state = r == 0 ? settle(Running) : 0;
-        if (r != 0) {
-            setInfo(errorText(r, "start"));
-            ui->cmdInstall->setText(UninstallCaption);
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setText(StartCaption);
-            ui->cmdStart->setEnabled(true);
-        } else if (state == Running) {
-            setInfo(QStringLiteral("Service started successfully."));
-            ui->cmdInstall->setText(UninstallCaption);
-            ui->cmdInstall->setEnabled(false);
-            ui->cmdStart->setText(StopCaption);
-            ui->cmdStart->setEnabled(true);
-        } else if (state == Stopped) {
-            setInfo(QStringLiteral("The service could not be started."));
-            ui->cmdInstall->setText(UninstallCaption);
-            ui->cmdInstall->setEnabled(true);
-            ui->cmdStart->setText(StartCaption);
-            ui->cmdStart->setEnabled(true);
-        } else {
-            setInfo(UnknownText);
-        }
+        if (r != 0)
+            showOutcome(errorText(r, "start"), UninstallCaption, true, StartCaption, true);
+        else if (state == Running)
+            showOutcome(QStringLiteral("Service started successfully."), UninstallCaption, false,
+                        StopCaption, true);
+        else if (state == Stopped)
+            showOutcome(QStringLiteral("The service could not be started."), UninstallCaption, true,
+                        StartCaption, true);
+        else
+            showOutcome(UnknownText, {}, false, {}, false);
     }
     ui->cmdDone->setEnabled(true);
 }

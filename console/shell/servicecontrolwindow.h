@@ -58,6 +58,9 @@ private:
     int settle(int wanted);
     void beginAction();
     void setInfo(const QString &text);
+    // The info line and the buttons after a refresh or an action; an empty caption stays as is.
+    void showOutcome(const QString &info, const QString &install, bool installOn,
+                     const QString &start, bool startOn);
 
     ConsoleContext &m_ctx;
     ServiceControl &m_control;
