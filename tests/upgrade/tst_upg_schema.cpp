@@ -258,18 +258,15 @@ private slots:
 
     void refusedVersions_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("message");
-        QTest::newRow("newer") << "3.11"
-                               << "newer than this upgrade program";
-        QTest::newRow("much newer") << "10.00"
-                                    << "newer than this upgrade program";
-        QTest::newRow("older than any") << "0.99"
-                                        << "older than any";
-        QTest::newRow("one digit") << "3.1"
-                                   << "is not a version of Tavrel";
-        QTest::newRow("empty") << ""
-                               << "is not a version of Tavrel";
+        QTest::newRow("newer") << "3.11" << "newer than this upgrade program";
+        QTest::newRow("much newer") << "10.00" << "newer than this upgrade program";
+        QTest::newRow("older than any") << "0.99" << "older than any";
+        QTest::newRow("one digit") << "3.1" << "is not a version of Tavrel";
+        QTest::newRow("empty") << "" << "is not a version of Tavrel";
+        // clang-format on
     }
     void refusedVersions()
     {
