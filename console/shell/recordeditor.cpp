@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace tavrel::console {
 
 namespace {
@@ -187,7 +189,14 @@ int RecordEditor::loadList(const QString &select)
 {
     Q_ASSERT_X(m_list, "RecordEditor::loadList", "setTestList() first");
     db::Connection db(m_context.state.gDbConnect);
-    const QList<db::Record> rows = db.readTable(m_buffer.table());
+    QList<db::Record> rows = db.readTable(m_buffer.table());
+    if (m_sorted) {
+        std::stable_sort(rows.begin(), rows.end(), [](const db::Record &a, const db::Record &b) {
+            return asText(a.value(QStringLiteral("TestName")))
+                       .compare(asText(b.value(QStringLiteral("TestName"))), Qt::CaseInsensitive)
+                   < 0;
+        });
+    }
     m_rowids.clear();
     m_listRow = -1;
     {

@@ -67,6 +67,9 @@ public:
     // row being left (as leaving a row always has) and loads the chosen one.
     void setTestList(QListWidget *lbxTestName);
     QListWidget *testList() const { return m_list; }
+    // Lists the names sorted without regard to case (rows of the same name in stored order)
+    // instead of in stored order.
+    void setListSorted(bool sorted) { m_sorted = sorted; }
 
     // Pane loader of a list editor: reads the table, lists every TestName in stored order and
     // loads the entry named `select` (the first when empty or not found). Returns the number
@@ -122,6 +125,7 @@ private:
     QList<qint64> m_rowids; // rowid of each list entry
     int m_listRow = -1;     // entry whose row is held
     int m_showing = 0;      // > 0 while inputs are set by program
+    bool m_sorted = false;
 };
 
 } // namespace tavrel::console
