@@ -1,0 +1,118 @@
+// A test edited in the SNMP test editor, then polled as edited: the pane (offscreen) writes the
+// test into the database of a real TavrelSrv, which polls a real snmpd and sends its alarm
+// trap to a real snmptrapd.
+#include "console/snmp_editors/panes.h"
+
+#include "common/db/schema.h"
+#include "common/db/shipped.h"
+#include "support/consolefixture.h"
+#include "support/fakeobjectpicker.h"
+#include "support/serviceprogram.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace tavrel;
+
+class tst_snmpeditors_interop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"snmpd", "snmptrapd"}) {
+            if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/local/sbin"}).isEmpty())
+                QFAIL("the net-snmp daemons are not installed on this machine");
+        }
+        if (QStandardPaths::findExecutable("snmpset").isEmpty())
+            QFAIL("snmpset is not installed on this machine");
+        if (!QFile::exists(test::programPath("TavrelSrv")))
+            QFAIL("TavrelSrv is not built");
+    }
+
+    void editedTestIsPolledAsEdited()
+    {
+        test::Snmptrapd trapd;
+        QVERIFY(trapd.start(QStringLiteral("%q|%v\n")));
+        test::Snmpd dev;
+        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
+        QVERIFY(dev.waitReady("pub"));
+        const test::ToolResult set = test::runNetSnmpTool(
+            "snmpset", {"-v1", "-c", "pubrw", dev.address(), "1.3.6.1.2.1.1.6.0", "s", "broken"});
+        QVERIFY(set.finished && set.exitCode == 0);
+
+        test::ServiceProgram srv;
+        srv.setEnv("TAVREL_TEST_START_DELAY_MS", "0");
+        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
+                                {{"UdpPort", test::freeUdpPort()}});
+        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
+                                {{"TrapRecvAddr", "127.0.0.1"},
+                                 {"TrapRecvPort", trapd.port()},
+                                 {"SnmpcMapDbSync", false}});
+        srv.db().exec("DELETE FROM Poll_Single");
+        srv.db().exec("DELETE FROM Poll_Table");
+        // A disabled test with nothing in it, as a new test starts after its first commit.
+        db::ColumnValues fresh = db::newRowDefaults("Poll_Single", "Location");
+        for (db::ColumnValue &c : fresh) {
+            if (c.column == "Enabled")
+                c.value = false;
+        }
+        srv.db().insertRow("Poll_Single", fresh);
+        QFile nodes(srv.path("Kelvo.txt"));
+        QVERIFY(nodes.open(QIODevice::WriteOnly));
+        nodes.write(QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
+                                   "dev;127.0.0.1.%1;Snmpd.ICO;pub;devtraps;2;1\r\n")
+                        .arg(dev.port())
+                        .toUtf8());
+        nodes.close();
+
+        // The operator's edits, through the pane.
+        {
+            test::ConsoleFixture f;
+            f.state.gDbConnect = srv.path("Tavrel.mdb");
+            test::FakeObjectPicker picker;
+            picker.answer = [](const console::PickRequest &r) {
+                console::ObjectSlots s = r.objects;
+                s[0] = console::ObjectSlot{"sysLocation", "1.3.6.1.2.1.1.6", 3};
+                return std::optional<console::ObjectSlots>(s);
+            };
+            console::registerSnmpEditorPanes(f.panes, picker.factory());
+            f.openPane("frmPollSingle");
+            const auto line = [&f](const char *name) { return f.control<QLineEdit>("frmPollSingle", name); };
+            f.control<QPushButton>("frmPollSingle", "cmdAddObj")->click();
+            QVERIFY(line("txtOkVal1")->isEnabled());
+            line("txtOkVal1")->setText("ok*<OR>fine");
+            line("txtIcon")->setText("snmpd.ico");
+            line("txtTrapInfo")->setText("Location $1//Location fine: $1");
+            QComboBox *severity = f.control<QComboBox>("frmPollSingle", "cboDownSeverity");
+            severity->setCurrentIndex(severity->findData(2));
+            f.control<QAbstractButton>("frmPollSingle", "chkEnabled")->click();
+            QVERIFY(f.editState.isEnabled());
+            f.panes.paneAs<console::EditorPane>("frmPollSingle")->commit();
+            QCOMPARE(f.messageBoxes.count(), 0);
+        }
+        const db::Record stored = srv.db().firstRow("Poll_Single");
+        QCOMPARE(stored.text("ObjName1"), QString("sysLocation"));
+        QCOMPARE(stored.toBool("Enabled"), true);
+
+        QVERIFY(srv.start());
+        QStringList lines;
+        QDeadlineTimer deadline(45000);
+        while (!deadline.hasExpired() && !lines.join('\n').contains("Location broken"))
+            lines = trapd.waitForLines(lines.size() + 1, 1000);
+        QCOMPARE(srv.stop(), 0);
+        const QString log = lines.join('\n');
+        QVERIFY2(log.contains("Location broken"), qPrintable(trapd.logText()));
+        // alarmNew (specific 1), the test's name and the severity chosen in the pane.
+        QVERIFY2(log.contains(QRegularExpression("^\\.?1\\|.*\"Location\".*INTEGER: 2",
+                                                 QRegularExpression::MultilineOption)),
+                 qPrintable(log));
+        QVERIFY(!log.contains("Location fine"));
+    }
+};
+
+QTEST_MAIN(tst_snmpeditors_interop)
+#include "tst_snmpeditors_interop.moc"
