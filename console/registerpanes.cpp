@@ -2,6 +2,7 @@
 
 #include "console/shell/paneregistry.h"
 #include "console/shell/shellpanes.h"
+#include "console/snmp_editors/panes.h"
 
 namespace tavrel::console {
 
@@ -13,6 +14,7 @@ void registerAllPanes(PaneRegistry &registry)
     //   registerSnmpEditorPanes(registry);   the four SNMP test editors (console/snmp_editors)
     //   registerFileEditorPanes(registry);   the nine file-test editors (console/file_editors)
     registerShellPanes(registry);
+    registerSnmpEditorPanes(registry);
 }
 
 } // namespace tavrel::console
