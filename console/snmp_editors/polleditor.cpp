@@ -327,6 +327,9 @@ void PollEditor::recordShown()
     showIconPreview();
     for (int n = 1; n <= 7; ++n)
         rebuildSlot(n);
+    // Long texts read from their start.
+    for (QLineEdit *box : findChildren<QLineEdit *>())
+        box->setCursorPosition(0);
 }
 
 void PollEditor::rebuildSlot(int n)
