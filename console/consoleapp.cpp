@@ -3,6 +3,7 @@
 #include "common/servicecontrol.h"
 #include "console/registerpanes.h"
 #include "console/shell/consolecontext.h"
+#include "console/shell/consolestartup.h"
 #include "console/shell/mainwindow.h"
 #include "console/shell/paneregistry.h"
 #include "console/shell/servicecontrolwindow.h"
@@ -37,17 +38,20 @@ int runConsole(int argc, char *argv[])
     panes.setContext(&context);
     registerAllPanes(panes);
 
-    state.gAppPath = appPath();
-    state.gDbConnect = state.gAppPath + QStringLiteral("/Tavrel.mdb");
-    state.gMibDbConnect = state.gAppPath + QStringLiteral("/TavrelMib.mdb");
-
     ServiceControl serviceControl;
     MainWindow window(context);
     connectServiceControl(window, context, serviceControl);
     window.setWebAddress(QLatin1String(WebAddress));
-    window.buildPanes();
+    ConsoleStartup startup(context, window);
+    switch (startup.run(appPath())) {
+    case ConsoleStartup::Result::Started:
+        break;
+    case ConsoleStartup::Result::AlreadyRunning:
+        return 0;
+    case ConsoleStartup::Result::Failed:
+        return 1;
+    }
     window.show();
-    window.startPaneDispatch();
     return app.exec();
 }
 

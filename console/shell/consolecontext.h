@@ -50,4 +50,17 @@ struct ConsoleContext {
     void sleepWithEvents(int ms) const;
 };
 
+// Marks a long operation for its lifetime, so that the idle exit does not end the console
+// in the middle of it.
+class BusyOperation {
+public:
+    explicit BusyOperation(ConsoleState &state) : m_state(state) { ++m_state.busyOperations; }
+    ~BusyOperation() { --m_state.busyOperations; }
+    BusyOperation(const BusyOperation &) = delete;
+    BusyOperation &operator=(const BusyOperation &) = delete;
+
+private:
+    ConsoleState &m_state;
+};
+
 } // namespace tavrel::console

@@ -42,6 +42,9 @@ struct ConsoleState {
     QString gSetComm;      // community of the commands
     qint32 gRequestId = 0; // request id of the last message sent
     qint32 gUnanswered = 0; // status requests sent since the last status answer
+
+    // Long operations running now (a MIB compile, ...): the idle exit waits for them.
+    int busyOperations = 0;
 };
 
 } // namespace tavrel::console

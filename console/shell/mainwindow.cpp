@@ -8,12 +8,17 @@
 #include "console/shell/pane.h"
 #include "console/shell/paneregistry.h"
 #include "console/shell/panetable.h"
+#include "console/shell/aboutdialog.h"
+#include "console/shell/restartpolldialog.h"
+#include "console/shell/servicelink.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 namespace tavrel::console {
 
@@ -90,18 +95,11 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     connect(m_ui->mnuHelpReleaseNotice, &QAction::triggered, this,
             &MainWindow::mnuHelpReleaseNotice_Click);
     connect(m_ui->mnuHelpWeb, &QAction::triggered, this, &MainWindow::mnuHelpWeb_Click);
-    connect(m_ui->mnuHelpAbout, &QAction::triggered, this, [this] {
-        if (about)
-            about();
-    });
-    connect(m_ui->mnuFileRestartPoll, &QAction::triggered, this, [this] {
-        if (restartPolling)
-            restartPolling();
-    });
-    connect(m_ui->mnuFileClearError, &QAction::triggered, this, [this] {
-        if (clearErrorInfo)
-            clearErrorInfo();
-    });
+    connect(m_ui->mnuHelpAbout, &QAction::triggered, this, &MainWindow::mnuHelpAbout_Click);
+    connect(m_ui->mnuFileRestartPoll, &QAction::triggered, this,
+            &MainWindow::mnuFileRestartPoll_Click);
+    connect(m_ui->mnuFileClearError, &QAction::triggered, this,
+            &MainWindow::mnuFileClearError_Click);
     connect(m_ui->mnuFileService, &QAction::triggered, this, [this] {
         // The pane keeps its inputs while the window is open, so it goes ahead after a failure.
         UpdateBeforeFormChange();
@@ -134,6 +132,13 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     connect(nav, &NavBar::BeforeItemChange, this, &MainWindow::outLookBar_BeforeItemChange);
     connect(nav, &NavBar::BeforeChange, this, &MainWindow::outLookBar_BeforeChange);
     connect(nav, &NavBar::AfterGroupChange, this, &MainWindow::outLookBar_AfterGroupChange);
+
+    m_link = std::make_unique<ServiceLink>(m_ctx, *this);
+    informServerAboutDbUpdate = [this](int code) { m_link->InformServerAboutDbUpdate(code); };
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("timer1"));
+    m_timer1->setInterval(5000);
+    connect(m_timer1, &QTimer::timeout, this, &MainWindow::timer1_Timer);
 
     exitProgram = [] { QCoreApplication::exit(0); };
     // The start-up size, 9900 x 9735 twips.
@@ -411,6 +416,64 @@ void MainWindow::showIndicator(Indicator indicator)
         l->repaint();
 }
 
+// --- Tick, service commands, About ---------------------------------------------------------
+
+void MainWindow::timer1_Timer()
+{
+    if (m_shutDown)
+        return;
+    m_link->GetServerInfo();
+    ConsoleState &st = m_ctx.state;
+    st.gIdleSeconds += 5;
+    if (st.gIdleSeconds > 3600 && !QApplication::activeModalWidget() && st.busyOperations == 0) {
+        // A refused commit keeps the console (and the count) for the next tick.
+        shutDown(ExitReason::Idle);
+    }
+}
+
+void MainWindow::mnuFileClearError_Click()
+{
+    m_link->ResetErrorInfo();
+}
+
+void MainWindow::mnuFileRestartPoll_Click()
+{
+    if (m_link->linkFailed()) {
+        m_ctx.message(QStringLiteral("Communication with Tavrel Service is broken."),
+                      widgets::MsgIcon::Exclamation);
+        return;
+    }
+    UpdateBeforeFormChange();
+    m_ctx.editState.SetUndoUpdateEnabled(false);
+    RestartPollDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const qint32 id = m_link->InformServerAboutDbUpdate(dialog.command());
+    if (id == 0)
+        return;
+    // Confirmed only when the service took the command.
+    switch (m_link->waitForSetAnswer(id, 3000)) {
+    case ServiceLink::SetResult::Accepted:
+        m_ctx.message(QStringLiteral("Polling will be restarted within 1 minute."),
+                      widgets::MsgIcon::Exclamation);
+        break;
+    case ServiceLink::SetResult::Refused:
+        m_ctx.message(QStringLiteral("The Tavrel Service did not accept the command."),
+                      widgets::MsgIcon::Exclamation);
+        break;
+    case ServiceLink::SetResult::NoAnswer:
+        m_ctx.message(QStringLiteral("The Tavrel Service did not answer the command."),
+                      widgets::MsgIcon::Exclamation);
+        break;
+    }
+}
+
+void MainWindow::mnuHelpAbout_Click()
+{
+    AboutDialog dialog(m_ctx, this);
+    dialog.exec();
+}
+
 // --- Shut-down ------------------------------------------------------------------------------
 
 bool MainWindow::shutDown(ExitReason reason)
@@ -428,6 +491,7 @@ bool MainWindow::shutDown(ExitReason reason)
             break;
     }
     m_shutDown = true;
+    m_timer1->stop();
     UnLoadAllForms();
     if (exitProgram)
         exitProgram();

@@ -6,6 +6,7 @@
 // The service link, start-up and the dialogs plug in through the hooks below.
 
 #include "console/shell/consolecontext.h"
+#include "console/shell/statusdisplay.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class MainWindow;
@@ -22,11 +24,9 @@ class MainWindow;
 namespace tavrel::console {
 
 class NavBar;
+class ServiceLink;
 
-// Panel 1 while the link to the service counts as broken.
-inline constexpr char LinkFailedText[] = "Communication with Tavrel Service Failed";
-
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public StatusDisplay {
     Q_OBJECT
 public:
     explicit MainWindow(ConsoleContext &context, QWidget *parent = nullptr);
@@ -72,12 +72,22 @@ public:
     // The help topic of the pane shown (the window's help context).
     int helpTopic() const { return m_helpTopic; }
 
-    // --- Status bar -------------------------------------------------------------------------
-    enum class Indicator { None, Send, ReSend, Recv };
-    QString panelText(int panel) const; // panels 1 to 3
-    void setPanelText(int panel, const QString &text);
-    void showIndicator(Indicator indicator);
+    // --- Status bar and the service link -----------------------------------------------------
+    QString panelText(int panel) const override; // panels 1 to 3
+    void setPanelText(int panel, const QString &text) override;
+    void showIndicator(Indicator indicator) override;
     Indicator indicator() const { return m_indicator; }
+    ServiceLink &serviceLink() const { return *m_link; }
+    QTimer *timer1() const { return m_timer1; }
+
+    // The tick (every 5 s once start-up has ended): a status request, then the idle count; past
+    // an hour without navigation the console ends, but never while a modal window or a long
+    // operation is open.
+    void timer1_Timer();
+    // File > Clear Error Info, File > Restart Polling..., Help > About Tavrel...
+    void mnuFileClearError_Click();
+    void mnuFileRestartPoll_Click();
+    void mnuHelpAbout_Click();
 
     // --- Shut-down --------------------------------------------------------------------------
     enum class ExitReason { Close, Menu, Idle };
@@ -88,13 +98,10 @@ public:
     bool isShutDown() const { return m_shutDown; }
 
     // --- Hooks ------------------------------------------------------------------------------
-    // The settings-changed command to the service (the general settings' commit).
+    // The settings-changed command of the general settings' commit; by default the link's.
     std::function<void(int code)> informServerAboutDbUpdate;
-    // File menu entries whose windows live elsewhere; the shell commits before Service Control.
-    std::function<void()> restartPolling;
-    std::function<void()> clearErrorInfo;
+    // File > Service Control (the window lives in another library); the shell commits first.
     std::function<void()> serviceControl;
-    std::function<void()> about;
     // Ends the program; by default QCoreApplication::exit(0).
     std::function<void()> exitProgram;
 
@@ -107,6 +114,8 @@ private:
 
     ConsoleContext &m_ctx;
     std::unique_ptr<Ui::MainWindow> m_ui;
+    std::unique_ptr<ServiceLink> m_link;
+    QTimer *m_timer1 = nullptr;
     QLabel *m_panels[3] = {};
     QLabel *m_imgSend = nullptr;
     QLabel *m_imgReSend = nullptr;

@@ -10,24 +10,34 @@ QString windowsDirectory()
     return dir.isEmpty() ? QStringLiteral("/etc") : dir;
 }
 
-QString snmpcDirFromWinIni(const QString &winIniPath)
+WinIniScan scanWinIni(const QString &winIniPath)
 {
+    WinIniScan scan;
     QFile file(winIniPath);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString dir;
+        return scan;
+    scan.opened = true;
     bool sectionLine = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
         if (sectionLine) {
             // The line after the section header names the folder; it is not itself a header.
-            if (line.size() > 5)
-                dir = line.mid(4).trimmed();
+            if (line.size() > 5) {
+                scan.dir = line.mid(4).trimmed();
+                scan.hasDir = true;
+            }
             sectionLine = false;
             continue;
         }
         sectionLine = line.contains(QLatin1String("[SNMPc Network Manager]"));
     }
+    scan.sectionOnLastLine = sectionLine;
+    return scan;
+}
+
+QString snmpcDirFromWinIni(const QString &winIniPath)
+{
+    QString dir = scanWinIni(winIniPath).dir;
     while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
         dir.chop(1);
     return dir;

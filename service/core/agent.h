@@ -5,23 +5,13 @@
 
 #include "service/core/context.h"
 
+#include "common/agentmib.h"
 #include "platform/snmp/message.h"
 
 namespace tavrel::srv {
 
 namespace oids {
-inline constexpr char srvMib[] = "1.3.6.1.4.1.87311.1.12";
-inline constexpr char sysDescr[] = "1.3.6.1.2.1.1.1";
-inline constexpr char sysObjectID[] = "1.3.6.1.2.1.1.2";
-inline constexpr char sysUpTime[] = "1.3.6.1.2.1.1.3";
-inline constexpr char sysContact[] = "1.3.6.1.2.1.1.4";
-inline constexpr char sysName[] = "1.3.6.1.2.1.1.5";
-inline constexpr char sysLocation[] = "1.3.6.1.2.1.1.6";
-inline constexpr char sysServices[] = "1.3.6.1.2.1.1.7";
-inline constexpr char srvErrorCount[] = "1.3.6.1.4.1.87311.1.12.1.1.1";
-inline constexpr char srvStatusText[] = "1.3.6.1.4.1.87311.1.12.1.1.2";
-inline constexpr char pollListEntries[] = "1.3.6.1.4.1.87311.1.12.1.2.1";
-inline constexpr char srvCommand[] = "1.3.6.1.4.1.87311.1.12.1.2.3";
+using namespace tavrel::agentmib;
 } // namespace oids
 
 namespace snmpErr {

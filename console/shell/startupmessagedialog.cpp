@@ -1,0 +1,56 @@
+#include "console/shell/startupmessagedialog.h"
+
+#include "ui_startupmessagedialog.h"
+
+#include "common/db/connection.h"
+#include "console/shell/consolecontext.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tavrel::console {
+
+StartupMessageDialog::StartupMessageDialog(ConsoleContext &context, QWidget *parent)
+    : QDialog(parent), m_ctx(context), m_ui(std::make_unique<Ui::StartupMessageDialog>())
+{
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("frmStartupMessage"));
+    m_ui->txtInfo->setPlainText(
+        QStringLiteral("The Getting Started PDF provides a quick tutorial (only 5 pages) of\n"
+                       "common features. It includes detailed examples for the most frequently \n"
+                       "asked questions.\n"));
+    m_ui->txtInfo2->setPlainText(
+        QStringLiteral("We strongly recommend that you print the Getting Started document \n"
+                       "and read it before using Tavrel.\n"));
+    connect(m_ui->cmdReadPdf, &QPushButton::clicked, this, &StartupMessageDialog::cmdReadPdf_Click);
+    connect(m_ui->cmdContinue, &QPushButton::clicked, this,
+            &StartupMessageDialog::cmdContinue_Click);
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}
+
+StartupMessageDialog::~StartupMessageDialog() = default;
+
+void StartupMessageDialog::cmdReadPdf_Click()
+{
+    widgets::openDocument(m_ctx.shellOpener, m_ctx.state.gAppPath + QStringLiteral("/Tavrel.pdf"));
+}
+
+void StartupMessageDialog::cmdContinue_Click()
+{
+    if (m_ui->chkNotShowMessage->isChecked()) {
+        try {
+            db::Connection db(m_ctx.state.gDbConnect);
+            db.updateFirstRow(QStringLiteral("Settings_General"),
+                              {{QStringLiteral("StartupMessage"), false}});
+        } catch (const std::exception &) {
+            m_ctx.showModuleError(QStringLiteral("frmStartupMessage_cmdContinue_Click"));
+        }
+    }
+    accept();
+}
+
+} // namespace tavrel::console
