@@ -22,6 +22,16 @@ StartupMessageDialog::StartupMessageDialog(ConsoleContext &context, QWidget *par
     m_ui->txtInfo2->setPlainText(
         QStringLiteral("We strongly recommend that you print the Getting Started document \n"
                        "and read it before using Tavrel.\n"));
+    // Each box as high as its lines.
+    const int line = m_ui->txtInfo->fontMetrics().lineSpacing();
+    for (QPlainTextEdit *box : {m_ui->txtInfo, m_ui->txtInfo2}) {
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->toPlainText().section('\n', 0, 0)) + 24);
+    }
+    m_ui->txtInfo->setFixedHeight(line * 4 + 12);
+    m_ui->txtInfo2->setFixedHeight(line * 3 + 12);
     connect(m_ui->cmdReadPdf, &QPushButton::clicked, this, &StartupMessageDialog::cmdReadPdf_Click);
     connect(m_ui->cmdContinue, &QPushButton::clicked, this,
             &StartupMessageDialog::cmdContinue_Click);

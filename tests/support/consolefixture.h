@@ -41,7 +41,8 @@ struct ConsoleFixture {
     }
     ~ConsoleFixture() { panes.destroyAll(); }
 
-    db::Connection db() const { return db::Connection(state.gDbConnect); }
+    // The fixture's database (whatever the state points at).
+    db::Connection db() const { return db::Connection(home.filePath(QStringLiteral("Tavrel.mdb"))); }
 
     // Shows the pane whose first form is `form` as the pane dispatch does, without the bar:
     // its window shown, gPaneForm set, the edit state off, then its loader.

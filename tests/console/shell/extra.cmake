@@ -1,4 +1,6 @@
-# The service control window is tried with the real service program.
-if(TARGET tst_servicecontrolwindow_interop AND TARGET TavrelSrv)
-  add_dependencies(tst_servicecontrolwindow_interop TavrelSrv)
-endif()
+# The service control window and the console's link are tried with the real service program.
+foreach(t tst_servicecontrolwindow_interop tst_console_service_interop)
+  if(TARGET ${t} AND TARGET TavrelSrv)
+    add_dependencies(${t} TavrelSrv)
+  endif()
+endforeach()
