@@ -2,11 +2,10 @@
 
 #include "ui_enterpathdialog.h"
 
+#include "common/widgets/placement.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/snmpcpath.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace tavrel::console {
 
@@ -19,10 +18,7 @@ EnterPathDialog::EnterPathDialog(ConsoleContext &context, QWidget *parent)
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &EnterPathDialog::cmdOK_Click);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &EnterPathDialog::cmdCancel_Click);
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    widgets::centreOnScreen(this);
 }
 
 EnterPathDialog::~EnterPathDialog() = default;

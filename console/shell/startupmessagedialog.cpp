@@ -3,10 +3,9 @@
 #include "ui_startupmessagedialog.h"
 
 #include "common/db/connection.h"
+#include "common/widgets/placement.h"
 #include "console/shell/consolecontext.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace tavrel::console {
 
@@ -36,10 +35,7 @@ StartupMessageDialog::StartupMessageDialog(ConsoleContext &context, QWidget *par
     connect(m_ui->cmdContinue, &QPushButton::clicked, this,
             &StartupMessageDialog::cmdContinue_Click);
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    widgets::centreOnScreen(this);
 }
 
 StartupMessageDialog::~StartupMessageDialog() = default;

@@ -1,7 +1,8 @@
 #pragma once
-// Panes for the shell's own tests: a recording pane that stands for any pane of the bar (it logs
-// its loads, commits and Undo, and can be told to fail), and a small single-row editor over
-// Settings_SNMP_Agent built on the shell's RecordEditor.
+// Stand-ins for the shell's own tests: a recording pane that stands for any pane of the bar (it
+// logs its loads, commits and Undo, and can be told to fail), a small single-row editor over
+// Settings_SNMP_Agent built on the shell's RecordEditor, and a status display that records what
+// the service link writes.
 
 #include "common/db/errors.h"
 #include "common/error.h"
@@ -9,6 +10,7 @@
 #include "console/shell/paneregistry.h"
 #include "console/shell/panetable.h"
 #include "console/shell/recordeditor.h"
+#include "console/shell/statusdisplay.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -104,6 +106,21 @@ public:
     console::RecordEditor editor;
     QLineEdit *txtGetCommunity = new QLineEdit(this);
     QLineEdit *txtStatus = new QLineEdit(this);
+};
+
+class RecordingDisplay final : public console::StatusDisplay {
+public:
+    QString panelText(int panel) const override { return panels[panel - 1]; }
+    void setPanelText(int panel, const QString &text) override
+    {
+        panels[panel - 1] = text;
+        if (panel == 1)
+            panel1Writes << text;
+    }
+    void showIndicator(Indicator i) override { indicator = i; }
+    QString panels[3];
+    QStringList panel1Writes;
+    Indicator indicator = Indicator::None;
 };
 
 } // namespace tavrel::test

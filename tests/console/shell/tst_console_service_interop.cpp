@@ -28,20 +28,6 @@ const QString CommandOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.3.0");
 const QString ErrorCountOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.1.0");
 const QString ErrorText = QStringLiteral("Error: See the system log (journalctl -t Tavrel) for info.");
 
-class RecordingDisplay final : public StatusDisplay {
-public:
-    QString panelText(int panel) const override { return panels[panel - 1]; }
-    void setPanelText(int panel, const QString &text) override
-    {
-        panels[panel - 1] = text;
-        if (panel == 1)
-            panel1Writes << text;
-    }
-    void showIndicator(Indicator i) override { indicator = i; }
-    QString panels[3];
-    QStringList panel1Writes;
-    Indicator indicator = Indicator::None;
-};
 
 struct Setup {
     ServiceProgram srv;

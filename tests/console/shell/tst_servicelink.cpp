@@ -6,6 +6,7 @@
 
 #include "platform/snmp/codec.h"
 #include "support/consolefixture.h"
+#include "testpanes.h"
 
 #include <QUdpSocket>
 #include <QtTest>
@@ -13,6 +14,7 @@
 using namespace tavrel;
 using namespace tavrel::console;
 using tavrel::test::ConsoleFixture;
+using tavrel::test::RecordingDisplay;
 
 namespace {
 
@@ -22,20 +24,6 @@ const QString StatusText = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.2.0");
 const QString Entries = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.1.0");
 const QString Command = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.3.0");
 
-class RecordingDisplay final : public StatusDisplay {
-public:
-    QString panelText(int panel) const override { return panels[panel - 1]; }
-    void setPanelText(int panel, const QString &text) override
-    {
-        panels[panel - 1] = text;
-        if (panel == 1)
-            panel1Writes << text;
-    }
-    void showIndicator(Indicator i) override { indicator = i; }
-    QString panels[3];
-    QStringList panel1Writes;
-    Indicator indicator = Indicator::None;
-};
 
 struct Agent {
     QUdpSocket socket;
