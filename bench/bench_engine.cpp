@@ -81,8 +81,7 @@ struct Site {
     QUdpSocket silent; // bound, never read: a target that answers nothing
     qint64 answers = 0;
 
-    explicit Site(const QString &shape)
-        : responder(shape)
+    explicit Site(const QString &shape) : responder(shape)
     {
         const std::vector<TestShape> tests = bench::testsNamed(shape);
         state.AppPath = home.path();
@@ -104,7 +103,8 @@ struct Site {
         db::Connection conn(ctx.databasePath());
         bench::insertTests(conn, tests, 0);
         const int nodes = bench::nodesForFullList(tests, PollListCapacity);
-        QByteArray file = "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;Retries\r\n";
+        QByteArray file =
+            "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;Retries\r\n";
         for (int n = 0; n < nodes; ++n)
             file += QStringLiteral("node%1;127.0.0.1.%2;3;router.bmp;%1;public;traps;Lab;4;1\r\n")
                         .arg(n)
@@ -213,7 +213,8 @@ snmp::Message answerFor(const PollListEntry &e, const Table &values)
         if (it != values.end())
             m.variables << it->second;
     };
-    const bool calc = e.object(6).ObjName != QLatin1String("None") && e.object(7).ObjName != QLatin1String("None");
+    const bool calc = e.object(6).ObjName != QLatin1String("None")
+                      && e.object(7).ObjName != QLatin1String("None");
     for (int k = 1; k <= ObjectSlots; ++k) {
         const PollObject &o = e.object(k);
         if (o.ObjName == QLatin1String("None") || (k >= 6 && !calc))
@@ -312,8 +313,10 @@ void BM_ServiceMemory(benchmark::State &st)
         {
             db::Connection conn = srv.db();
             conn.updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", traps.localPort()},
-                                 {"MaxPollsPerSec", 100}, {"DebugMode", false}});
+                                {{"TrapRecvAddr", "127.0.0.1"},
+                                 {"TrapRecvPort", traps.localPort()},
+                                 {"MaxPollsPerSec", 100},
+                                 {"DebugMode", false}});
             conn.updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
                                 {{"UdpPort", test::freeUdpPort()}, {"IpAddress", "127.0.0.1"}});
             // Polled once while we watch: the next poll is a day away.
@@ -322,7 +325,8 @@ void BM_ServiceMemory(benchmark::State &st)
         QFile nodes(srv.path(QStringLiteral("Kelvo.txt")));
         if (!nodes.open(QIODevice::WriteOnly)
             || nodes.write(bench::handMadeNodeList(bench::nodesForFullList(tests, PollListCapacity),
-                                                   responder.port())) < 0)
+                                                   responder.port()))
+                   < 0)
             qFatal("cannot write the node list");
         nodes.close();
 
@@ -359,19 +363,45 @@ void BM_ServiceMemory(benchmark::State &st)
         st.counters["entries"] = listedEntries(srv.path(QLatin1String(PollListFileName)));
         st.counters["polls"] = double(c.polls);
         st.counters["answers"] = double(c.answers - counts0.answers);
-        st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, c.answers - counts0.answers));
+        st.counters["cpu_us_per_answer"] =
+            cpu * 1e6 / double(std::max<qint64>(1, c.answers - counts0.answers));
     }
 }
 
 } // namespace
 
 // The real service first: its figures do not depend on this process's history.
-BENCHMARK(BM_ServiceMemory)->Arg(0)->Arg(1)->ArgName("worst")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ServiceMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("worst")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 // Fixed counts where an iteration sleeps far longer than it works (the pacing).
 BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
-BENCHMARK(BM_AnswersEvaluated)->Arg(0)->Arg(1)->ArgName("tables")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
+BENCHMARK(BM_AnswersEvaluated)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("tables")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(10);
 // With the service's pause after each request, and without it (the work alone).
 // Three times each, the median shown: the figures of a busy machine vary from run to run.
-BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(100)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PacingSleep)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(1000)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RoundTrip)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("pause_ms")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(100)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PacingSleep)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);

@@ -110,7 +110,8 @@ public:
             if (m_outstanding == 0 && next < m_polls.size()) {
                 for (int i = 0; i < MaxOutstanding && next < m_polls.size(); ++i) {
                     Request &r = m_requests[next++];
-                    netsnmp_pdu *pdu = snmp_pdu_create(r.poll->walk ? SNMP_MSG_GETNEXT : SNMP_MSG_GET);
+                    netsnmp_pdu *pdu = snmp_pdu_create(r.poll->walk ? SNMP_MSG_GETNEXT
+                                                                    : SNMP_MSG_GET);
                     for (const NetSnmpOid &o : r.poll->oids)
                         snmp_add_null_var(pdu, o.arcs.data(), o.arcs.size());
                     send(pdu, r);
@@ -222,4 +223,12 @@ void BM_RoundTripNetSnmp(benchmark::State &st)
 
 } // namespace
 
-BENCHMARK(BM_RoundTripNetSnmp)->Arg(1)->Arg(0)->ArgName("pause_ms")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RoundTripNetSnmp)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("pause_ms")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);

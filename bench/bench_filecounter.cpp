@@ -43,8 +43,8 @@ void makeTree(const QString &root, int files)
         QDir().mkpath(dir);
         const QByteArray base = QFile::encodeName(dir);
         for (int i = 0; i < perFolder && made < files; ++i, ++made) {
-            const QByteArray name =
-                base + "/file" + QByteArray::number(i) + (i % 2 ? ".log" : ".txt");
+            const QByteArray name = base + "/file" + QByteArray::number(i)
+                                    + (i % 2 ? ".log" : ".txt");
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0) {
                 std::perror(name.constData());
@@ -119,9 +119,9 @@ Result runFind(const QString &root, const QString &pattern, bool sizes = false)
     QStringList args{root, QStringLiteral("-name"), pattern};
     if (sizes)
         args << QStringLiteral("-printf") << QStringLiteral("%s\n");
-    return timeProcesses(QStringLiteral("find"), args, QStringLiteral("wc"), {QStringLiteral("-l")});
+    return timeProcesses(QStringLiteral("find"), args, QStringLiteral("wc"),
+                         {QStringLiteral("-l")});
 }
-
 
 } // namespace
 
@@ -164,10 +164,18 @@ int main(int argc, char **argv)
         std::vector<double> ms, cpuMs;
     };
     Series series[] = {
-        {"ContarArchivos, files and bytes", [&] { return runCounter(dir, pattern, true); }, 0, {}, {}},
+        {"ContarArchivos, files and bytes",
+         [&] { return runCounter(dir, pattern, true); },
+         0,
+         {},
+         {}},
         {"ContarArchivos, files only", [&] { return runCounter(dir, pattern, false); }, 0, {}, {}},
         {"find DIR -name PATTERN | wc -l", [&] { return runFind(dir, pattern); }, 0, {}, {}},
-        {"find ... -printf '%s\\n' | wc -l", [&] { return runFind(dir, pattern, true); }, 0, {}, {}},
+        {"find ... -printf '%s\\n' | wc -l",
+         [&] { return runFind(dir, pattern, true); },
+         0,
+         {},
+         {}},
     };
     for (int i = 0; i < runs; ++i) {
         for (Series &s : series) {
@@ -182,7 +190,8 @@ int main(int argc, char **argv)
     std::printf("%-34s %8s %10s %12s %12s\n", "", "count", "best ms", "median ms", "median CPU ms");
     for (const Series &s : series)
         std::printf("%-34s %8lld %10.1f %12.1f %12.1f\n", s.what, (long long)s.count,
-                    *std::min_element(s.ms.begin(), s.ms.end()), bench::median(s.ms), bench::median(s.cpuMs));
+                    *std::min_element(s.ms.begin(), s.ms.end()), bench::median(s.ms),
+                    bench::median(s.cpuMs));
     const qint64 counterCount = series[0].count, findCount = series[2].count;
     if (counterCount != findCount)
         std::printf("note: the counts differ (find also lists folders that match, and "

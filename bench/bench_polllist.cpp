@@ -51,12 +51,15 @@ struct Site {
         conn.exec(QStringLiteral("BEGIN"));
         for (int i = 0; i < 100; ++i) {
             const char *table = i < 60 ? db::tables::Poll_Single : db::tables::Poll_Table;
-            db::ColumnValues row = db::newRowDefaults(QLatin1String(table), QStringLiteral("test%1").arg(i));
+            db::ColumnValues row = db::newRowDefaults(QLatin1String(table),
+                                                      QStringLiteral("test%1").arg(i));
             for (db::ColumnValue &cv : row) {
                 if (cv.column == QLatin1String("Icon"))
-                    cv.value = everyNodeEveryTest ? QStringLiteral("*")
-                                                  : QStringLiteral("dev%1-*.ico").arg(i, 2, 10, QLatin1Char('0'));
-                else if (cv.column == QLatin1String("ObjName1") || cv.column == QLatin1String("ObjName4"))
+                    cv.value = everyNodeEveryTest
+                                   ? QStringLiteral("*")
+                                   : QStringLiteral("dev%1-*.ico").arg(i, 2, 10, QLatin1Char('0'));
+                else if (cv.column == QLatin1String("ObjName1")
+                         || cv.column == QLatin1String("ObjName4"))
                     cv.value = QStringLiteral("ifInOctets");
                 else if (cv.column == QLatin1String("Oid1") || cv.column == QLatin1String("Oid4"))
                     cv.value = QStringLiteral("1.3.6.1.2.1.2.2.1.10");
@@ -66,7 +69,8 @@ struct Site {
         conn.exec(QStringLiteral("COMMIT"));
         nodeFile = "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;PollAgent\r\n";
         for (int n = 0; n < 1000; ++n) {
-            nodeFile += QStringLiteral("node%1;10.1.%2.%3;3;dev%4-router.ico;%1;public;traps;Backbone;2;\r\n")
+            nodeFile += QStringLiteral(
+                            "node%1;10.1.%2.%3;3;dev%4-router.ico;%1;public;traps;Backbone;2;\r\n")
                             .arg(n)
                             .arg(n / 250)
                             .arg(n % 250 + 1)
@@ -106,9 +110,18 @@ void buildBench(benchmark::State &st, bool everyNodeEveryTest, bool soft)
     st.counters["entries"] = double(list.count());
 }
 
-void BM_CreatePollList_OneTestPerNode(benchmark::State &st) { buildBench(st, false, false); }
-void BM_UpdatePollList_OneTestPerNode(benchmark::State &st) { buildBench(st, false, true); }
-void BM_CreatePollList_EveryTestPerNode(benchmark::State &st) { buildBench(st, true, false); }
+void BM_CreatePollList_OneTestPerNode(benchmark::State &st)
+{
+    buildBench(st, false, false);
+}
+void BM_UpdatePollList_OneTestPerNode(benchmark::State &st)
+{
+    buildBench(st, false, true);
+}
+void BM_CreatePollList_EveryTestPerNode(benchmark::State &st)
+{
+    buildBench(st, true, false);
+}
 
 // Rows 0 .. rows - 1 of slot k filled as a table walk or a single-instance poll leaves them.
 void fillRows(PollObject &o, int rows, bool withOid)

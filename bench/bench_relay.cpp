@@ -193,15 +193,15 @@ private:
 struct Peer {
     const char *name;
     qint64 pid;
-    quint16 port;                 // where the traps go
-    std::function<qint64()> out;  // traps relayed or logged so far
+    quint16 port;                // where the traps go
+    std::function<qint64()> out; // traps relayed or logged so far
 };
 
 struct Step {
     qint64 rate = 0;
     qint64 sent = 0;
-    qint64 dropped = 0;   // at the program's own socket
-    qint64 out = 0;       // relayed to the sink / logged
+    qint64 dropped = 0; // at the program's own socket
+    qint64 out = 0;     // relayed to the sink / logged
     double cpuUsPerTrap = 0;
     double cpuSeconds = 0;
 };
@@ -230,14 +230,20 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     QList<qint64> rates = bench::numbers(bench::option(
         args, QStringLiteral("rates"),
-        QStringLiteral("500,1000,1500,2000,2500,3000,3500,4000,4500,5000,5500,6000,7000,8000,9000,10000,11000,12000,13500,15000,16500,"
-                       "18000,20000,22000,24000,27000,30000,33000,36000,40000,44000,48000,53000,"
-                       "58000,64000,70000,77000,85000,93000,100000,110000,120000,130000,145000,"
-                       "160000,180000,200000")));
-    const double seconds = bench::option(args, QStringLiteral("seconds"), QStringLiteral("2")).toDouble();
-    const qint64 holdRate = bench::option(args, QStringLiteral("hold-rate"), QStringLiteral("10000")).toLongLong();
-    const double holdSeconds = bench::option(args, QStringLiteral("hold-seconds"), QStringLiteral("10")).toDouble();
-    const int holdRuns = bench::option(args, QStringLiteral("hold-runs"), QStringLiteral("3")).toInt();
+        QStringLiteral(
+            "500,1000,1500,2000,2500,3000,3500,4000,4500,5000,5500,6000,7000,8000,9000,10000,"
+            "11000,12000,13500,15000,16500,"
+            "18000,20000,22000,24000,27000,30000,33000,36000,40000,44000,48000,53000,"
+            "58000,64000,70000,77000,85000,93000,100000,110000,120000,130000,145000,"
+            "160000,180000,200000")));
+    const double seconds =
+        bench::option(args, QStringLiteral("seconds"), QStringLiteral("2")).toDouble();
+    const qint64 holdRate =
+        bench::option(args, QStringLiteral("hold-rate"), QStringLiteral("10000")).toLongLong();
+    const double holdSeconds =
+        bench::option(args, QStringLiteral("hold-seconds"), QStringLiteral("10")).toDouble();
+    const int holdRuns =
+        bench::option(args, QStringLiteral("hold-runs"), QStringLiteral("3")).toInt();
 
     // A foreign trap of a common size: three variables.
     snmp::Message trap;
@@ -248,21 +254,27 @@ int main(int argc, char **argv)
     trap.genericTrap = 6;
     trap.specificTrap = 1;
     trap.timeStamp = 12345;
-    trap.addVariable(QStringLiteral("1.3.6.1.4.1.99999.1.1.0"), snmp::Type::Integer, QStringLiteral("42"));
+    trap.addVariable(QStringLiteral("1.3.6.1.4.1.99999.1.1.0"), snmp::Type::Integer,
+                     QStringLiteral("42"));
     trap.addVariable(QStringLiteral("1.3.6.1.4.1.99999.1.2.0"), snmp::Type::OctetString,
                      QStringLiteral("interface eth0 went down on the core switch"));
-    trap.addVariable(QStringLiteral("1.3.6.1.4.1.99999.1.3.0"), snmp::Type::Counter32, QStringLiteral("987654"));
+    trap.addVariable(QStringLiteral("1.3.6.1.4.1.99999.1.3.0"), snmp::Type::Counter32,
+                     QStringLiteral("987654"));
     const QByteArray datagram = snmp::encodeMessage(trap);
 
     CountingSink sink;
     test::ServiceProgram srv;
     const quint16 relayPort = test::freeUdpPort();
     srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                            {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", sink.port()}, {"DebugMode", false}});
+                            {{"TrapRecvAddr", "127.0.0.1"},
+                             {"TrapRecvPort", sink.port()},
+                             {"DebugMode", false}});
     srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
                             {{"UdpPort", test::freeUdpPort()}, {"IpAddress", "127.0.0.1"}});
     srv.db().updateFirstRow(QLatin1String(db::tables::Event_SNMP_TrapServer),
-                            {{"Enabled", true}, {"UdpPort", relayPort}, {"IpAddress", "127.0.0.1"},
+                            {{"Enabled", true},
+                             {"UdpPort", relayPort},
+                             {"IpAddress", "127.0.0.1"},
                              {"Community", "public"}});
     if (!bench::startPastFirstBuild(srv)) {
         std::fprintf(stderr, "bench_relay: TavrelSrv did not start (build it first)\n");
@@ -281,10 +293,12 @@ int main(int argc, char **argv)
         {"snmptrapd", trapd.pid(), trapd.port(), [&] { return logLines.lines(); }},
     };
 
-    std::printf("SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd logs "
-                "to a file; load %s\n",
-                int(datagram.size()), seconds, bench::loadAverage().constData());
-    std::printf("%-10s %-10s %9s %9s %9s %9s\n", "offered/s", "program", "sent", "dropped", "out", "CPU us/trap");
+    std::printf(
+        "SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd logs "
+        "to a file; load %s\n",
+        int(datagram.size()), seconds, bench::loadAverage().constData());
+    std::printf("%-10s %-10s %9s %9s %9s %9s\n", "offered/s", "program", "sent", "dropped", "out",
+                "CPU us/trap");
     qint64 firstDrop[2] = {0, 0}, bestBefore[2] = {0, 0};
     int dropsInARow[2] = {0, 0};
     for (const qint64 rate : rates) {
@@ -311,7 +325,8 @@ int main(int argc, char **argv)
 
     std::printf("\n%d runs of %.0f s at %lld/s, alternated; load %s\n", holdRuns, holdSeconds,
                 (long long)holdRate, bench::loadAverage().constData());
-    std::printf("%-4s %-10s %9s %9s %9s %9s\n", "run", "program", "sent", "dropped", "out", "CPU us/trap");
+    std::printf("%-4s %-10s %9s %9s %9s %9s\n", "run", "program", "sent", "dropped", "out",
+                "CPU us/trap");
     std::vector<double> holdCpu[2];
     qint64 holdDropped[2] = {0, 0}, holdLost[2] = {0, 0};
     for (int run = 1; run <= holdRuns; ++run) {
@@ -321,22 +336,23 @@ int main(int argc, char **argv)
             holdCpu[p].push_back(s.cpuUsPerTrap);
             holdDropped[p] += s.dropped;
             holdLost[p] += s.sent - s.out;
-            std::printf("%-4d %-10s %9lld %9lld %9lld %9.1f\n", run, peers[p].name, (long long)s.sent,
-                        (long long)s.dropped, (long long)s.out, s.cpuUsPerTrap);
+            std::printf("%-4d %-10s %9lld %9lld %9lld %9.1f\n", run, peers[p].name,
+                        (long long)s.sent, (long long)s.dropped, (long long)s.out, s.cpuUsPerTrap);
             std::fflush(stdout);
         }
     }
 
-    std::printf("\n%-10s %22s %18s %22s %22s\n", "program", "highest rate, no drop", "first drop at",
-                "CPU us/trap (median)", "dropped / lost at hold");
+    std::printf("\n%-10s %22s %18s %22s %22s\n", "program", "highest rate, no drop",
+                "first drop at", "CPU us/trap (median)", "dropped / lost at hold");
     for (int p = 0; p < 2; ++p)
-        std::printf("%-10s %22lld %18lld %22.1f %13lld / %lld\n", peers[p].name, (long long)bestBefore[p],
-                    (long long)firstDrop[p], bench::median(holdCpu[p]), (long long)holdDropped[p],
-                    (long long)holdLost[p]);
+        std::printf("%-10s %22lld %18lld %22.1f %13lld / %lld\n", peers[p].name,
+                    (long long)bestBefore[p], (long long)firstDrop[p], bench::median(holdCpu[p]),
+                    (long long)holdDropped[p], (long long)holdLost[p]);
     if (bestBefore[1] > 0 && bench::median(holdCpu[1]) > 0)
-        std::printf("TavrelSrv/snmptrapd: %.2fx the rate without drops, %.2fx the CPU per trap at %lld/s\n",
-                    double(bestBefore[0]) / double(bestBefore[1]),
-                    bench::median(holdCpu[0]) / bench::median(holdCpu[1]), (long long)holdRate);
+        std::printf(
+            "TavrelSrv/snmptrapd: %.2fx the rate without drops, %.2fx the CPU per trap at %lld/s\n",
+            double(bestBefore[0]) / double(bestBefore[1]),
+            bench::median(holdCpu[0]) / bench::median(holdCpu[1]), (long long)holdRate);
     std::printf("the sink dropped %lld in all\n",
                 (long long)(bench::udpDrops(sink.port()).value_or(0) - sinkDrops0));
     return 0;

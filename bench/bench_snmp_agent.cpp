@@ -115,9 +115,12 @@ struct Service {
     bool start()
     {
         program.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                                    {{"UdpPort", port}, {"IpAddress", "127.0.0.1"}, {"GetComm", "public"}});
+                                    {{"UdpPort", port},
+                                     {"IpAddress", "127.0.0.1"},
+                                     {"GetComm", "public"}});
         program.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                    {{"TrapRecvAddr", "127.0.0.1"}, {"TrapRecvPort", test::freeUdpPort()}});
+                                    {{"TrapRecvAddr", "127.0.0.1"},
+                                     {"TrapRecvPort", test::freeUdpPort()}});
         return bench::startPastFirstBuild(program);
     }
 };
@@ -134,7 +137,8 @@ Sample measure(qint64 pid, quint16 port, int window, double seconds)
     client.run(window, 500, 2000000000LL); // warm-up
     const double cpu0 = bench::cpuSeconds(pid);
     const qint64 t0 = bench::nowNs();
-    const Client::Result r = client.run(window, std::numeric_limits<qint64>::max(), qint64(seconds * 1e9));
+    const Client::Result r = client.run(window, std::numeric_limits<qint64>::max(),
+                                        qint64(seconds * 1e9));
     const qint64 t1 = bench::nowNs();
     const double cpu1 = bench::cpuSeconds(pid);
     Sample s;
@@ -150,12 +154,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
-    const double seconds = bench::option(args, QStringLiteral("seconds"), QStringLiteral("3")).toDouble();
-    const QList<qint64> windows = bench::numbers(bench::option(args, QStringLiteral("windows"), QStringLiteral("1,16")));
+    const int runs =
+        std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
+    const double seconds =
+        bench::option(args, QStringLiteral("seconds"), QStringLiteral("3")).toDouble();
+    const QList<qint64> windows = bench::numbers(
+        bench::option(args, QStringLiteral("windows"), QStringLiteral("1,16")));
 
     test::Snmpd snmpd;
-    if (!snmpd.start({QStringLiteral("rocommunity public 127.0.0.1")}) || !snmpd.waitReady(QStringLiteral("public"))) {
+    if (!snmpd.start({QStringLiteral("rocommunity public 127.0.0.1")})
+        || !snmpd.waitReady(QStringLiteral("public"))) {
         std::fprintf(stderr, "bench_snmp_agent: snmpd is not installed or did not start\n");
         return 1;
     }
@@ -170,11 +178,14 @@ int main(int argc, char **argv)
         qint64 pid;
         quint16 port;
     };
-    const Peer peers[] = {{"TavrelSrv", srv.program.pid(), srv.port}, {"snmpd", snmpd.pid(), snmpd.port()}};
+    const Peer peers[] = {{"TavrelSrv", srv.program.pid(), srv.port},
+                          {"snmpd", snmpd.pid(), snmpd.port()}};
 
-    std::printf("SNMPv2c Get of sysUpTime.0 over 127.0.0.1, %.1f s per measurement, %d runs; load %s\n",
-                seconds, runs, bench::loadAverage().constData());
-    std::printf("%-4s %-7s %-10s %12s %14s %6s\n", "run", "window", "server", "GET/s", "CPU us/GET", "lost");
+    std::printf(
+        "SNMPv2c Get of sysUpTime.0 over 127.0.0.1, %.1f s per measurement, %d runs; load %s\n",
+        seconds, runs, bench::loadAverage().constData());
+    std::printf("%-4s %-7s %-10s %12s %14s %6s\n", "run", "window", "server", "GET/s", "CPU us/GET",
+                "lost");
     std::map<std::pair<int, int>, std::vector<double>> rates, cpus; // (window, peer)
     for (int run = 1; run <= runs; ++run) {
         for (const qint64 window : windows) {
@@ -183,8 +194,8 @@ int main(int argc, char **argv)
                 const Sample s = measure(peers[p].pid, peers[p].port, int(window), seconds);
                 rates[{int(window), p}].push_back(s.getsPerS);
                 cpus[{int(window), p}].push_back(s.cpuUsPerGet);
-                std::printf("%-4d %-7lld %-10s %12.0f %14.1f %6lld\n", run, (long long)window, peers[p].name,
-                            s.getsPerS, s.cpuUsPerGet, (long long)s.lost);
+                std::printf("%-4d %-7lld %-10s %12.0f %14.1f %6lld\n", run, (long long)window,
+                            peers[p].name, s.getsPerS, s.cpuUsPerGet, (long long)s.lost);
                 std::fflush(stdout);
             }
         }
@@ -195,11 +206,14 @@ int main(int argc, char **argv)
     for (const qint64 window : windows) {
         for (int p = 0; p < 2; ++p)
             std::printf("%-7lld %-10s %12.0f %14.1f\n", (long long)window, peers[p].name,
-                        bench::median(rates[{int(window), p}]), bench::median(cpus[{int(window), p}]));
-        const double rateRatio = bench::median(rates[{int(window), 0}]) / bench::median(rates[{int(window), 1}]);
-        const double cpuRatio = bench::median(cpus[{int(window), 0}]) / bench::median(cpus[{int(window), 1}]);
-        std::printf("%-7lld TavrelSrv/snmpd: %.2fx the GET rate, %.2fx the CPU per GET\n", (long long)window,
-                    rateRatio, cpuRatio);
+                        bench::median(rates[{int(window), p}]),
+                        bench::median(cpus[{int(window), p}]));
+        const double rateRatio = bench::median(rates[{int(window), 0}])
+                                 / bench::median(rates[{int(window), 1}]);
+        const double cpuRatio = bench::median(cpus[{int(window), 0}])
+                                / bench::median(cpus[{int(window), 1}]);
+        std::printf("%-7lld TavrelSrv/snmpd: %.2fx the GET rate, %.2fx the CPU per GET\n",
+                    (long long)window, rateRatio, cpuRatio);
     }
     return 0;
 }

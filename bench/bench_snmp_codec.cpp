@@ -75,12 +75,30 @@ void decodeBench(benchmark::State &state, const Message &m)
     state.counters["bytes"] = double(bytes.size());
 }
 
-void BM_EncodeGet(benchmark::State &s) { encodeBench(s, pollGet(int(s.range(0)))); }
-void BM_DecodeGet(benchmark::State &s) { decodeBench(s, pollGet(int(s.range(0)))); }
-void BM_EncodeResponse(benchmark::State &s) { encodeBench(s, pollAnswer(int(s.range(0)))); }
-void BM_DecodeResponse(benchmark::State &s) { decodeBench(s, pollAnswer(int(s.range(0)))); }
-void BM_EncodeTrap(benchmark::State &s) { encodeBench(s, alarmTrap()); }
-void BM_DecodeTrap(benchmark::State &s) { decodeBench(s, alarmTrap()); }
+void BM_EncodeGet(benchmark::State &s)
+{
+    encodeBench(s, pollGet(int(s.range(0))));
+}
+void BM_DecodeGet(benchmark::State &s)
+{
+    decodeBench(s, pollGet(int(s.range(0))));
+}
+void BM_EncodeResponse(benchmark::State &s)
+{
+    encodeBench(s, pollAnswer(int(s.range(0))));
+}
+void BM_DecodeResponse(benchmark::State &s)
+{
+    decodeBench(s, pollAnswer(int(s.range(0))));
+}
+void BM_EncodeTrap(benchmark::State &s)
+{
+    encodeBench(s, alarmTrap());
+}
+void BM_DecodeTrap(benchmark::State &s)
+{
+    decodeBench(s, alarmTrap());
+}
 
 // A handler that keeps the strings of each answer forces fresh storage every time.
 void BM_DecodeResponseKeptByHandler(benchmark::State &state)

@@ -66,13 +66,15 @@ inline std::vector<TestShape> realisticTests()
     single(6, {{1, {}, 6, "!=", "00 00 00 00 00 00"}});
     single(7, {{1, {}, 1, ">=", "1"}, {4, {}, 3, "!=", "down<AND>dead"}});
     single(8, {{1, {}, 3, "=", "ok<OR>fine<OR>up*"}});
-    const auto table = [&](int n, int rows, QList<Obj> objs, const QString &calc = QStringLiteral("+")) {
+    const auto table = [&](int n, int rows, QList<Obj> objs,
+                           const QString &calc = QStringLiteral("+")) {
         for (Obj &o : objs)
             o.oid = columnOid(n, o.k);
         t.push_back({QStringLiteral("table%1").arg(n), true, objs, rows, calc});
     };
     table(1, 24, {{1, {}, 3, "=", "Gigabit*"}, {4, {}, 1, "=", "1"}, {5, {}, 2, "<", "100"}});
-    table(2, 10, {{1, {}, 3, "=", "*"}, {4, {}, 1, "<", "95"}, {6, {}, 1, "", ""}, {7, {}, 1, "", ""}},
+    table(2, 10,
+          {{1, {}, 3, "=", "*"}, {4, {}, 1, "<", "95"}, {6, {}, 1, "", ""}, {7, {}, 1, "", ""}},
           QStringLiteral("/"));
     table(3, 100, {{1, {}, 3, "=", "10.*"}, {4, {}, 1, "=", "3"}});
     return t;
@@ -83,7 +85,8 @@ inline std::vector<TestShape> worstTests()
 {
     QList<Obj> objs;
     for (int k = 1; k <= 7; ++k)
-        objs << Obj{k, columnOid(9, k), k == 5 ? 2 : 1, k <= 3 ? "=" : "<", k <= 3 ? "*" : "1000000"};
+        objs << Obj{k, columnOid(9, k), k == 5 ? 2 : 1, k <= 3 ? "=" : "<",
+                    k <= 3 ? "*" : "1000000"};
     return {{QStringLiteral("wide"), true, objs, 100, QStringLiteral("+")}};
 }
 
@@ -97,7 +100,7 @@ inline Table responderTable(const std::vector<TestShape> &tests)
     for (size_t n = 0; n < tests.size(); ++n) {
         const TestShape &t = tests[n];
         for (const Obj &o : t.objects) {
-            const int type = o.syntax == 2 ? snmp::Type::Counter32
+            const int type = o.syntax == 2   ? snmp::Type::Counter32
                              : o.syntax == 1 ? snmp::Type::Integer
                                              : snmp::Type::OctetString;
             const auto value = [&](int row) -> QString {
@@ -119,13 +122,15 @@ inline Table responderTable(const std::vector<TestShape> &tests)
             }
             for (int r = 1; r <= t.rows; ++r) {
                 if (o.k == 1 && tests[n].name == QLatin1String("table3"))
-                    put(o.oid + QStringLiteral(".%1").arg(r), type, QStringLiteral("10.1.%1.%2").arg(r / 250).arg(r % 250));
+                    put(o.oid + QStringLiteral(".%1").arg(r), type,
+                        QStringLiteral("10.1.%1.%2").arg(r / 250).arg(r % 250));
                 else
                     put(o.oid + QStringLiteral(".%1").arg(r), type, value(r));
             }
         }
     }
-    put(QStringLiteral("1.3.6.1.4.1.99.3.0"), snmp::Type::Integer, QStringLiteral("0")); // after every table
+    put(QStringLiteral("1.3.6.1.4.1.99.3.0"), snmp::Type::Integer,
+        QStringLiteral("0")); // after every table
     return table;
 }
 
@@ -179,7 +184,10 @@ inline QByteArray handMadeNodeList(int nodes, quint16 port)
 {
     QByteArray file = "# name;address;icon;read community;trap community;time-out;retries\r\n";
     for (int n = 0; n < nodes; ++n)
-        file += QStringLiteral("node%1;127.0.0.1.%2;router.bmp;public;traps;4;1\r\n").arg(n).arg(port).toUtf8();
+        file += QStringLiteral("node%1;127.0.0.1.%2;router.bmp;public;traps;4;1\r\n")
+                    .arg(n)
+                    .arg(port)
+                    .toUtf8();
     return file;
 }
 

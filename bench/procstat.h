@@ -67,7 +67,8 @@ inline std::optional<qint64> udpDrops(quint16 port)
     QFile f(QStringLiteral("/proc/net/udp"));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray loopback = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QByteArray loopback = QByteArray("0100007F:")
+                                + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     const QByteArray any = QByteArray("00000000:") + loopback.mid(9);
     for (const QByteArray &line : f.readAll().split('\n')) {
         const QList<QByteArray> cells = line.simplified().split(' ');

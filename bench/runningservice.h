@@ -18,7 +18,8 @@ namespace tavrel::bench {
 inline void prepareFirstBuild(test::ServiceProgram &program)
 {
     program.setEnv(QStringLiteral("TAVREL_TEST_START_DELAY_MS"), QStringLiteral("0"));
-    program.db().updateFirstRow(QLatin1String(db::tables::Settings_General), {{"SnmpcMapDbSync", false}});
+    program.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
+                                {{"SnmpcMapDbSync", false}});
 }
 
 // After the start: waits (bounded) until the first build has written "PollList.txt".

@@ -42,9 +42,8 @@ void CFileCounter::fail(const Error &error, const QString &module, const QString
 }
 
 CFileCounter::Entered CFileCounter::enterFolder(const std::string &path, bool followLink,
-                                                bool inclSubFolders,
-                                                const WildcardPattern *filter, bool takeAll,
-                                                Frame &frame, qint64 &totalFolders,
+                                                bool inclSubFolders, const WildcardPattern *filter,
+                                                bool takeAll, Frame &frame, qint64 &totalFolders,
                                                 qint64 &folderSize)
 {
     const int fd = ::open(path.c_str(),
@@ -151,8 +150,8 @@ qint64 CFileCounter::ContarArchivos(QString &folderPath, bool inclSubFolders,
     // program's stack, and holds one folder open at a time.
     std::vector<Frame> stack;
     Frame root;
-    if (enterFolder(QFile::encodeName(folderPath).toStdString(), true, inclSubFolders, f,
-                    takeAll, root, totalFolders, folderSize)
+    if (enterFolder(QFile::encodeName(folderPath).toStdString(), true, inclSubFolders, f, takeAll,
+                    root, totalFolders, folderSize)
         != Entered::Listed)
         return 0;
     stack.push_back(std::move(root));

@@ -45,11 +45,17 @@ void decodeUtf8(std::string_view s, CodePoints &out)
         char32_t cp = 0;
         char32_t min = 0;
         if ((b & 0xE0) == 0xC0) {
-            len = 2; cp = b & 0x1F; min = 0x80;
+            len = 2;
+            cp = b & 0x1F;
+            min = 0x80;
         } else if ((b & 0xF0) == 0xE0) {
-            len = 3; cp = b & 0x0F; min = 0x800;
+            len = 3;
+            cp = b & 0x0F;
+            min = 0x800;
         } else if ((b & 0xF8) == 0xF0) {
-            len = 4; cp = b & 0x07; min = 0x10000;
+            len = 4;
+            cp = b & 0x07;
+            min = 0x10000;
         }
         bool ok = len != 0 && end - p >= len;
         for (int i = 1; ok && i < len; ++i) {

@@ -43,8 +43,8 @@ private:
     struct Token {
         Kind kind;
         bool negate = false;
-        char32_t ch = 0;            // Literal (folded when case-insensitive)
-        quint32 setIndex = 0;       // Set: index into m_sets
+        char32_t ch = 0;      // Literal (folded when case-insensitive)
+        quint32 setIndex = 0; // Set: index into m_sets
     };
     struct CharSet {
         quint64 ascii[2] = {0, 0};                       // members below 128

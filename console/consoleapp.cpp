@@ -33,8 +33,7 @@ int runConsole(int argc, char *argv[])
     widgets::QtShellOpener shellOpener;
     SystemClock clock;
     PaneRegistry panes;
-    ConsoleContext context{state,       editState, messageBoxes, fileDialogs,
-                           shellOpener, clock,     panes};
+    ConsoleContext context{state, editState, messageBoxes, fileDialogs, shellOpener, clock, panes};
     panes.setContext(&context);
     registerAllPanes(panes);
 

@@ -35,8 +35,8 @@ constexpr int valueKind(quint32 attribute)
     return int((attribute / 8192) % 16);
 }
 
-inline constexpr quint32 NameAttribute = 7364610;  // text name of a map object
-inline constexpr quint32 TypeAttribute = 7348225;  // object type
-inline constexpr qint32 DeviceType = 1;            // "DEVICE" in the type list
+inline constexpr quint32 NameAttribute = 7364610; // text name of a map object
+inline constexpr quint32 TypeAttribute = 7348225; // object type
+inline constexpr qint32 DeviceType = 1;           // "DEVICE" in the type list
 
 } // namespace tavrel::kelvo

@@ -38,7 +38,8 @@ QByteArray cleanCell(QByteArray value, char separator)
 class TemporaryOutput {
 public:
     explicit TemporaryOutput(const QFileInfo &target)
-        : m_file(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"))
+        : m_file(target.absolutePath() + QLatin1Char('/') + target.fileName()
+                 + QStringLiteral(".XXXXXX"))
     {
     }
     QTemporaryFile &file() { return m_file; }
@@ -46,8 +47,10 @@ public:
     {
         const bool written = m_file.flush() && ::fsync(m_file.handle()) == 0;
         m_file.close();
-        if (!written || std::rename(QFile::encodeName(m_file.fileName()).constData(),
-                                    QFile::encodeName(target).constData()) != 0)
+        if (!written
+            || std::rename(QFile::encodeName(m_file.fileName()).constData(),
+                           QFile::encodeName(target).constData())
+                   != 0)
             return false;
         m_file.setAutoRemove(false);
         return true;
@@ -61,7 +64,8 @@ private:
 
 std::optional<KelvoRequest> parseCommandLine(const QStringList &arguments)
 {
-    const QStringList words = arguments.join(QLatin1Char(' ')).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words =
+        arguments.join(QLatin1Char(' ')).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return std::nullopt;
     KelvoRequest request;
@@ -81,13 +85,14 @@ std::optional<KelvoRequest> parseCommandLine(const QStringList &arguments)
 
 QByteArray usageText()
 {
-    return QByteArrayLiteral("Kelvo ver 1.0\n"
-                             "\n"
-                             "Need parameters to function:\n"
-                             " ./Kelvo filename.txt comma name pollint objectid\\\n"
-                             " icon address type description status parent macaddr ident getcomm\\\n"
-                             " setcomm group hasip hassnmp hastelnet hashttp hasftp hassmtp\\\n"
-                             " hasrmon user1 user2 user3 user4");
+    return QByteArrayLiteral(
+        "Kelvo ver 1.0\n"
+        "\n"
+        "Need parameters to function:\n"
+        " ./Kelvo filename.txt comma name pollint objectid\\\n"
+        " icon address type description status parent macaddr ident getcomm\\\n"
+        " setcomm group hasip hassnmp hastelnet hashttp hasftp hassmtp\\\n"
+        " hasrmon user1 user2 user3 user4");
 }
 
 QByteArray headerLine(const KelvoRequest &request)
@@ -119,7 +124,8 @@ QByteArray formatValue(MapDatabase &db, Handle object, quint32 attribute, char s
         value = QByteArray::number(db.intValue(object, attribute));
         break;
     case KindBoolean:
-        value = db.intValue(object, attribute) != 0 ? QByteArrayLiteral("True") : QByteArrayLiteral("False");
+        value = db.intValue(object, attribute) != 0 ? QByteArrayLiteral("True")
+                                                    : QByteArrayLiteral("False");
         break;
     case KindText:
     case KindIconText:
@@ -151,7 +157,8 @@ QByteArray objectLine(MapDatabase &db, Handle object, const KelvoRequest &reques
     QByteArray line;
     for (int i = 0; i < ExportFieldCount; ++i) {
         if (request.selected[i])
-            line += formatValue(db, object, ExportFieldTable[i].attribute, request.separator()) + request.separator();
+            line += formatValue(db, object, ExportFieldTable[i].attribute, request.separator())
+                    + request.separator();
     }
     endLine(line, request.separator());
     return line;
@@ -168,7 +175,10 @@ QString readPollingAgentPassword(const QString &settingsFile)
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
             inSection = end > 0
-                        && line.mid(1, end - 1).trimmed().compare(QLatin1String("Polling Agent"), Qt::CaseInsensitive) == 0;
+                        && line.mid(1, end - 1)
+                                   .trimmed()
+                                   .compare(QLatin1String("Polling Agent"), Qt::CaseInsensitive)
+                               == 0;
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -181,8 +191,10 @@ QString readPollingAgentPassword(const QString &settingsFile)
 
 int exportNodes(const KelvoRequest &request, MapDatabase &db)
 {
-    const QString password = readPollingAgentPassword(db.settingsFileName(QStringLiteral("snmpc.ini")));
-    const Handle logOn = db.logOn(QLatin1String(ServerAddress), QLatin1String(ClientName), password);
+    const QString password = readPollingAgentPassword(
+        db.settingsFileName(QStringLiteral("snmpc.ini")));
+    const Handle logOn = db.logOn(QLatin1String(ServerAddress), QLatin1String(ClientName),
+                                  password);
     if (logOn == 0)
         return ExitLogOnRefused;
     const Handle database = db.openDatabase(logOn, 1);
@@ -204,8 +216,8 @@ int exportNodes(const KelvoRequest &request, MapDatabase &db)
     const quint32 filterAttribute = request.deviceFilter ? TypeAttribute : mapdb::NoFilter;
     const qint32 filterValue = request.deviceFilter ? DeviceType : 0;
     db.beginWalk(database);
-    for (Handle object = db.firstObject(database, filterAttribute, filterValue); object != 0 && written;
-         object = db.nextObject(object, filterAttribute)) {
+    for (Handle object = db.firstObject(database, filterAttribute, filterValue);
+         object != 0 && written; object = db.nextObject(object, filterAttribute)) {
         const QByteArray line = objectLine(db, object, request);
         written = file.write(line) == line.size();
     }

@@ -56,7 +56,8 @@ QByteArray headerLine(const KelvoRequest &request);
 
 // The value of one field of `object`, written by the kind of its attribute. A separator, CR,
 // LF, TAB or NUL inside it becomes a blank, so the line keeps its cells.
-QByteArray formatValue(mapdb::MapDatabase &db, mapdb::Handle object, quint32 attribute, char separator);
+QByteArray formatValue(mapdb::MapDatabase &db, mapdb::Handle object, quint32 attribute,
+                       char separator);
 
 // One object's line: the selected values, each followed by the separator, the last one
 // replaced by CR LF; empty when nothing is selected.

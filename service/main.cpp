@@ -16,14 +16,14 @@ int main(int argc, char *argv[])
     // Test aid: tests shorten the SNMP tick's idle time after the start (30 s) with this
     // variable, in ms; the service as installed never sets it.
     bool delayOk = false;
-    const qint64 startDelayMs = qEnvironmentVariable("TAVREL_TEST_START_DELAY_MS").toLongLong(&delayOk);
+    const qint64 startDelayMs =
+        qEnvironmentVariable("TAVREL_TEST_START_DELAY_MS").toLongLong(&delayOk);
     if (delayOk && startDelayMs >= 0)
         polling.setStartDelayMs(startDelayMs);
     form.setTimer1Handler([&polling] { polling.timer1_Timer(); });
     QObject::connect(&form.snmpManager, &tavrel::snmp::Manager::Response, &form,
-                     [&polling](const tavrel::snmp::Message &m, const QHostAddress &from, quint16 port) {
-                         polling.SnmpManager_Response(m, from, port);
-                     });
+                     [&polling](const tavrel::snmp::Message &m, const QHostAddress &from,
+                                quint16 port) { polling.SnmpManager_Response(m, from, port); });
 
     tavrel::srv::FileTestScheduler fileTests(form.context());
     form.setTimer2Handler([&fileTests] { fileTests.timer2(); });

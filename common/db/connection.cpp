@@ -41,14 +41,13 @@ constexpr int BusyTimeoutMs = 2000;
         throw Error(err::ReadOnly,
                     QStringLiteral("Cannot %1. Database '%2' is read-only.").arg(what, path));
     case SqliteNotADb:
-        throw Error(err::Failed,
-                    QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw Error(err::Failed, QStringLiteral("Unrecognized database format '%1'.").arg(path));
     case SqliteCantOpen:
-        throw Error(err::Failed, QStringLiteral("Could not open the database '%1': %2")
-                                     .arg(path, engine));
-    default:
         throw Error(err::Failed,
-                    QStringLiteral("Could not %1 in the database '%2': %3").arg(what, path, engine));
+                    QStringLiteral("Could not open the database '%1': %2").arg(path, engine));
+    default:
+        throw Error(err::Failed, QStringLiteral("Could not %1 in the database '%2': %3")
+                                     .arg(what, path, engine));
     }
 }
 
@@ -95,7 +94,8 @@ QVariant storable(const TableDef &table, const ColumnDef &col, const QVariant &v
         ok = true;
     } else if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
-        if (col.type == ColumnType::YesNo && s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        if (col.type == ColumnType::YesNo
+            && s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
             d = 1;
             ok = true;
         } else if (col.type == ColumnType::YesNo
@@ -330,9 +330,8 @@ void Connection::exec(const QString &sql, const QVariantList &values)
 void Connection::requireWritable(const QString &what) const
 {
     if (m_mode == Mode::ReadOnly)
-        throw Error(err::ReadOnly,
-                    QStringLiteral("Cannot %1. The connection to '%2' is read-only.")
-                        .arg(what, m_path));
+        throw Error(err::ReadOnly, QStringLiteral("Cannot %1. The connection to '%2' is read-only.")
+                                       .arg(what, m_path));
 }
 
 QString Connection::checkedTable(const QString &table)
@@ -389,8 +388,8 @@ QList<Record> Connection::readTable(const QString &table)
     fileColumns(name); // a missing table is its own error, not an engine message
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid")
-                    .arg(quoteIdentifier(name))))
+    if (!q.exec(
+            QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdentifier(name))))
         throwSql(q.lastError(), m_path, QStringLiteral("read the table '%1'").arg(name));
 
     auto shape = std::make_shared<Record::Shape>();
@@ -443,8 +442,8 @@ void Connection::updateRow(const QString &table, qint64 rowid, const ColumnValue
 
     QSqlQuery q(m_db);
     if (values.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid = ?")
-                      .arg(quoteIdentifier(name)));
+        q.prepare(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE rowid = ?").arg(quoteIdentifier(name)));
         q.addBindValue(rowid);
         if (!q.exec() || !q.next())
             throwSql(q.lastError(), m_path, QStringLiteral("read the table '%1'").arg(name));

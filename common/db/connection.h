@@ -43,9 +43,9 @@ public:
 
     // Typed reads. NULL throws 94, a text that is no number 13, a number out of range 6.
     QString text(QAnyStringView column) const;
-    qint32 toLong(QAnyStringView column) const;     // signed 32-bit
-    qint16 toInteger(QAnyStringView column) const;  // signed 16-bit
-    bool toBool(QAnyStringView column) const;       // any non-zero number is True
+    qint32 toLong(QAnyStringView column) const;    // signed 32-bit
+    qint16 toInteger(QAnyStringView column) const; // signed 16-bit
+    bool toBool(QAnyStringView column) const;      // any non-zero number is True
 
     // Every read of a column the record lacks throws 3265.
 

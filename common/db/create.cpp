@@ -69,11 +69,11 @@ void createDatabase(const QString &path, Overwrite overwrite)
     const fs::file_status st = fs::symlink_status(target, ec);
     if (fs::exists(st)) {
         if (overwrite == Overwrite::No)
-            throw Error(err::FileExists,
-                        QStringLiteral("File already exists: '%1'.").arg(path));
+            throw Error(err::FileExists, QStringLiteral("File already exists: '%1'.").arg(path));
         if (!fs::is_regular_file(st))
-            throw Error(err::Failed,
-                        QStringLiteral("'%1' is not a regular file and is not replaced.").arg(path));
+            throw Error(
+                err::Failed,
+                QStringLiteral("'%1' is not a regular file and is not replaced.").arg(path));
     }
 
     const QString dir = QFileInfo(path).absolutePath();

@@ -205,8 +205,9 @@ const TableDef &tableDef(QAnyStringView name)
 {
     if (const TableDef *t = findTable(name))
         return *t;
-    throw Error(err::TableNotFound,
-                QStringLiteral("The table '%1' is not part of the database schema.").arg(name.toString()));
+    throw Error(
+        err::TableNotFound,
+        QStringLiteral("The table '%1' is not part of the database schema.").arg(name.toString()));
 }
 
 QStringList fileTestTables()

@@ -19,8 +19,8 @@ enum class ColumnType { Text, Long, Integer, YesNo };
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
-    int width = 0;       // most characters of a Text column; 0 for the other types
-    QString since;       // schema version that added the column; empty: in every version
+    int width = 0; // most characters of a Text column; 0 for the other types
+    QString since; // schema version that added the column; empty: in every version
 };
 
 struct TableDef {

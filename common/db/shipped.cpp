@@ -23,7 +23,8 @@ bool isTable(const QString &a, const char *b)
 
 QVariant snmpDefault(const QString &table, const QString &column, const QString &testName)
 {
-    const bool tableTest = isTable(table, tables::Poll_Table) || isTable(table, tables::Poll_Table_Temp);
+    const bool tableTest = isTable(table, tables::Poll_Table)
+                           || isTable(table, tables::Poll_Table_Temp);
     if (column == QLatin1String("TestName"))
         return testName;
     if (column == QLatin1String("Enabled"))
@@ -71,7 +72,8 @@ QVariant fileDefault(const QString &table, const QString &column, const QString 
     if (column == QLatin1String("ShouldBe")) {
         if (isTable(table, tables::Poll_File_Accessed))
             return S("Accessed");
-        if (isTable(table, tables::Poll_File_Modified) || isTable(table, tables::Poll_Folder_Modified))
+        if (isTable(table, tables::Poll_File_Modified)
+            || isTable(table, tables::Poll_Folder_Modified))
             return S("Modified");
         return S("<"); // the size and count kinds
     }
@@ -105,8 +107,8 @@ void set(ColumnValues &row, const QString &column, const QVariant &value)
             return;
         }
     }
-    throw Error(err::ItemNotFound, QStringLiteral("Item not found in this collection: column '%1'.")
-                                       .arg(column));
+    throw Error(err::ItemNotFound,
+                QStringLiteral("Item not found in this collection: column '%1'.").arg(column));
 }
 
 struct Slot {
@@ -165,7 +167,8 @@ ColumnValues newRowFromTemplate(const QString &table, const Record &templateRow,
                                 const QString &testName)
 {
     const TableDef &def = tableDef(table);
-    if (def.name != QLatin1String(tables::Poll_Single) && def.name != QLatin1String(tables::Poll_Table))
+    if (def.name != QLatin1String(tables::Poll_Single)
+        && def.name != QLatin1String(tables::Poll_Table))
         throw Error(err::InvalidArgument,
                     QStringLiteral("Only SNMP tests are made from templates, not rows of '%1'.")
                         .arg(def.name));
@@ -245,7 +248,8 @@ QList<ShippedTable> shippedRows(const QString &setCommunity)
                        lookup("ExpText", "ExpID", S("Multiply (*)"), S("*")),
                        lookup("ExpText", "ExpID", S("Divide (/)"), S("/"))}};
 
-    ShippedTable count{S(tables::Ok_Count), {lookup("CountText", "CountID", S("Not Used"), S("n/a"))}};
+    ShippedTable count{S(tables::Ok_Count),
+                       {lookup("CountText", "CountID", S("Not Used"), S("n/a"))}};
     for (int n = 0; n <= 9; ++n)
         count.rows << lookup("CountText", "CountID", QStringLiteral("Hits = %1").arg(n),
                              QStringLiteral("=%1").arg(n));
@@ -277,7 +281,8 @@ QList<ShippedTable> shippedRows(const QString &setCommunity)
              ColumnValues r = snmpTemplate(
                  tables::Poll_Single_Temp, "UDP Error Rate", 900,
                  "UDP receive errors at $%6 % of the datagrams//UDP receive errors back below 1 %",
-                 {{6, "udpInErrors", "1.3.6.1.2.1.7.3", 2}, {7, "udpInDatagrams", "1.3.6.1.2.1.7.1", 2}},
+                 {{6, "udpInErrors", "1.3.6.1.2.1.7.3", 2},
+                  {7, "udpInDatagrams", "1.3.6.1.2.1.7.1", 2}},
                  "Errors divided by datagrams received since the previous poll.");
              set(r, S("ComputeExp"), S("/"));
              set(r, S("ComputeOkExp"), S("<"));

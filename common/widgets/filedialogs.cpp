@@ -4,8 +4,8 @@
 
 namespace tavrel::widgets {
 
-QString QtFileDialogs::openFileName(QWidget *parent, const QString &caption,
-                                    const QString &folder, const QString &filter)
+QString QtFileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
@@ -16,8 +16,8 @@ QStringList QtFileDialogs::openFileNames(QWidget *parent, const QString &caption
     return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
 }
 
-QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption,
-                                    const QString &folder, const QString &filter)
+QString QtFileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }

@@ -33,8 +33,7 @@ public:
                               const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;
-    QString existingFolder(QWidget *parent, const QString &caption,
-                           const QString &folder) override;
+    QString existingFolder(QWidget *parent, const QString &caption, const QString &folder) override;
 };
 
 } // namespace tavrel::widgets

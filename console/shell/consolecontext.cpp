@@ -13,9 +13,9 @@ void ConsoleContext::showModuleError(const QString &module) const
 
 QString commitFailureText(const Error &error, const QString &module)
 {
-    const QString reason = error.number() == db::err::Locked
-                               ? QStringLiteral("The record was locked by\r\nanother user. Try again.")
-                               : error.description();
+    const QString reason = error.number() == db::err::Locked ? QStringLiteral(
+                               "The record was locked by\r\nanother user. Try again.")
+                                                             : error.description();
     return QStringLiteral("Error when updating the record.\n\n") + reason
            + QStringLiteral("\r\n\r\n\r\nModule: ") + module;
 }

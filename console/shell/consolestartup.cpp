@@ -27,7 +27,8 @@ QString startupFailureText(const QString &databasePath, const QString &error)
         QStringLiteral("Check that the file exists, that it is a Tavrel database this user may"),
         QStringLiteral("read and write, and that Qt's SQLite driver is installed"),
         QStringLiteral("(Debian package libqt6sql6-sqlite)."),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 ConsoleStartup::ConsoleStartup(ConsoleContext &context, MainWindow &window)
@@ -57,7 +58,8 @@ bool ConsoleStartup::acquireInstance(const QString &folder)
     // A program folder this user cannot write: the lock goes into the user's runtime folder,
     // named after the program folder.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray key =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return runtime.isEmpty() || !QDir().mkpath(runtime)
            || m_instance.acquire(runtime, QStringLiteral("Tavrel-") + QString::fromLatin1(key))
                   != SingleInstance::Result::Running;
@@ -123,7 +125,8 @@ ConsoleStartup::Result ConsoleStartup::run(const QString &programFolder)
         st.gSetComm = agent.text("SetComm");
         st.gRequestId = 0;
     } catch (const Error &e) {
-        m_ctx.message(startupFailureText(st.gDbConnect, e.description()), widgets::MsgIcon::Information);
+        m_ctx.message(startupFailureText(st.gDbConnect, e.description()),
+                      widgets::MsgIcon::Information);
         return Result::Failed;
     } catch (const std::exception &e) {
         m_ctx.message(startupFailureText(st.gDbConnect, QString::fromLocal8Bit(e.what())),

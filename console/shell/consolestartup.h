@@ -31,8 +31,8 @@ public:
 
     // What start-up asks the system and the operator; tests replace them.
     std::function<Rights(const QString &appPath)> rightsOf = checkRights;
-    SnmpcPathPrompt promptSnmpcPath;           // default: the frmEnterPath dialog
-    std::function<void()> showStartupMessage;  // default: the frmStartupMessage dialog
+    SnmpcPathPrompt promptSnmpcPath;          // default: the frmEnterPath dialog
+    std::function<void()> showStartupMessage; // default: the frmStartupMessage dialog
 
     // The one-console lock, held while this object lives.
     const SingleInstance &instance() const { return m_instance; }

@@ -11,25 +11,25 @@
 namespace tavrel::console {
 
 struct ConsoleState {
-    QString gAppPath;      // program folder (TAVREL_HOME or the executable's folder), no trailing "/"
-    QString gWinDir;       // the folder that holds "win.ini" (the Windows folder stand-in)
-    QString gSnmpcDir;     // SNMPc's folder without a trailing separator; empty when not used
-    QString gDbConnect;    // path of "Tavrel.mdb" (an SQLite file)
+    QString gAppPath;   // program folder (TAVREL_HOME or the executable's folder), no trailing "/"
+    QString gWinDir;    // the folder that holds "win.ini" (the Windows folder stand-in)
+    QString gSnmpcDir;  // SNMPc's folder without a trailing separator; empty when not used
+    QString gDbConnect; // path of "Tavrel.mdb" (an SQLite file)
     QString gMibDbConnect; // path of "TavrelMib.mdb"
 
-    QString gPaneForm;     // form name of the pane shown (the upper form of a two-form pane)
-    QString gEditForm;     // form name of the editor whose record was loaded last: Undo's target
+    QString gPaneForm; // form name of the pane shown (the upper form of a two-form pane)
+    QString gEditForm; // form name of the editor whose record was loaded last: Undo's target
     bool gSkipPaneUpdate = false; // the item shown was chosen again: no commit, no reload
-    int gIdleSeconds = 0;  // seconds since the last navigation, in steps of 5
+    int gIdleSeconds = 0;         // seconds since the last navigation, in steps of 5
 
     bool gDebugMode = false;
-    QString gDateFormat;   // "YYYY-MM-DD", "MM/DD/YYYY" or "DD/MM/YYYY"
-    QString gVersion;      // schema version of the database, "3.10"
-    int gGridMouseY = 0;   // last mouse Y over a viewer grid
+    QString gDateFormat; // "YYYY-MM-DD", "MM/DD/YYYY" or "DD/MM/YYYY"
+    QString gVersion;    // schema version of the database, "3.10"
+    int gGridMouseY = 0; // last mouse Y over a viewer grid
 
     // Results of the new-test dialogs of the SNMP test editors.
-    QString gNewTestName;  // empty: cancelled
-    QVariant gNewTestKind; // "single" or "table"
+    QString gNewTestName;   // empty: cancelled
+    QVariant gNewTestKind;  // "single" or "table"
     QVariant gTemplateName; // "None": no template
     // Results of the new file-test and folder-test dialogs.
     QVariant gNewFileTest;
@@ -38,9 +38,9 @@ struct ConsoleState {
     QVariant gFolderUseTemplate;
 
     // The service link.
-    QString gGetComm;      // community of the status requests
-    QString gSetComm;      // community of the commands
-    qint32 gRequestId = 0; // request id of the last message sent
+    QString gGetComm;       // community of the status requests
+    QString gSetComm;       // community of the commands
+    qint32 gRequestId = 0;  // request id of the last message sent
     qint32 gUnanswered = 0; // status requests sent since the last status answer
 
     // Long operations running now (a MIB compile, ...): the idle exit waits for them.

@@ -5,8 +5,7 @@
 namespace tavrel::console {
 
 EditState::EditState(QObject *parent)
-    : QObject(parent),
-      m_undo(new QAction(QStringLiteral("&Undo"), this)),
+    : QObject(parent), m_undo(new QAction(QStringLiteral("&Undo"), this)),
       m_update(new QAction(QStringLiteral("U&pdate"), this))
 {
     m_undo->setObjectName(QStringLiteral("mnuEditUndo"));

@@ -6,7 +6,6 @@
 #include "console/shell/consolecontext.h"
 #include "console/shell/snmpcpath.h"
 
-
 namespace tavrel::console {
 
 EnterPathDialog::EnterPathDialog(ConsoleContext &context, QWidget *parent)
@@ -29,7 +28,8 @@ void EnterPathDialog::cmdOK_Click()
     m_ui->txtName->setText(text);
     if (!isStorableFolder(text)) {
         // The folder is stored and the service starts a program from it: a full path only.
-        m_ctx.message(QStringLiteral("Enter the full path of the SNMPc folder, starting with \"/\"."),
+        m_ctx.message(QStringLiteral(
+                          "Enter the full path of the SNMPc folder, starting with \"/\"."),
                       widgets::MsgIcon::Exclamation);
         m_ui->txtName->setFocus();
         return;

@@ -36,15 +36,21 @@ QIcon sized(const QIcon &icon, int size)
 // The 15 large item icons (the pane table's icon numbers) and the small tab icon.
 QIcon itemIcon(const QStyle *style, int index)
 {
-    static const QStyle::StandardPixmap pixmaps[15] = {
-        QStyle::SP_ComputerIcon,           QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_FileDialogListView,     QStyle::SP_MessageBoxWarning,
-        QStyle::SP_DriveHDIcon,            QStyle::SP_FileIcon,
-        QStyle::SP_DirIcon,                QStyle::SP_FileDialogInfoView,
-        QStyle::SP_DriveNetIcon,           QStyle::SP_DesktopIcon,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_DirOpenIcon,
-        QStyle::SP_MessageBoxCritical,     QStyle::SP_CommandLink,
-        QStyle::SP_MessageBoxInformation};
+    static const QStyle::StandardPixmap pixmaps[15] = {QStyle::SP_ComputerIcon,
+                                                       QStyle::SP_FileDialogDetailedView,
+                                                       QStyle::SP_FileDialogListView,
+                                                       QStyle::SP_MessageBoxWarning,
+                                                       QStyle::SP_DriveHDIcon,
+                                                       QStyle::SP_FileIcon,
+                                                       QStyle::SP_DirIcon,
+                                                       QStyle::SP_FileDialogInfoView,
+                                                       QStyle::SP_DriveNetIcon,
+                                                       QStyle::SP_DesktopIcon,
+                                                       QStyle::SP_FileDialogContentsView,
+                                                       QStyle::SP_DirOpenIcon,
+                                                       QStyle::SP_MessageBoxCritical,
+                                                       QStyle::SP_CommandLink,
+                                                       QStyle::SP_MessageBoxInformation};
     return index >= 0 && index < 15 ? sized(style->standardIcon(pixmaps[index]), 32) : QIcon();
 }
 
@@ -74,9 +80,12 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     m_ctx.editState.useActions(m_ui->mnuEditUndo, m_ui->mnuEditUpdate);
 
     const QStyle *s = style();
-    m_ui->mnuEditUndo->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo"), s->standardIcon(QStyle::SP_ArrowBack)));
-    m_ui->mnuEditUpdate->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), s->standardIcon(QStyle::SP_DialogSaveButton)));
-    m_ui->tbrHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"), s->standardIcon(QStyle::SP_MessageBoxQuestion)));
+    m_ui->mnuEditUndo->setIcon(
+        QIcon::fromTheme(QStringLiteral("edit-undo"), s->standardIcon(QStyle::SP_ArrowBack)));
+    m_ui->mnuEditUpdate->setIcon(QIcon::fromTheme(QStringLiteral("document-save"),
+                                                  s->standardIcon(QStyle::SP_DialogSaveButton)));
+    m_ui->tbrHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"),
+                                            s->standardIcon(QStyle::SP_MessageBoxQuestion)));
     m_ui->mnuEditUndo->setProperty("key", QStringLiteral("Undo"));
     m_ui->mnuEditUpdate->setProperty("key", QStringLiteral("Update"));
     m_ui->tbrHelp->setProperty("key", QStringLiteral("Help"));
@@ -113,7 +122,8 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     m_imgSend = indicatorLabel(bar, "imgSend", s->standardIcon(QStyle::SP_ArrowUp), "Request sent");
     m_imgReSend = indicatorLabel(bar, "imgReSend", s->standardIcon(QStyle::SP_BrowserReload),
                                  "Requests unanswered");
-    m_imgRecv = indicatorLabel(bar, "imgRecv", s->standardIcon(QStyle::SP_ArrowDown), "Answer received");
+    m_imgRecv = indicatorLabel(bar, "imgRecv", s->standardIcon(QStyle::SP_ArrowDown),
+                               "Answer received");
     for (QLabel *l : {m_imgSend, m_imgReSend, m_imgRecv})
         bar->addWidget(l);
     const char *panelNames[3] = {"Service status", "Polled devices", "Service up-time"};
@@ -128,7 +138,8 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     }
 
     NavBar *nav = outLookBar();
-    connect(nav, &NavBar::BeforeDisplayResultPane, this, &MainWindow::outLookBar_BeforeDisplayResultPane);
+    connect(nav, &NavBar::BeforeDisplayResultPane, this,
+            &MainWindow::outLookBar_BeforeDisplayResultPane);
     connect(nav, &NavBar::BeforeItemChange, this, &MainWindow::outLookBar_BeforeItemChange);
     connect(nav, &NavBar::BeforeChange, this, &MainWindow::outLookBar_BeforeChange);
     connect(nav, &NavBar::AfterGroupChange, this, &MainWindow::outLookBar_AfterGroupChange);
@@ -243,7 +254,8 @@ void MainWindow::outLookBar_BeforeDisplayResultPane(int group, const QString &it
             Pane *second = row->secondForm.isEmpty() ? nullptr : first;
             nav->setItemPanes(group, itemKey, first ? first->widget() : nullptr,
                               second ? second->secondWidget() : nullptr);
-            if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            if (!(windowState()
+                  & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
                 resize(660, height());
             st.gPaneForm = row->firstForm;
         }
@@ -333,8 +345,8 @@ bool MainWindow::UpdateBeforeFormChange()
                 return false;
             }
         }
-        if (form == QLatin1String(GeneralSettingsForm) && panelText(1) != QLatin1String(LinkFailedText)
-            && informServerAboutDbUpdate)
+        if (form == QLatin1String(GeneralSettingsForm)
+            && panelText(1) != QLatin1String(LinkFailedText) && informServerAboutDbUpdate)
             informServerAboutDbUpdate(1);
     }
     m_ctx.editState.SetUndoUpdateEnabled(false);

@@ -25,9 +25,7 @@ private:
 } // namespace
 
 NavBar::NavBar(QWidget *parent)
-    : QWidget(parent),
-      m_toolBox(new QToolBox(this)),
-      m_tabBar(new QTabBar(this)),
+    : QWidget(parent), m_toolBox(new QToolBox(this)), m_tabBar(new QTabBar(this)),
       m_result(new QSplitter(Qt::Vertical, this))
 {
     setObjectName(QStringLiteral("outLookBar"));

@@ -112,8 +112,8 @@ private:
     QHash<QString, Collection> m_collections;
     int m_currentGroup = -1;
     bool m_dispatching = false;
-    int m_dispatches = 0;  // dispatches raised so far (a group change checks for its own)
-    int m_syncing = 0;     // > 0 while the widgets are set to the bar's state by program
+    int m_dispatches = 0; // dispatches raised so far (a group change checks for its own)
+    int m_syncing = 0;    // > 0 while the widgets are set to the bar's state by program
     QPointer<QWidget> m_shownFirst;
     QPointer<QWidget> m_shownSecond;
 };

@@ -42,7 +42,11 @@ public:
     Pane *pane(const QString &formName);
     // The pane if it exists already (never makes one).
     Pane *existing(const QString &formName) const;
-    template <class T> T *paneAs(const QString &formName) { return dynamic_cast<T *>(pane(formName)); }
+    template<class T>
+    T *paneAs(const QString &formName)
+    {
+        return dynamic_cast<T *>(pane(formName));
+    }
 
     // Makes every pane of the table, in start-up order, hidden.
     void createAll();

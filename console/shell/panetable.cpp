@@ -13,9 +13,15 @@ PaneRow row(const char *group, const char *itemKey, const char *itemCaption, int
     const QString loader = firstForm == QLatin1String("frmPollErrors")
                                ? QStringLiteral("FormStartUp_frmPollListErr")
                                : QStringLiteral("FormStartUp_") + firstForm;
-    return PaneRow{QLatin1String(group),  QLatin1String(itemKey), QLatin1String(itemCaption),
-                   icon,                  QLatin1String(tabKey),  QLatin1String(tabCaption),
-                   firstForm,             QLatin1String(second),  loader,
+    return PaneRow{QLatin1String(group),
+                   QLatin1String(itemKey),
+                   QLatin1String(itemCaption),
+                   icon,
+                   QLatin1String(tabKey),
+                   QLatin1String(tabCaption),
+                   firstForm,
+                   QLatin1String(second),
+                   loader,
                    topic};
 }
 
@@ -28,8 +34,8 @@ const QList<PaneRow> &paneTable()
             "frmPollSingle", "", 1100),
         row("SNMP Test", "Poll_Single", "Single Instance", 0, "Single Template", "Template",
             "frmPollSingleTemp", "", 1120),
-        row("SNMP Test", "Poll_Table", "Table Instance", 1, "Table Test", "Test",
-            "frmPollTable", "", 1200),
+        row("SNMP Test", "Poll_Table", "Table Instance", 1, "Table Test", "Test", "frmPollTable",
+            "", 1200),
         row("SNMP Test", "Poll_Table", "Table Instance", 1, "Table Template", "Template",
             "frmPollTableTemp", "", 1220),
         row("SNMP Test", "Poll_List", "Poll List", 2, "Poll List", "Poll List", "frmPollList",
@@ -38,18 +44,18 @@ const QList<PaneRow> &paneTable()
             "frmPollErrors", "frmPollErrors2", 1400),
         row("SNMP Test", "MIB_Database", "MIB Database", 4, "MIB Compile", "Compile",
             "frmMibCompile", "", 1500),
-        row("SNMP Test", "MIB_Database", "MIB Database", 4, "MIB Tree", "Tree", "frmMibTree",
-            "", 1520),
+        row("SNMP Test", "MIB_Database", "MIB Database", 4, "MIB Tree", "Tree", "frmMibTree", "",
+            1520),
         row("File System Test", "File_Test", "File Test", 5, "Modified", "Modified",
             "frmPollFileModified", "", 2100),
         row("File System Test", "File_Test", "File Test", 5, "Accessed", "Accessed",
             "frmPollFileAccessed", "", 2110),
-        row("File System Test", "File_Test", "File Test", 5, "Size", "Size", "frmPollFileSize",
-            "", 2120),
+        row("File System Test", "File_Test", "File Test", 5, "Size", "Size", "frmPollFileSize", "",
+            2120),
         row("File System Test", "File_Test", "File Test", 5, "Content", "Content",
             "frmPollFileContent", "", 2130),
-        row("File System Test", "File_Test", "File Test", 5, "Exist", "Exist",
-            "frmPollFileExist", "", 2140),
+        row("File System Test", "File_Test", "File Test", 5, "Exist", "Exist", "frmPollFileExist",
+            "", 2140),
         row("File System Test", "Folder_Test", "Folder Test", 6, "Modified", "Modified",
             "frmPollFolderModified", "", 2200),
         row("File System Test", "Folder_Test", "Folder Test", 6, "Size", "Size",
@@ -72,17 +78,18 @@ const QList<PaneRow> &paneTable()
             "frmLogFilesSnmp", "frmLogFilesSnmp2", 5100),
         row("Log Files", "LogFiles_File_System_Test", "File System Test", 11, "Alarm Log",
             "Alarm Log", "frmLogFilesFileSys", "frmLogFilesFileSys2", 5200),
-        row("Log Files", "LogFiles_Windows_Event", "Windows Event", 14, "Alarm Log",
-            "Alarm Log", "frmLogFilesWinEvent", "frmLogFilesWinEvent2", 5300),
+        row("Log Files", "LogFiles_Windows_Event", "Windows Event", 14, "Alarm Log", "Alarm Log",
+            "frmLogFilesWinEvent", "frmLogFilesWinEvent2", 5300),
     };
     return table;
 }
 
 const QStringList &paneGroups()
 {
-    static const QStringList groups = {
-        QStringLiteral("SNMP Test"), QStringLiteral("File System Test"),
-        QStringLiteral("Windows Event"), QStringLiteral("Settings"), QStringLiteral("Log Files")};
+    static const QStringList groups = {QStringLiteral("SNMP Test"),
+                                       QStringLiteral("File System Test"),
+                                       QStringLiteral("Windows Event"), QStringLiteral("Settings"),
+                                       QStringLiteral("Log Files")};
     return groups;
 }
 
@@ -92,13 +99,20 @@ const QList<TabCollection> &tabCollections()
         return TabDef{QLatin1String(key), QLatin1String(caption ? caption : key)};
     };
     static const QList<TabCollection> collections = {
-        {QStringLiteral("Poll_Single"), {tab("Single Test", "Test"), tab("Single Template", "Template")}, false},
-        {QStringLiteral("Poll_Table"), {tab("Table Test", "Test"), tab("Table Template", "Template")}, false},
+        {QStringLiteral("Poll_Single"),
+         {tab("Single Test", "Test"), tab("Single Template", "Template")},
+         false},
+        {QStringLiteral("Poll_Table"),
+         {tab("Table Test", "Test"), tab("Table Template", "Template")},
+         false},
         {QStringLiteral("Poll_List"), {tab("Poll List")}, false},
         {QStringLiteral("Poll_Errors"), {tab("Poll Errors")}, false},
-        {QStringLiteral("MIB_Database"), {tab("MIB Compile", "Compile"), tab("MIB Tree", "Tree")}, false},
+        {QStringLiteral("MIB_Database"),
+         {tab("MIB Compile", "Compile"), tab("MIB Tree", "Tree")},
+         false},
         {QStringLiteral("File_Test"),
-         {tab("Modified"), tab("Accessed"), tab("Size"), tab("Content"), tab("Exist")}, false},
+         {tab("Modified"), tab("Accessed"), tab("Size"), tab("Content"), tab("Exist")},
+         false},
         {QStringLiteral("Folder_Test"), {tab("Modified"), tab("Size"), tab("Files")}, false},
         {QStringLiteral("Poll_Properties"), {tab("Poll Properties")}, false},
         {QStringLiteral("SNMP_Trap"), {tab("Trap Server"), tab("Event Filter")}, true},
@@ -147,14 +161,14 @@ const QStringList &paneCreationOrder()
 const QStringList &editorForms()
 {
     static const QStringList forms = {
-        QStringLiteral("frmPollSingle"),        QStringLiteral("frmPollSingleTemp"),
-        QStringLiteral("frmPollTable"),         QStringLiteral("frmPollTableTemp"),
-        QStringLiteral("frmPollFileModified"),  QStringLiteral("frmPollFileAccessed"),
-        QStringLiteral("frmPollFileSize"),      QStringLiteral("frmPollFileContent"),
-        QStringLiteral("frmPollFileExist"),     QStringLiteral("frmPollFolderModified"),
-        QStringLiteral("frmPollFolderSize"),    QStringLiteral("frmPollFolderFiles"),
-        QStringLiteral("frmPollFileProp"),      QStringLiteral("frmEventSnmpTrpSrv"),
-        QStringLiteral("frmEventFilter"),       QStringLiteral("frmSettingsSnmpAgent"),
+        QStringLiteral("frmPollSingle"),       QStringLiteral("frmPollSingleTemp"),
+        QStringLiteral("frmPollTable"),        QStringLiteral("frmPollTableTemp"),
+        QStringLiteral("frmPollFileModified"), QStringLiteral("frmPollFileAccessed"),
+        QStringLiteral("frmPollFileSize"),     QStringLiteral("frmPollFileContent"),
+        QStringLiteral("frmPollFileExist"),    QStringLiteral("frmPollFolderModified"),
+        QStringLiteral("frmPollFolderSize"),   QStringLiteral("frmPollFolderFiles"),
+        QStringLiteral("frmPollFileProp"),     QStringLiteral("frmEventSnmpTrpSrv"),
+        QStringLiteral("frmEventFilter"),      QStringLiteral("frmSettingsSnmpAgent"),
         QStringLiteral("frmSettingsGeneral"),
     };
     return forms;

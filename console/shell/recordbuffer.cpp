@@ -5,9 +5,7 @@
 
 namespace tavrel::console {
 
-RecordBuffer::RecordBuffer(QString table) : m_table(std::move(table))
-{
-}
+RecordBuffer::RecordBuffer(QString table) : m_table(std::move(table)) {}
 
 void RecordBuffer::setRecord(const db::Record &record)
 {

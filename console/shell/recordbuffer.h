@@ -46,9 +46,9 @@ public:
     bool isChanged() const { return !changedColumns().isEmpty(); }
     QStringList changedColumns() const;
 
-    void takeSnapshot();      // snapshot := current
-    void restoreSnapshot();   // current := snapshot
-    void revert();            // current := stored
+    void takeSnapshot();    // snapshot := current
+    void restoreSnapshot(); // current := snapshot
+    void revert();          // current := stored
 
     // Writes the changed columns to the row (nothing when none changed or no row is held);
     // afterwards they are stored. Throws tavrel::Error as the database layer reports it; the

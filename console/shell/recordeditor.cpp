@@ -36,10 +36,7 @@ QString asText(const QVariant &v)
 
 RecordEditor::RecordEditor(ConsoleContext &context, QString formName, QString table, Kind kind,
                            QObject *parent)
-    : QObject(parent),
-      m_context(context),
-      m_formName(std::move(formName)),
-      m_kind(kind),
+    : QObject(parent), m_context(context), m_formName(std::move(formName)), m_kind(kind),
       m_buffer(std::move(table))
 {
 }
@@ -140,7 +137,8 @@ void RecordEditor::showValue(QWidget *input, const QVariant &value)
         int index = -1;
         for (int i = 0; i < combo->count() && index < 0; ++i) {
             const QVariant data = combo->itemData(i);
-            if (data.isValid() ? asText(data) == asText(value) : combo->itemText(i) == asText(value))
+            if (data.isValid() ? asText(data) == asText(value)
+                               : combo->itemText(i) == asText(value))
                 index = i;
         }
         combo->setCurrentIndex(index);

@@ -49,7 +49,8 @@ Rights checkRights(const QString &appPath)
     Rights r;
     const QString db = appPath + QStringLiteral("/Tavrel.mdb");
     const QFileInfo dbInfo(db);
-    r.databaseWritable = QFileInfo(appPath).isWritable() && (!dbInfo.exists() || dbInfo.isWritable());
+    r.databaseWritable = QFileInfo(appPath).isWritable()
+                         && (!dbInfo.exists() || dbInfo.isWritable());
 
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const bool root = ::geteuid() == 0;
@@ -64,7 +65,8 @@ QString rightsWarningText(const Rights &rights, const QString &databasePath)
 {
     if (rights.databaseWritable && rights.serviceControllable)
         return QString();
-    QString text = QStringLiteral("The Tavrel Console should be started with the rights it needs.\r\n\r\n");
+    QString text = QStringLiteral(
+        "The Tavrel Console should be started with the rights it needs.\r\n\r\n");
     if (!rights.databaseWritable)
         text += QStringLiteral("This user cannot write the database \"%1\".\r\n").arg(databasePath);
     if (!rights.serviceControllable)

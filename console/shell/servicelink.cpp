@@ -15,7 +15,8 @@ namespace tavrel::console {
 namespace {
 
 const QString RunningText = QStringLiteral("Tavrel Service is Running");
-const QString ServiceErrorText = QStringLiteral("Error: See the system log (journalctl -t Tavrel) for info.");
+const QString ServiceErrorText = QStringLiteral(
+    "Error: See the system log (journalctl -t Tavrel) for info.");
 const QString BrokenLinkText = QStringLiteral("Communication with Tavrel Service is broken.");
 constexpr int MaxOutstanding = 64;
 
@@ -146,7 +147,8 @@ void ServiceLink::ResetErrorInfo()
         m_ctx.message(BrokenLinkText, widgets::MsgIcon::Exclamation);
         return;
     }
-    sendSet(instance(agentmib::srvErrorCount), 0, QStringLiteral("frmMain_ResetErrorInfo"), nullptr);
+    sendSet(instance(agentmib::srvErrorCount), 0, QStringLiteral("frmMain_ResetErrorInfo"),
+            nullptr);
 }
 
 qint32 ServiceLink::InformServerAboutDbUpdate(int code)

@@ -75,7 +75,7 @@ private:
     quint16 m_agentPort = 0;
     bool m_resolved = false;
     bool m_sendErrorShown = false;
-    QList<Outstanding> m_outstanding; // requests still awaited, oldest first (bounded)
+    QList<Outstanding> m_outstanding;          // requests still awaited, oldest first (bounded)
     QList<QPair<qint32, qint32>> m_setAnswers; // request id, error status of answered Sets
 };
 

@@ -29,7 +29,8 @@ bool isStorableFolder(const QString &folder)
 
 QString withoutTrailingSeparator(const QString &folder)
 {
-    if (folder.size() > 1 && (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))))
+    if (folder.size() > 1
+        && (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))))
         return folder.left(folder.size() - 1);
     return folder;
 }

@@ -6,7 +6,6 @@
 #include "common/widgets/placement.h"
 #include "console/shell/consolecontext.h"
 
-
 namespace tavrel::console {
 
 StartupMessageDialog::StartupMessageDialog(ConsoleContext &context, QWidget *parent)
@@ -27,7 +26,8 @@ StartupMessageDialog::StartupMessageDialog(ConsoleContext &context, QWidget *par
         box->setLineWrapMode(QPlainTextEdit::NoWrap);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->toPlainText().section('\n', 0, 0)) + 24);
+        box->setMinimumWidth(
+            box->fontMetrics().horizontalAdvance(box->toPlainText().section('\n', 0, 0)) + 24);
     }
     m_ui->txtInfo->setFixedHeight(line * 4 + 12);
     m_ui->txtInfo2->setFixedHeight(line * 3 + 12);

@@ -9,12 +9,12 @@
 namespace tavrel::console::snmp {
 
 struct EditorKind {
-    QString form;          // "frmPollSingle", ...
-    QString table;         // "Poll_Single", ...
-    QString header;        // text of txtHeader
-    bool tableInstance;    // slots 1-3 instance conditions, hit counts on 4 and 5
-    bool templateRows;     // no Enabled, Icon, DownSeverity
-    QString addCaption;    // "&Add..." or "&Add"
+    QString form;       // "frmPollSingle", ...
+    QString table;      // "Poll_Single", ...
+    QString header;     // text of txtHeader
+    bool tableInstance; // slots 1-3 instance conditions, hit counts on 4 and 5
+    bool templateRows;  // no Enabled, Icon, DownSeverity
+    QString addCaption; // "&Add..." or "&Add"
     // The lookup tables the pane lists, in the order its loader reads them.
     QStringList lookups;
 

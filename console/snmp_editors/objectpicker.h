@@ -38,9 +38,9 @@ struct ObjectSlot {
 using ObjectSlots = std::array<ObjectSlot, 7>;
 
 struct PickRequest {
-    QString editorForm;   // "frmPollSingle", "frmPollSingleTemp", "frmPollTable", "frmPollTableTemp"
-    bool tableInstance;   // true: frmAddObjectTable, false: frmAddObjectSingle
-    ObjectSlots objects;  // the editor's slots as they stand (edits not yet stored included)
+    QString editorForm;  // "frmPollSingle", "frmPollSingleTemp", "frmPollTable", "frmPollTableTemp"
+    bool tableInstance;  // true: frmAddObjectTable, false: frmAddObjectSingle
+    ObjectSlots objects; // the editor's slots as they stand (edits not yet stored included)
 };
 
 class ObjectPicker {

@@ -51,12 +51,9 @@ QVariant tokenOf(const QComboBox *combo)
 
 } // namespace
 
-PollEditor::PollEditor(ConsoleContext &context, const EditorKind &kind,
-                       ObjectPickerFactory pickers, QWidget *parent)
-    : QWidget(parent),
-      m_ctx(context),
-      m_kind(kind),
-      m_pickers(std::move(pickers)),
+PollEditor::PollEditor(ConsoleContext &context, const EditorKind &kind, ObjectPickerFactory pickers,
+                       QWidget *parent)
+    : QWidget(parent), m_ctx(context), m_kind(kind), m_pickers(std::move(pickers)),
       m_editor(context, kind.form, kind.table, RecordEditor::Kind::List)
 {
     setObjectName(kind.form);
@@ -133,9 +130,9 @@ void PollEditor::findControls()
     }
 
     // DisableAllControls / EnableAllControls: every input but the list and Add.
-    for (QWidget *w : std::initializer_list<QWidget *>{chkEnabled, cmdRemove, txtIcon, cmdIcon,
-                                                      txtInterval, cboDownSeverity, txtTrapInfo,
-                                                      txtComments, cmdAddObj})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{chkEnabled, cmdRemove, txtIcon, cmdIcon, txtInterval,
+                                          cboDownSeverity, txtTrapInfo, txtComments, cmdAddObj})
         m_inputs << w;
     for (const Slot &s : m_slots)
         m_inputs << s.object << s.op << s.value << s.condition << s.count;
@@ -167,14 +164,14 @@ void PollEditor::setAccessibleNames()
 
 void PollEditor::setTabOrder()
 {
-    QList<QWidget *> order{lbxTestName, txtIcon, cmdIcon, txtInterval, cboDownSeverity,
-                           txtTrapInfo, cmdAddObj};
+    QList<QWidget *> order{lbxTestName,     txtIcon,     cmdIcon,  txtInterval,
+                           cboDownSeverity, txtTrapInfo, cmdAddObj};
     for (int n = 1; n <= 5; ++n) {
         const Slot &s = slot(n);
         order << s.object << s.op << s.value << s.condition << s.count;
     }
-    order << slot(6).object << cboComputeExp << slot(7).object << cboComputeOkExp
-          << txtComputeOkVal << txtComments << chkEnabled << cmdAdd << cmdRemove;
+    order << slot(6).object << cboComputeExp << slot(7).object << cboComputeOkExp << txtComputeOkVal
+          << txtComments << chkEnabled << cmdAdd << cmdRemove;
     order.removeAll(nullptr);
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -479,7 +476,8 @@ void PollEditor::resetCalculation()
 
 void PollEditor::setCalculationEnabled(bool enabled)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{cboComputeExp, cboComputeOkExp, txtComputeOkVal})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cboComputeExp, cboComputeOkExp, txtComputeOkVal})
         w->setEnabled(enabled);
 }
 
@@ -578,10 +576,9 @@ void PollEditor::launchPicker()
 
 void PollEditor::chooseIcon()
 {
-    const QString path =
-        m_ctx.fileDialogs.openFileName(this, QStringLiteral("SNMPc Icons"),
-                                       iconFolder(m_ctx.state.gSnmpcDir),
-                                       QStringLiteral("Icon Files (*.ico *.ICO)"));
+    const QString path = m_ctx.fileDialogs.openFileName(this, QStringLiteral("SNMPc Icons"),
+                                                        iconFolder(m_ctx.state.gSnmpcDir),
+                                                        QStringLiteral("Icon Files (*.ico *.ICO)"));
     if (path.isEmpty())
         return;
     const QFileInfo file(path);
@@ -591,9 +588,9 @@ void PollEditor::chooseIcon()
     }
     // The column keeps 25 characters; a shortened name would match no node's icon.
     if (file.fileName().size() > IconNameMax) {
-        m_ctx.message(QStringLiteral("The icon file name is longer than %1 characters.")
-                          .arg(IconNameMax),
-                      widgets::MsgIcon::Exclamation);
+        m_ctx.message(
+            QStringLiteral("The icon file name is longer than %1 characters.").arg(IconNameMax),
+            widgets::MsgIcon::Exclamation);
         return;
     }
     txtIcon->setText(file.fileName());

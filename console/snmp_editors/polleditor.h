@@ -61,14 +61,14 @@ protected:
 private:
     // Controls of slot n (1 to 7, conditions 1 to 5); nullptr where the kind has none.
     struct Slot {
-        QComboBox *object = nullptr;    // cboObjNameN
-        QLineEdit *name = nullptr;      // txtObjNameN (hidden)
-        QLineEdit *oid = nullptr;       // txtOidN (hidden)
-        QLineEdit *syntax = nullptr;    // txtSyntaxN (hidden)
-        QComboBox *op = nullptr;        // cboOkExpN
-        QLineEdit *value = nullptr;     // txtOkValN
+        QComboBox *object = nullptr;      // cboObjNameN
+        QLineEdit *name = nullptr;        // txtObjNameN (hidden)
+        QLineEdit *oid = nullptr;         // txtOidN (hidden)
+        QLineEdit *syntax = nullptr;      // txtSyntaxN (hidden)
+        QComboBox *op = nullptr;          // cboOkExpN
+        QLineEdit *value = nullptr;       // txtOkValN
         QPushButton *condition = nullptr; // cmdCondObjN (table kinds, 1-3)
-        QComboBox *count = nullptr;     // cboOkCountN (table kinds, 4-5)
+        QComboBox *count = nullptr;       // cboOkCountN (table kinds, 4-5)
     };
 
     void findControls();

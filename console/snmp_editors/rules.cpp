@@ -42,7 +42,8 @@ ValueBoxes splitValueList(QString list, const QString &sep)
     if (list.endsWith(sep))
         list.chop(sep.size());
     QList<qsizetype> at;
-    for (qsizetype p = list.indexOf(sep); p >= 0 && at.size() < 9; p = list.indexOf(sep, p + sep.size()))
+    for (qsizetype p = list.indexOf(sep); p >= 0 && at.size() < 9;
+         p = list.indexOf(sep, p + sep.size()))
         at << p;
     if (at.isEmpty()) {
         boxes[0] = list;

@@ -10,9 +10,7 @@
 namespace tavrel::console::snmp {
 
 ValueListDialog::ValueListDialog(ConsoleContext &context, bool equal, QWidget *parent)
-    : QDialog(parent),
-      m_context(context),
-      m_ui(std::make_unique<Ui::ValueListDialog>()),
+    : QDialog(parent), m_context(context), m_ui(std::make_unique<Ui::ValueListDialog>()),
       m_sep(equal ? SeparatorOr : SeparatorAnd)
 {
     m_ui->setupUi(this);

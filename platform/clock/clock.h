@@ -30,7 +30,9 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(const QDateTime &start = QDateTime(QDate(2026, 1, 5), QTime(9, 0)),
                          quint32 tick = 1000)
-        : m_now(start), m_tick(tick) {}
+        : m_now(start), m_tick(tick)
+    {
+    }
 
     QDateTime now() const override { return m_now; }
     quint32 tickCount() const override { return m_tick; }

@@ -73,8 +73,7 @@ bool EventLog::write(int type, int id, const QString &text)
 
     if (m_filePath.isEmpty())
         return true;
-    const QString line =
-        formatEventLogLine(QDateTime::currentDateTime(), m_source, type, id, text);
+    const QString line = formatEventLogLine(QDateTime::currentDateTime(), m_source, type, id, text);
     return appendWhole(m_filePath, line.toUtf8() + '\n');
 }
 
@@ -103,7 +102,7 @@ QString formatEventLogLine(const QDateTime &time, const QString &source, int typ
                            const QString &text)
 {
     return time.toString(kTimeFormat) + u'\t' + oneLine(source) + u'\t' + QString::number(type)
-        + u'\t' + QString::number(id) + u'\t' + oneLine(text);
+           + u'\t' + QString::number(id) + u'\t' + oneLine(text);
 }
 
 std::optional<EventLogEntry> parseEventLogLine(QStringView line)
@@ -146,7 +145,7 @@ QString errorText(int number, const QString &description, const QString &module,
                   const QString &details)
 {
     return u'[' + QString::number(number) + QStringLiteral("] ") + description + details
-        + QStringLiteral(" (Module: ") + module + u')';
+           + QStringLiteral(" (Module: ") + module + u')';
 }
 
 } // namespace tavrel

@@ -13,7 +13,8 @@ QString FakeMapDatabase::settingsFileName(const QString &name)
     return settingsFolder + QLatin1Char('/') + file;
 }
 
-Handle FakeMapDatabase::logOn(const QString &host, const QString &clientName, const QString &password)
+Handle FakeMapDatabase::logOn(const QString &host, const QString &clientName,
+                              const QString &password)
 {
     calls << QStringLiteral("logOn %1 %2").arg(host, clientName);
     passwordGiven = password;
@@ -53,7 +54,8 @@ Handle FakeMapDatabase::matchingFrom(qsizetype index) const
     for (; index < content.objects.size(); ++index) {
         const MapObject &o = content.objects.at(index);
         if (m_filterAttribute == NoFilter
-            || (o.intValues.contains(m_filterAttribute) && o.intValues.value(m_filterAttribute) == m_filterValue))
+            || (o.intValues.contains(m_filterAttribute)
+                && o.intValues.value(m_filterAttribute) == m_filterValue))
             return o.id;
     }
     return 0;

@@ -11,13 +11,13 @@ namespace tavrel::mapdb {
 
 class FakeMapDatabase final : public MapDatabase {
 public:
-    MapContent content;        // objects are walked in list order
-    QString settingsFolder;    // folder of settingsFileName(); empty: unknown
-    bool refuseLogOn = false;  // otherwise a log-on needs content.password
+    MapContent content;       // objects are walked in list order
+    QString settingsFolder;   // folder of settingsFileName(); empty: unknown
+    bool refuseLogOn = false; // otherwise a log-on needs content.password
     bool refuseOpen = false;
 
-    QStringList calls;         // e.g. "logOn 127.0.0.1 Remote Poller", "first 7348225 1"
-    QString passwordGiven;     // the password of the last log-on
+    QStringList calls;     // e.g. "logOn 127.0.0.1 Remote Poller", "first 7348225 1"
+    QString passwordGiven; // the password of the last log-on
     bool loggedOn() const { return m_logOn != 0; }
 
     QString settingsFileName(const QString &name) override;

@@ -143,7 +143,8 @@ QString FileMapDatabase::snmpcDir() const
 
 QString FileMapDatabase::mapFilePath() const
 {
-    return d->snmpcDir.isEmpty() ? QString() : d->snmpcDir + QLatin1Char('/') + QLatin1String(MapFileName);
+    return d->snmpcDir.isEmpty() ? QString()
+                                 : d->snmpcDir + QLatin1Char('/') + QLatin1String(MapFileName);
 }
 
 QString FileMapDatabase::settingsFileName(const QString &name)
@@ -156,12 +157,14 @@ QString FileMapDatabase::settingsFileName(const QString &name)
     return d->snmpcDir + QLatin1Char('/') + file;
 }
 
-Handle FileMapDatabase::logOn(const QString &host, const QString &clientName, const QString &password)
+Handle FileMapDatabase::logOn(const QString &host, const QString &clientName,
+                              const QString &password)
 {
     Q_UNUSED(clientName);
     if (d->logOnHandle != 0)
         return 0;
-    if (host != QLatin1String("127.0.0.1") && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    if (host != QLatin1String("127.0.0.1")
+        && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return 0;
     const QString path = mapFilePath();
     if (path.isEmpty() || !QFile::exists(path))
@@ -196,14 +199,19 @@ Handle FileMapDatabase::openDatabase(Handle logOnHandle, int mode)
     if (d->info(QStringLiteral("Version")) != QLatin1String(MapFileVersion))
         return 0;
     const bool prepared =
-        d->prepare(d->nextAny, "SELECT ObjectId FROM MapObject WHERE ObjectId > ? ORDER BY ObjectId LIMIT 1")
-        && d->prepare(d->nextMatching,
-                      "SELECT o.ObjectId FROM MapObject o JOIN MapAttribute a ON a.ObjectId = o.ObjectId"
-                      " WHERE o.ObjectId > ? AND a.AttributeId = ? AND a.IntValue = ?"
-                      " ORDER BY o.ObjectId LIMIT 1")
-        && d->prepare(d->intQuery, "SELECT IntValue FROM MapAttribute WHERE ObjectId = ? AND AttributeId = ?")
-        && d->prepare(d->textQuery, "SELECT TextValue FROM MapAttribute WHERE ObjectId = ? AND AttributeId = ?")
-        && d->prepare(d->labelQuery, "SELECT Value, Label FROM MapLabel WHERE AttributeId = ? ORDER BY rowid");
+        d->prepare(d->nextAny,
+                   "SELECT ObjectId FROM MapObject WHERE ObjectId > ? ORDER BY ObjectId LIMIT 1")
+        && d->prepare(
+            d->nextMatching,
+            "SELECT o.ObjectId FROM MapObject o JOIN MapAttribute a ON a.ObjectId = o.ObjectId"
+            " WHERE o.ObjectId > ? AND a.AttributeId = ? AND a.IntValue = ?"
+            " ORDER BY o.ObjectId LIMIT 1")
+        && d->prepare(d->intQuery,
+                      "SELECT IntValue FROM MapAttribute WHERE ObjectId = ? AND AttributeId = ?")
+        && d->prepare(d->textQuery,
+                      "SELECT TextValue FROM MapAttribute WHERE ObjectId = ? AND AttributeId = ?")
+        && d->prepare(d->labelQuery,
+                      "SELECT Value, Label FROM MapLabel WHERE AttributeId = ? ORDER BY rowid");
     if (!prepared) {
         d->nextAny.reset();
         d->nextMatching.reset();
@@ -270,7 +278,8 @@ void FileMapDatabase::enumLabels(Handle object, quint32 attribute, const LabelCa
         return;
     QList<QPair<qint32, QByteArray>> labels;
     while (q.next())
-        labels.append({static_cast<qint32>(q.value(0).toLongLong()), q.value(1).toString().toUtf8()});
+        labels.append(
+            {static_cast<qint32>(q.value(0).toLongLong()), q.value(1).toString().toUtf8()});
     q.finish();
     for (const auto &[value, text] : labels) {
         if (callback(value, text) == 0)

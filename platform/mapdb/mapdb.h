@@ -33,8 +33,10 @@ public:
     // ignored), its folder included; empty when the server's folder is unknown.
     virtual QString settingsFileName(const QString &name) = 0;
 
-    // Logs on to the map server at `host` under `clientName`. Gives a log-on handle, 0 when refused.
-    virtual Handle logOn(const QString &host, const QString &clientName, const QString &password) = 0;
+    // Logs on to the map server at `host` under `clientName`. Gives a log-on handle, 0 when
+    // refused.
+    virtual Handle logOn(const QString &host, const QString &clientName,
+                         const QString &password) = 0;
     // Opens the map database (mode 1: read). Gives a database handle, 0 on failure.
     virtual Handle openDatabase(Handle logOnHandle, int mode) = 0;
     virtual void beginWalk(Handle database) = 0;

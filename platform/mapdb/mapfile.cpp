@@ -14,11 +14,14 @@ namespace {
 
 const char *const SchemaStatements[] = {
     "CREATE TABLE MapInfo (Key TEXT PRIMARY KEY, Value TEXT NOT NULL)",
-    "CREATE TABLE MapObject (ObjectId INTEGER PRIMARY KEY CHECK (ObjectId BETWEEN 1 AND 2147483647))",
-    "CREATE TABLE MapAttribute (ObjectId INTEGER NOT NULL REFERENCES MapObject (ObjectId) ON DELETE CASCADE,"
-    " AttributeId INTEGER NOT NULL, IntValue INTEGER, TextValue TEXT, PRIMARY KEY (ObjectId, AttributeId))",
-    "CREATE TABLE MapLabel (AttributeId INTEGER NOT NULL, Value INTEGER NOT NULL, Label TEXT NOT NULL,"
-    " PRIMARY KEY (AttributeId, Value))",
+    "CREATE TABLE MapObject (ObjectId INTEGER PRIMARY KEY"
+    " CHECK (ObjectId BETWEEN 1 AND 2147483647))",
+    "CREATE TABLE MapAttribute (ObjectId INTEGER NOT NULL"
+    " REFERENCES MapObject (ObjectId) ON DELETE CASCADE,"
+    " AttributeId INTEGER NOT NULL, IntValue INTEGER, TextValue TEXT,"
+    " PRIMARY KEY (ObjectId, AttributeId))",
+    "CREATE TABLE MapLabel (AttributeId INTEGER NOT NULL, Value INTEGER NOT NULL,"
+    " Label TEXT NOT NULL, PRIMARY KEY (AttributeId, Value))",
 };
 
 QString nextConnectionName()
@@ -41,11 +44,13 @@ bool writeContent(QSqlDatabase &db, const MapContent &content, QString *error)
     }
 
     QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()),
+                                          salt.size() / 4);
     const QList<QPair<QString, QString>> info = {
         {QStringLiteral("Version"), QString::fromLatin1(MapFileVersion)},
         {QStringLiteral("PasswordSalt"), QString::fromLatin1(salt.toHex())},
-        {QStringLiteral("PasswordHash"), QString::fromLatin1(passwordHash(content.password, salt).toHex())},
+        {QStringLiteral("PasswordHash"),
+         QString::fromLatin1(passwordHash(content.password, salt).toHex())},
     };
     if (!q.prepare(QStringLiteral("INSERT INTO MapInfo (Key, Value) VALUES (?, ?)")))
         return fail(q);
@@ -60,8 +65,9 @@ bool writeContent(QSqlDatabase &db, const MapContent &content, QString *error)
     QSqlQuery attribute(db);
     if (!object.prepare(QStringLiteral("INSERT INTO MapObject (ObjectId) VALUES (?)")))
         return fail(object);
-    if (!attribute.prepare(QStringLiteral("INSERT INTO MapAttribute (ObjectId, AttributeId, IntValue, TextValue)"
-                                          " VALUES (?, ?, ?, ?)")))
+    if (!attribute.prepare(
+            QStringLiteral("INSERT INTO MapAttribute (ObjectId, AttributeId, IntValue, TextValue)"
+                           " VALUES (?, ?, ?, ?)")))
         return fail(attribute);
     for (const MapObject &o : content.objects) {
         object.addBindValue(qint64(o.id));
@@ -75,16 +81,19 @@ bool writeContent(QSqlDatabase &db, const MapContent &content, QString *error)
         for (quint32 id : ids) {
             attribute.addBindValue(qint64(o.id));
             attribute.addBindValue(qint64(id));
-            attribute.addBindValue(o.intValues.contains(id) ? QVariant(o.intValues.value(id))
-                                                            : QVariant(QMetaType(QMetaType::LongLong)));
-            attribute.addBindValue(o.textValues.contains(id) ? QVariant(o.textValues.value(id))
-                                                             : QVariant(QMetaType(QMetaType::QString)));
+            attribute.addBindValue(o.intValues.contains(id)
+                                       ? QVariant(o.intValues.value(id))
+                                       : QVariant(QMetaType(QMetaType::LongLong)));
+            attribute.addBindValue(o.textValues.contains(id)
+                                       ? QVariant(o.textValues.value(id))
+                                       : QVariant(QMetaType(QMetaType::QString)));
             if (!attribute.exec())
                 return fail(attribute);
         }
     }
 
-    if (!q.prepare(QStringLiteral("INSERT INTO MapLabel (AttributeId, Value, Label) VALUES (?, ?, ?)")))
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO MapLabel (AttributeId, Value, Label) VALUES (?, ?, ?)")))
         return fail(q);
     for (const MapLabel &l : content.labels) {
         q.addBindValue(qint64(l.attribute));

@@ -7,7 +7,8 @@
 //       -- "PasswordSalt" hex of 16 random bytes
 //       -- "PasswordHash" hex of PBKDF2-HMAC-SHA256(password as UTF-8, salt bytes,
 //       --                PasswordIterations rounds, 32 bytes)
-//   CREATE TABLE MapObject (ObjectId INTEGER PRIMARY KEY CHECK (ObjectId BETWEEN 1 AND 2147483647));
+//   CREATE TABLE MapObject (
+//       ObjectId    INTEGER PRIMARY KEY CHECK (ObjectId BETWEEN 1 AND 2147483647));
 //   CREATE TABLE MapAttribute (
 //       ObjectId    INTEGER NOT NULL REFERENCES MapObject (ObjectId) ON DELETE CASCADE,
 //       AttributeId INTEGER NOT NULL,

@@ -19,7 +19,8 @@ WinIniScan scanWinIni(const QString &winIniPath)
     scan.opened = true;
     bool sectionLine = false;
     while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+        const QString line =
+            QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
         if (sectionLine) {
             // The line after the section header names the folder; it is not itself a header.
             if (line.size() > 5) {

@@ -14,9 +14,9 @@ QString windowsDirectory();
 // What a "win.ini" says of SNMPc's folder, read line by line as the service and the console both
 // read it; each program then applies its own rules to the result.
 struct WinIniScan {
-    bool opened = false;            // the file could be read
-    bool hasDir = false;            // a section line was followed by a line longer than 5 characters
-    QString dir;                    // that line from its fifth character on, trimmed (last section wins)
+    bool opened = false; // the file could be read
+    bool hasDir = false; // a section line was followed by a line longer than 5 characters
+    QString dir;         // that line from its fifth character on, trimmed (last section wins)
     bool sectionOnLastLine = false; // the file's last line holds the section header
 };
 WinIniScan scanWinIni(const QString &winIniPath);

@@ -145,10 +145,7 @@ public:
     {
         return m_errno == ETIMEDOUT ? ServiceError::RequestTimeout : errorFromErrno(m_errno);
     }
-    QString detail() const
-    {
-        return QStringLiteral("registry lock: ") + errnoText(m_errno);
-    }
+    QString detail() const { return QStringLiteral("registry lock: ") + errnoText(m_errno); }
 
 private:
     int m_fd = -1;
@@ -246,8 +243,8 @@ int LocalServiceManager::install(const ServiceConfig &config)
     if (QFileInfo::exists(entry))
         return fail(ServiceError::Exists, config.name);
     const QString display = config.displayName.isEmpty() ? config.name : config.displayName;
-    const QByteArray text = "Program=" + config.program.toUtf8() + "\nDisplayName="
-        + display.toUtf8() + '\n';
+    const QByteArray text = "Program=" + config.program.toUtf8()
+                            + "\nDisplayName=" + display.toUtf8() + '\n';
     if (const int e = writeFileAtomic(entry, text))
         return fail(errorFromErrno(e), entry + QStringLiteral(": ") + errnoText(e));
     return succeed();
@@ -346,7 +343,8 @@ int LocalServiceManager::start(const QString &name)
     if (const int e = writeFileAtomic(filePath(name, ".pid"), rec)) {
         // A process we could not record could never be stopped through us.
         ::kill(pid_t(pid), SIGKILL);
-        return fail(errorFromErrno(e), filePath(name, ".pid") + QStringLiteral(": ") + errnoText(e));
+        return fail(errorFromErrno(e),
+                    filePath(name, ".pid") + QStringLiteral(": ") + errnoText(e));
     }
     return succeed();
 }
@@ -372,12 +370,14 @@ int LocalServiceManager::stop(const QString &name)
         rec = *r;
         // The marker first, so that a query meanwhile reads "stop pending".
         if (const int e = writeFileAtomic(filePath(name, ".stop"), QByteArray()))
-            return fail(errorFromErrno(e), filePath(name, ".stop") + QStringLiteral(": ") + errnoText(e));
+            return fail(errorFromErrno(e),
+                        filePath(name, ".stop") + QStringLiteral(": ") + errnoText(e));
         if (::kill(pid_t(rec.pid), SIGTERM) != 0) {
             const int e = errno;
             QFile::remove(filePath(name, ".stop"));
             if (e != ESRCH)
-                return fail(errorFromErrno(e), QStringLiteral("pid %1: ").arg(rec.pid) + errnoText(e));
+                return fail(errorFromErrno(e),
+                            QStringLiteral("pid %1: ").arg(rec.pid) + errnoText(e));
             QFile::remove(filePath(name, ".pid"));
             return fail(ServiceError::NotActive, name);
         }
@@ -417,7 +417,8 @@ int LocalServiceManager::remove(const QString &name)
         const int e = errno;
         if (e == ENOENT)
             return fail(ServiceError::DoesNotExist, name);
-        return fail(errorFromErrno(e), filePath(name, ".service") + QStringLiteral(": ") + errnoText(e));
+        return fail(errorFromErrno(e),
+                    filePath(name, ".service") + QStringLiteral(": ") + errnoText(e));
     }
     if (runningPid(name) == 0) {
         QFile::remove(filePath(name, ".pid"));

@@ -17,8 +17,8 @@ namespace tavrel {
 class LocalServiceManager final : public ServiceManager {
 public:
     struct Options {
-        QString registryDir;        // empty: defaultServiceRegistryDir() of this process
-        int stopTimeoutMs = 15000;  // how long stop() waits for the program to end
+        QString registryDir;       // empty: defaultServiceRegistryDir() of this process
+        int stopTimeoutMs = 15000; // how long stop() waits for the program to end
     };
 
     LocalServiceManager();

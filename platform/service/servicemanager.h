@@ -14,14 +14,14 @@ namespace tavrel {
 
 namespace ServiceError {
 inline constexpr int None = 0;
-inline constexpr int FileNotFound = 2;      // the program (or systemctl) is missing
+inline constexpr int FileNotFound = 2; // the program (or systemctl) is missing
 inline constexpr int AccessDenied = 5;
 inline constexpr int InvalidName = 123;     // a service name or path that cannot be used
 inline constexpr int RequestTimeout = 1053; // the service did not stop within the wait
 inline constexpr int AlreadyRunning = 1056;
 inline constexpr int DoesNotExist = 1060;
 inline constexpr int NotActive = 1062;
-inline constexpr int Failed = 1066;         // any other failure; lastErrorText() tells which
+inline constexpr int Failed = 1066; // any other failure; lastErrorText() tells which
 inline constexpr int Exists = 1073;
 } // namespace ServiceError
 

@@ -60,8 +60,10 @@ QString unquoted(const QString &word)
 int classify(const QString &message)
 {
     const QString m = message.toLower();
-    if (m.contains(QLatin1String("access denied")) || m.contains(QLatin1String("authentication required"))
-        || m.contains(QLatin1String("permission denied")) || m.contains(QLatin1String("not permitted")))
+    if (m.contains(QLatin1String("access denied"))
+        || m.contains(QLatin1String("authentication required"))
+        || m.contains(QLatin1String("permission denied"))
+        || m.contains(QLatin1String("not permitted")))
         return ServiceError::AccessDenied;
     if (m.contains(QLatin1String("not found")) || m.contains(QLatin1String("not loaded")))
         return ServiceError::DoesNotExist;
@@ -86,7 +88,7 @@ QString SystemdServiceManager::unitPath(const QString &name) const
 }
 
 std::optional<QString> SystemdServiceManager::unitFileText(const ServiceConfig &config,
-                                                          const QString &tavrelHome)
+                                                           const QString &tavrelHome)
 {
     const QString display = config.displayName.isEmpty() ? config.name : config.displayName;
     if (!isValidServiceName(config.name) || !QDir::isAbsolutePath(config.program)
@@ -105,7 +107,8 @@ std::optional<QString> SystemdServiceManager::unitFileText(const ServiceConfig &
     t += QStringLiteral("Type=exec\n");
     t += QStringLiteral("ExecStart=") + quoted(config.program, true) + u'\n';
     if (!tavrelHome.isEmpty())
-        t += QStringLiteral("Environment=") + quoted(QStringLiteral("TAVREL_HOME=") + tavrelHome, false) + u'\n';
+        t += QStringLiteral("Environment=")
+             + quoted(QStringLiteral("TAVREL_HOME=") + tavrelHome, false) + u'\n';
     t += QStringLiteral("KillSignal=SIGTERM\n");
     t += QStringLiteral("TimeoutStopSec=30\n");
     t += QStringLiteral("Restart=no\n");
@@ -137,7 +140,8 @@ int SystemdServiceManager::systemctl(const QStringList &args, QString *out)
     p.setStandardInputFile(QProcess::nullDevice());
     p.start();
     if (!p.waitForStarted(m_options.commandTimeoutMs)) {
-        const int e = QFileInfo::exists(program) ? ServiceError::Failed : ServiceError::FileNotFound;
+        const int e = QFileInfo::exists(program) ? ServiceError::Failed
+                                                 : ServiceError::FileNotFound;
         return fail(e, program + QStringLiteral(": ") + p.errorString());
     }
     if (!p.waitForFinished(m_options.commandTimeoutMs)) {
@@ -173,14 +177,16 @@ int SystemdServiceManager::install(const ServiceConfig &config)
         const int e = errno;
         if (e == EEXIST)
             return fail(ServiceError::Exists, config.name);
-        return fail(errorFromErrno(e), path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e)));
+        return fail(errorFromErrno(e),
+                    path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e)));
     }
     const QByteArray bytes = text->toUtf8();
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(fsPath.constData());
-        return fail(ServiceError::Failed, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(writeErrno)));
+        return fail(ServiceError::Failed, path + QStringLiteral(": ")
+                                              + QString::fromLocal8Bit(std::strerror(writeErrno)));
     }
 
     int e = systemctl({QStringLiteral("daemon-reload")});
@@ -213,7 +219,8 @@ int SystemdServiceManager::readConfig(const QString &name, ServiceConfig *config
         config->displayName.clear();
         for (const QString &line : text.split(u'\n')) {
             if (line.startsWith(QLatin1String("Description=")))
-                config->displayName = line.mid(12).replace(QStringLiteral("%%"), QStringLiteral("%"));
+                config->displayName = line.mid(12).replace(QStringLiteral("%%"),
+                                                           QStringLiteral("%"));
         }
     }
     return succeed();
@@ -283,7 +290,8 @@ int SystemdServiceManager::remove(const QString &name)
     const QByteArray fsPath = QFile::encodeName(unitPath(name));
     if (::unlink(fsPath.constData()) != 0) {
         const int e = errno;
-        return fail(errorFromErrno(e), unitPath(name) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e)));
+        return fail(errorFromErrno(e), unitPath(name) + QStringLiteral(": ")
+                                           + QString::fromLocal8Bit(std::strerror(e)));
     }
     return systemctl({QStringLiteral("daemon-reload")});
 }

@@ -16,8 +16,8 @@ class SystemdServiceManager final : public ServiceManager {
 public:
     struct Options {
         QString unitDir = QStringLiteral("/etc/systemd/system");
-        QString systemctl;              // empty: "systemctl" as found on PATH at each call
-        int commandTimeoutMs = 60000;   // bound of one systemctl run
+        QString systemctl;            // empty: "systemctl" as found on PATH at each call
+        int commandTimeoutMs = 60000; // bound of one systemctl run
     };
 
     SystemdServiceManager();

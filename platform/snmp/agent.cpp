@@ -62,8 +62,7 @@ bool Agent::send(const Message &message)
     return sendMessage(message, m_requesterAddress, m_requesterPort);
 }
 
-void Agent::handleDatagram(QByteArrayView data, const QHostAddress &from, quint16 port,
-                           bool nested)
+void Agent::handleDatagram(QByteArrayView data, const QHostAddress &from, quint16 port, bool nested)
 {
     Message local;
     Message &m = nested ? local : m_message;

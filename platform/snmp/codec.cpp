@@ -10,10 +10,20 @@ using uchar = unsigned char;
 
 // BER tags of SNMP.
 enum : uchar {
-    TagInteger = 0x02, TagOctetString = 0x04, TagNull = 0x05, TagOid = 0x06, TagSequence = 0x30,
-    TagIpAddress = 0x40, TagCounter32 = 0x41, TagGauge32 = 0x42, TagTimeTicks = 0x43,
-    TagOpaque = 0x44, TagCounter64 = 0x46,
-    TagNoSuchObject = 0x80, TagNoSuchInstance = 0x81, TagEndOfMibView = 0x82,
+    TagInteger = 0x02,
+    TagOctetString = 0x04,
+    TagNull = 0x05,
+    TagOid = 0x06,
+    TagSequence = 0x30,
+    TagIpAddress = 0x40,
+    TagCounter32 = 0x41,
+    TagGauge32 = 0x42,
+    TagTimeTicks = 0x43,
+    TagOpaque = 0x44,
+    TagCounter64 = 0x46,
+    TagNoSuchObject = 0x80,
+    TagNoSuchInstance = 0x81,
+    TagEndOfMibView = 0x82,
     TagPduBase = 0xa0,
 };
 
@@ -349,7 +359,8 @@ const char *expect(Reader &r, uchar wanted, Reader &content)
 }
 
 // Two's complement content of at most `maxOctets` octets.
-const char *integerContent(const Reader &c, int maxOctets, qint64 &hi, quint64 &bits, bool &negative)
+const char *integerContent(const Reader &c, int maxOctets, qint64 &hi, quint64 &bits,
+                           bool &negative)
 {
     const qsizetype n = c.end - c.p;
     if (n < 1)

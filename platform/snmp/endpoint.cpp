@@ -7,7 +7,7 @@ namespace tavrel::snmp {
 namespace {
 // Room for the largest datagram, so that none is cut short unnoticed.
 constexpr qsizetype ReceiveBufferSize = 65536;
-}
+} // namespace
 
 bool parseIpv4Address(QStringView text, QHostAddress &out)
 {

@@ -18,26 +18,40 @@ bool isValidKind(int kind)
 bool isValidType(int type)
 {
     return (type >= Type::Null && type <= Type::Opaque) || type == Type::Counter64
-        || (type >= Type::NoSuchObject && type <= Type::EndOfMibView);
+           || (type >= Type::NoSuchObject && type <= Type::EndOfMibView);
 }
 
 const char *typeName(int type)
 {
     switch (type) {
-    case Type::Null: return "NULL";
-    case Type::Integer: return "INTEGER";
-    case Type::OctetString: return "OCTET STRING";
-    case Type::ObjectId: return "OBJECT IDENTIFIER";
-    case Type::IpAddress: return "IpAddress";
-    case Type::Counter32: return "Counter32";
-    case Type::Gauge32: return "Gauge32";
-    case Type::TimeTicks: return "TimeTicks";
-    case Type::Opaque: return "Opaque";
-    case Type::Counter64: return "Counter64";
-    case Type::NoSuchObject: return "noSuchObject";
-    case Type::NoSuchInstance: return "noSuchInstance";
-    case Type::EndOfMibView: return "endOfMibView";
-    default: return "?";
+    case Type::Null:
+        return "NULL";
+    case Type::Integer:
+        return "INTEGER";
+    case Type::OctetString:
+        return "OCTET STRING";
+    case Type::ObjectId:
+        return "OBJECT IDENTIFIER";
+    case Type::IpAddress:
+        return "IpAddress";
+    case Type::Counter32:
+        return "Counter32";
+    case Type::Gauge32:
+        return "Gauge32";
+    case Type::TimeTicks:
+        return "TimeTicks";
+    case Type::Opaque:
+        return "Opaque";
+    case Type::Counter64:
+        return "Counter64";
+    case Type::NoSuchObject:
+        return "noSuchObject";
+    case Type::NoSuchInstance:
+        return "noSuchInstance";
+    case Type::EndOfMibView:
+        return "endOfMibView";
+    default:
+        return "?";
     }
 }
 

@@ -38,31 +38,67 @@ enum : int { V1 = 32, V2c = 64 };
 
 namespace Pdu {
 enum : int {
-    Get = 0, GetNext = 1, Response = 2, Set = 3, Trap = 4,
-    GetBulk = 5, Inform = 6, V2Trap = 7, Report = 8
+    Get = 0,
+    GetNext = 1,
+    Response = 2,
+    Set = 3,
+    Trap = 4,
+    GetBulk = 5,
+    Inform = 6,
+    V2Trap = 7,
+    Report = 8
 };
 }
 
 namespace Kind {
 enum : int {
-    V1Get = 32, V1GetNext = 33, V1Response = 34, V1Set = 35, V1Trap = 36,
-    V2cGet = 64, V2cGetNext = 65, V2cResponse = 66, V2cSet = 67,
-    V2cGetBulk = 69, V2cInform = 70, V2cTrap = 71, V2cReport = 72
+    V1Get = 32,
+    V1GetNext = 33,
+    V1Response = 34,
+    V1Set = 35,
+    V1Trap = 36,
+    V2cGet = 64,
+    V2cGetNext = 65,
+    V2cResponse = 66,
+    V2cSet = 67,
+    V2cGetBulk = 69,
+    V2cInform = 70,
+    V2cTrap = 71,
+    V2cReport = 72
 };
 }
 
 namespace Type {
 enum : int {
-    Null = 0, Integer = 1, OctetString = 2, ObjectId = 3, IpAddress = 4, Counter32 = 5,
-    Gauge32 = 6, TimeTicks = 7, Opaque = 8, Counter64 = 10,
-    NoSuchObject = 128, NoSuchInstance = 129, EndOfMibView = 130
+    Null = 0,
+    Integer = 1,
+    OctetString = 2,
+    ObjectId = 3,
+    IpAddress = 4,
+    Counter32 = 5,
+    Gauge32 = 6,
+    TimeTicks = 7,
+    Opaque = 8,
+    Counter64 = 10,
+    NoSuchObject = 128,
+    NoSuchInstance = 129,
+    EndOfMibView = 130
 };
 }
 
 // The version base of a message kind (32 or 64), and its PDU kind (0 to 8).
-constexpr int kindVersion(int kind) { return kind & 0x60; }
-constexpr int kindPdu(int kind) { return kind & 0x1f; }
-constexpr int makeKind(int version, int pdu) { return version + pdu; }
+constexpr int kindVersion(int kind)
+{
+    return kind & 0x60;
+}
+constexpr int kindPdu(int kind)
+{
+    return kind & 0x1f;
+}
+constexpr int makeKind(int version, int pdu)
+{
+    return version + pdu;
+}
 
 // Whether `kind` is one that the codec can encode and decode.
 bool isValidKind(int kind);
@@ -72,9 +108,9 @@ bool isValidType(int type);
 const char *typeName(int type);
 
 struct VarBind {
-    QString oid;              // dotted decimal, no leading dot
+    QString oid; // dotted decimal, no leading dot
     int type = Type::Null;
-    QString value;            // see the type table above
+    QString value; // see the type table above
 
     bool operator==(const VarBind &) const = default;
 };
@@ -85,16 +121,16 @@ struct VarBind {
 // time-stamp to the SNMPv1 trap alone. In a GetBulk, error status carries non-repeaters and
 // error index max-repetitions, as on the wire.
 struct Message {
-    QString community;        // bytes, one character per byte (Latin-1)
+    QString community; // bytes, one character per byte (Latin-1)
     int kind = Kind::V1Get;
     qint32 requestId = 0;
     qint32 errorStatus = 0;
     qint32 errorIndex = 0;
-    QString enterprise;       // dotted decimal OID
+    QString enterprise; // dotted decimal OID
     qint32 genericTrap = 0;
     qint32 specificTrap = 0;
-    quint32 timeStamp = 0;    // TimeTicks
-    QString agentAddress;     // dotted quad; empty is sent as 0.0.0.0
+    quint32 timeStamp = 0; // TimeTicks
+    QString agentAddress;  // dotted quad; empty is sent as 0.0.0.0
     QList<VarBind> variables;
 
     // Empties the whole message: every field back to its initial value, no variables.

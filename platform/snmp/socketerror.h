@@ -15,16 +15,16 @@ enum : int {
     InvalidArgument = 10022,     // a message that cannot be encoded; any error Qt cannot name
     DestinationRequired = 10039, // no remote host or trap destination to send to
     MessageTooBig = 10040,
-    AddressFamily = 10047,       // an address of a family the socket does not support
+    AddressFamily = 10047, // an address of a family the socket does not support
     AddressInUse = 10048,
-    AddressNotValid = 10049,     // not an address, or not one of this machine
+    AddressNotValid = 10049, // not an address, or not one of this machine
     NetworkDown = 10050,
     NetworkUnreachable = 10051,
-    ConnectionReset = 10054,     // ICMP port unreachable came back for a datagram sent
+    ConnectionReset = 10054, // ICMP port unreachable came back for a datagram sent
     NoBuffers = 10055,
-    NotConnected = 10057,        // the endpoint is not open
+    NotConnected = 10057, // the endpoint is not open
     TimedOut = 10060,
-    HostNotFound = 11001,        // a remote host name that does not resolve
+    HostNotFound = 11001, // a remote host name that does not resolve
 };
 }
 

@@ -16,8 +16,18 @@ using snmp::Type::OctetString;
 using snmp::Type::TimeTicks;
 
 enum class Obj {
-    None, sysDescr, sysObjectID, sysUpTime, sysContact, sysName, sysLocation, sysServices,
-    srvErrorCount, srvStatusText, pollListEntries, srvCommand
+    None,
+    sysDescr,
+    sysObjectID,
+    sysUpTime,
+    sysContact,
+    sysName,
+    sysLocation,
+    sysServices,
+    srvErrorCount,
+    srvStatusText,
+    pollListEntries,
+    srvCommand
 };
 
 struct ObjDef {
@@ -48,7 +58,8 @@ int objectIndex(const QString &oid)
         const QLatin1String base(Objects[i].oid);
         if (oid == base)
             return i;
-        if (oid.size() == base.size() + 2 && oid.startsWith(base) && oid.endsWith(QLatin1String(".0")))
+        if (oid.size() == base.size() + 2 && oid.startsWith(base)
+            && oid.endsWith(QLatin1String(".0")))
             return i;
     }
     return -1;

@@ -11,8 +11,8 @@ namespace tavrel::srv {
 
 namespace {
 
-void sendAlarm(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
-               const QString &kind, const QString &text)
+void sendAlarm(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId, const QString &kind,
+               const QString &text)
 {
     TrapEnvelope trap;
     trap.community = entry.TrapComm;
@@ -21,8 +21,8 @@ void sendAlarm(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
     trap.variables = alarmVariables(trapId, entry.TestName, entry.DownSeverity, text);
     sendServiceTrap(ctx, trap);
 
-    const QString row = snmpAlarmRow(ctx.clock.now(), trapId, kind, entry.TestName,
-                                     entry.NodeName, text);
+    const QString row = snmpAlarmRow(ctx.clock.now(), trapId, kind, entry.TestName, entry.NodeName,
+                                     text);
     appendLines(ctx.appFile(QLatin1String(SnmpAlarmLogName)), {row});
     appendLines(ctx.backupFile(QLatin1String(SnmpAlarmLogName)), {row});
 }
@@ -43,16 +43,15 @@ QString snmpAlarmRow(const QDateTime &time, qint32 trapId, const QString &kind,
                      const QString &testName, const QString &nodeName, const QString &text)
 {
     return QStringList{logTimestamp(time), QString::number(trapId), tabCell(kind),
-                       tabCell(testName), tabCell(nodeName), tabCell(text)}
+                       tabCell(testName),  tabCell(nodeName),       tabCell(text)}
         .join(QLatin1Char('\t'));
 }
 
 void SendSnmpTrap(ServiceContext &ctx, const PollListEntry &entry, int row, qint32 trapId,
                   const QString &kind)
 {
-    trapErrors(ctx, QStringLiteral("SendSnmpTrap"), [&] {
-        sendAlarm(ctx, entry, trapId, kind, snmpAlarmText(entry, row, kind));
-    });
+    trapErrors(ctx, QStringLiteral("SendSnmpTrap"),
+               [&] { sendAlarm(ctx, entry, trapId, kind, snmpAlarmText(entry, row, kind)); });
 }
 
 void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,

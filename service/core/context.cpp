@@ -35,8 +35,8 @@ QString ServiceContext::databasePath() const
 
 void ServiceContext::setErrorStatus(const QString &description)
 {
-    state.StatusText =
-        errorStatusText(clock.now().date(), state.GenSettings.DateFormat, description);
+    state.StatusText = errorStatusText(clock.now().date(), state.GenSettings.DateFormat,
+                                       description);
 }
 
 void ServiceContext::errorReport(int number, const QString &description, const QString &module,

@@ -46,10 +46,16 @@ public:
 
     void errorReport(int number, const QString &description, const QString &module,
                      const QString &details = QString());
-    void errorReport(const Error &error, const QString &module) { errorReport(error.number(), error.description(), module); }
+    void errorReport(const Error &error, const QString &module)
+    {
+        errorReport(error.number(), error.description(), module);
+    }
     void errorEvent(int number, const QString &description, const QString &module,
                     const QString &details = QString());
-    void errorEvent(const Error &error, const QString &module) { errorEvent(error.number(), error.description(), module); }
+    void errorEvent(const Error &error, const QString &module)
+    {
+        errorEvent(error.number(), error.description(), module);
+    }
     // Event 106 with a text of its own; with `count`, also ErrorCount + 1 and StatusText.
     void errorEventText(const QString &text, bool count);
     // The status text of an error: the date in the date format, ": " and the first 240 characters.
@@ -68,7 +74,7 @@ private:
 };
 
 // Runs `body`; an Error or any other exception it throws becomes an error report of `module`.
-template <typename F>
+template<typename F>
 bool trapErrors(ServiceContext &ctx, const QString &module, F &&body)
 {
     try {

@@ -16,8 +16,8 @@ const QString CRLF = QStringLiteral("\r\n");
 
 QString startedText(ServiceContext &ctx, const char *what, const snmp::Endpoint &ep)
 {
-    return startedTime(ctx) + CRLF + QLatin1String(what) + CRLF + QStringLiteral("IP=") +
-           ep.localAddress() + CRLF + QStringLiteral("Port=") + QString::number(ep.localPort());
+    return startedTime(ctx) + CRLF + QLatin1String(what) + CRLF + QStringLiteral("IP=")
+           + ep.localAddress() + CRLF + QStringLiteral("Port=") + QString::number(ep.localPort());
 }
 
 // The endpoint's name in the texts of the two socket errors that have texts of their own.
@@ -195,8 +195,8 @@ void closeWithRow(ServiceContext &ctx, const char *table, snmp::Endpoint &endpoi
     db::Connection conn(ctx.databasePath());
     const db::Record row = conn.firstRow(QLatin1String(table));
     // The stored Status, not a flag in memory, tells whether the open succeeded.
-    if (row.toBool("Enabled") && !row.isNull("Status") &&
-        row.text("Status").contains(QLatin1String(startedLine))) {
+    if (row.toBool("Enabled") && !row.isNull("Status")
+        && row.text("Status").contains(QLatin1String(startedLine))) {
         endpoint.close();
         runPendingEvents({});
     }
@@ -229,8 +229,7 @@ void ServiceClose(ServiceContext &ctx, const QString &controlName)
         if (controlName == QLatin1String("snmpManager")) {
             ctx.snmpManager.close();
         } else if (controlName == QLatin1String("snmpAgent")) {
-            closeWithRow(ctx, db::tables::Settings_SNMP_Agent, ctx.snmpAgent,
-                         "SNMP Agent Started");
+            closeWithRow(ctx, db::tables::Settings_SNMP_Agent, ctx.snmpAgent, "SNMP Agent Started");
         } else if (controlName == QLatin1String("snmpTrapSrv")) {
             closeWithRow(ctx, db::tables::Event_SNMP_TrapServer, ctx.snmpTrapSrv,
                          "Trap Server Started");

@@ -73,14 +73,16 @@ TrimResult trimLogFile(const QString &path, int days, const QDate &today)
     if (!in.exists())
         return r;
     if (!in.open(QIODevice::ReadOnly))
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, in.errorString()));
+        throw Error(75,
+                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, in.errorString()));
 
     // Only the newest lines can survive, so no more than those are held.
     std::deque<QByteArray> kept;
     while (!in.atEnd()) {
         QByteArray line = in.readLine();
         if (line.isEmpty() && in.error() != QFileDevice::NoError)
-            throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, in.errorString()));
+            throw Error(57,
+                        QStringLiteral("Device I/O error: %1 (%2)").arg(path, in.errorString()));
         if (line.endsWith('\n'))
             line.chop(1);
         if (line.endsWith('\r'))
@@ -89,8 +91,8 @@ TrimResult trimLogFile(const QString &path, int days, const QDate &today)
 
         bool keep = true;
         const qsizetype tab = line.indexOf('\t');
-        const QDateTime stamp =
-            tab < 0 ? QDateTime() : parseLogTimestamp(QString::fromLatin1(line.left(tab)));
+        const QDateTime stamp = tab < 0 ? QDateTime()
+                                        : parseLogTimestamp(QString::fromLatin1(line.left(tab)));
         if (!stamp.isValid())
             ++r.unparsed; // kept: a line we cannot read is no reason to lose it
         else
@@ -111,7 +113,8 @@ TrimResult trimLogFile(const QString &path, int days, const QDate &today)
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw Error(75,
+                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
     r.written = qint64(kept.size());
     return r;
 }

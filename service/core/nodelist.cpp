@@ -159,8 +159,8 @@ QString GetTheWindowsDirectory()
 void GetSnmpcPath(ServiceContext &ctx)
 {
     try {
-        const QString dir =
-            mapdb::snmpcDirFromWinIni(GetTheWindowsDirectory() + QStringLiteral("/win.ini"));
+        const QString dir = mapdb::snmpcDirFromWinIni(GetTheWindowsDirectory()
+                                                      + QStringLiteral("/win.ini"));
         if (!dir.isEmpty())
             ctx.state.SnmpcDir = dir;
         QString &s = ctx.state.SnmpcDir;
@@ -200,8 +200,16 @@ void CreateKelvoTmp(ServiceContext &ctx)
                                        true);
                     continue;
                 }
-                out << QStringList{c[0], c[1], QStringLiteral("6"), c[2], QStringLiteral("30"),
-                                   c[3], c[4], QStringLiteral("000=Unknown"), c[5], c[6]}
+                out << QStringList{c[0],
+                                   c[1],
+                                   QStringLiteral("6"),
+                                   c[2],
+                                   QStringLiteral("30"),
+                                   c[3],
+                                   c[4],
+                                   QStringLiteral("000=Unknown"),
+                                   c[5],
+                                   c[6]}
                            .join(QLatin1Char(';'));
             }
         }
@@ -238,11 +246,12 @@ bool ExportKelvo(ServiceContext &ctx, const NodeImportOptions &options)
         const QString appTmp = ctx.appFile(QLatin1String(NodeExportFile));
         const QString snmpcDir = ctx.state.SnmpcDir;
         // An empty folder would point the tool and the clean-up at the root folder.
-        const QString snmpcTmp =
-            snmpcDir.isEmpty() ? QString() : snmpcDir + QLatin1Char('/') + QLatin1String(NodeExportFile);
-        const bool snmpcTmpIsAppTmp =
-            !snmpcTmp.isEmpty()
-            && QFileInfo(snmpcDir).absoluteFilePath() == QFileInfo(ctx.state.AppPath).absoluteFilePath();
+        const QString snmpcTmp = snmpcDir.isEmpty()
+                                     ? QString()
+                                     : snmpcDir + QLatin1Char('/') + QLatin1String(NodeExportFile);
+        const bool snmpcTmpIsAppTmp = !snmpcTmp.isEmpty()
+                                      && QFileInfo(snmpcDir).absoluteFilePath()
+                                             == QFileInfo(ctx.state.AppPath).absoluteFilePath();
         removeIfExists(appTmp);
         if (!snmpcTmp.isEmpty())
             removeIfExists(snmpcTmp);

@@ -318,29 +318,30 @@ void PollEngine::ResetPollSoft()
 void PollEngine::resetPoll(bool soft)
 {
     SrvState &s = m_ctx.state;
-    trapErrors(m_ctx, soft ? QStringLiteral("ResetPollSoft") : QStringLiteral("ResetPollHard"), [&] {
-        ClearDebugDir(m_ctx);
-        ReadGenSettings(m_ctx);
-        // "PollList.txt" is left to the build, which replaces it only when it succeeds.
-        deleteIfExists(m_ctx.appFile(QLatin1String(SnmpErrLogName)));
-        bool build = true;
-        if (s.GenSettings.SnmpcMapDbSync) {
-            SnmpcSync(m_ctx, m_nodeOptions);
-            build = s.NodeFileReady;
-        } else {
-            CreateKelvoTmp(m_ctx);
-            s.NodeFileReady = true;
-            m_ctx.sleepWithEvents(2000);
-        }
-        if (build) {
-            if (soft)
-                UpdatePollList(m_ctx, m_list);
-            else
-                CreatePollList(m_ctx, m_list);
-            m_pending.clear();
-            m_sendFailed.assign(std::size_t(m_list.count()), false);
-        }
-    });
+    trapErrors(m_ctx, soft ? QStringLiteral("ResetPollSoft") : QStringLiteral("ResetPollHard"),
+               [&] {
+                   ClearDebugDir(m_ctx);
+                   ReadGenSettings(m_ctx);
+                   // "PollList.txt" is left to the build, which replaces it only when it succeeds.
+                   deleteIfExists(m_ctx.appFile(QLatin1String(SnmpErrLogName)));
+                   bool build = true;
+                   if (s.GenSettings.SnmpcMapDbSync) {
+                       SnmpcSync(m_ctx, m_nodeOptions);
+                       build = s.NodeFileReady;
+                   } else {
+                       CreateKelvoTmp(m_ctx);
+                       s.NodeFileReady = true;
+                       m_ctx.sleepWithEvents(2000);
+                   }
+                   if (build) {
+                       if (soft)
+                           UpdatePollList(m_ctx, m_list);
+                       else
+                           CreatePollList(m_ctx, m_list);
+                       m_pending.clear();
+                       m_sendFailed.assign(std::size_t(m_list.count()), false);
+                   }
+               });
 }
 
 // ---- answers ----
@@ -388,12 +389,13 @@ void PollEngine::SnmpManager_Response(const snmp::Message &message, const QHostA
         else
             evaluateTableRow(i, e, message);
     } catch (const Error &err) {
-        m_ctx.errorReport(err.number(), err.description(), QStringLiteral("SnmpManager_Response"),
-                          QStringLiteral(", Device: %1, Instance: %2").arg(e.NodeName).arg(e.InstRow));
+        m_ctx.errorReport(
+            err.number(), err.description(), QStringLiteral("SnmpManager_Response"),
+            QStringLiteral(", Device: %1, Instance: %2").arg(e.NodeName).arg(e.InstRow));
     } catch (const std::exception &err) {
-        m_ctx.errorReport(-1, QString::fromLocal8Bit(err.what()),
-                          QStringLiteral("SnmpManager_Response"),
-                          QStringLiteral(", Device: %1, Instance: %2").arg(e.NodeName).arg(e.InstRow));
+        m_ctx.errorReport(
+            -1, QString::fromLocal8Bit(err.what()), QStringLiteral("SnmpManager_Response"),
+            QStringLiteral(", Device: %1, Instance: %2").arg(e.NodeName).arg(e.InstRow));
     }
 }
 

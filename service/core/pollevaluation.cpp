@@ -81,7 +81,8 @@ bool PollEngine::conditionHolds(const PollObject &o, const QString &value, const
     if (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!=")) {
         ValueCells cells;
         SplitUpString(o.OkVal,
-                      o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>") : QStringLiteral("<AND>"),
+                      o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
+                                                    : QStringLiteral("<AND>"),
                       cells);
         return StringMatch(m_ctx, o.OkExp, value, cells);
     }
@@ -155,7 +156,8 @@ void PollEngine::evaluateSingle(int i, PollListEntry &e, const snmp::Message &m)
         for (int k = 6; k <= 7; ++k) {
             PollObject &o = e.object(k);
             if (!isNone(o) && o.Oid == v.oid) {
-                (k == 6 ? operand6 : operand7) = takeOperand(o.Syntax, v.value, o.Rows.edit(0), calcValid);
+                (k == 6 ? operand6 : operand7) = takeOperand(o.Syntax, v.value, o.Rows.edit(0),
+                                                             calcValid);
                 break;
             }
         }
@@ -198,7 +200,9 @@ void PollEngine::rowCountConditions(int i, PollListEntry &e)
         // A condition that does not end in a digit is not tested, like "n/a".
         if ((op == u'=' || op == u'<' || op == u'>') && last >= u'0' && last <= u'9') {
             const int n = last.unicode() - u'0';
-            const bool holds = op == u'=' ? o.TotHits == n : op == u'<' ? o.TotHits < n : o.TotHits > n;
+            const bool holds = op == u'='   ? o.TotHits == n
+                               : op == u'<' ? o.TotHits < n
+                                            : o.TotHits > n;
             if (!holds)
                 testOk = false;
         }
@@ -281,7 +285,8 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
             if (inStep[std::size_t(k - 1)] && underColumn(v.oid, o.Oid)) {
                 RowState &row = o.Rows.edit(idx);
                 row.RowOid = v.oid;
-                row.LastVal = o.Syntax == syntax::OctetString ? hexForm(v.value) : trimBlanks(v.value);
+                row.LastVal = o.Syntax == syntax::OctetString ? hexForm(v.value)
+                                                              : trimBlanks(v.value);
                 ValueCells cells;
                 SplitUpString(o.OkVal,
                               o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
@@ -304,8 +309,8 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
             continue;
         // In step, the variable's OID is this same text; sharing it keeps one copy.
         const int v = varOf[std::size_t(k - 1)];
-        o.Rows.edit(idx).RowOid =
-            inStep[std::size_t(k - 1)] ? vars[v].oid : QString(o.Oid).append(rowInstance);
+        o.Rows.edit(idx).RowOid = inStep[std::size_t(k - 1)] ? vars[v].oid
+                                                             : QString(o.Oid).append(rowInstance);
     }
     if (!selected) {
         nextRow(i, e);

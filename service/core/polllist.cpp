@@ -22,7 +22,8 @@ namespace {
 
 [[noreturn]] void outOfRange(const char *what, int index)
 {
-    throw Error(9, QStringLiteral("Subscript out of range: %1 %2").arg(QLatin1String(what)).arg(index));
+    throw Error(
+        9, QStringLiteral("Subscript out of range: %1 %2").arg(QLatin1String(what)).arg(index));
 }
 
 const RowState FreshRow{};
@@ -143,9 +144,9 @@ std::size_t PollList::memoryBytes() const
 {
     std::size_t n = m_entries.capacity() * sizeof(PollListEntry);
     for (const PollListEntry &e : m_entries) {
-        for (const QString *s : {&e.NodeName, &e.IpAddress, &e.TestName, &e.GetComm, &e.TrapComm,
-                                 &e.TrapInfo, &e.NoRespNode, &e.ComputeExp, &e.ComputeOkExp,
-                                 &e.ComputeOkVal})
+        for (const QString *s :
+             {&e.NodeName, &e.IpAddress, &e.TestName, &e.GetComm, &e.TrapComm, &e.TrapInfo,
+              &e.NoRespNode, &e.ComputeExp, &e.ComputeOkExp, &e.ComputeOkVal})
             n += textBytes(*s);
         for (const PollObject &o : e.Objects) {
             for (const QString *s : {&o.ObjName, &o.Oid, &o.OkExp, &o.OkVal, &o.OkCount})
@@ -333,7 +334,8 @@ QString convertNodeRow(const QStringList &c, NodeRow &node)
     if (!SplitUpIpString(c[1], node.IpAddress, node.Port))
         return QStringLiteral("the port is not a whole number from 1 to 65535");
     qint64 n = 0;
-    switch (wholeNumber(c[4], std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), n)) {
+    switch (wholeNumber(c[4], std::numeric_limits<qint32>::min(),
+                        std::numeric_limits<qint32>::max(), n)) {
     case NumberCheck::NotANumber:
         return QStringLiteral("the record number is not a whole number");
     case NumberCheck::OutOfRange:
@@ -409,7 +411,9 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
             SplitUpRow_Kelvo(line, 10, cells, ok, TrailingSeparator::EmptyLastCell);
             // Events go to the system log: rows are shown without their communities.
             if (!ok) {
-                ctx.errorEvent(0, QStringLiteral("Problem reading this row: ") + rowForLog(line, 10, 5, 6),
+                ctx.errorEvent(0,
+                               QStringLiteral("Problem reading this row: ")
+                                   + rowForLog(line, 10, 5, 6),
                                module, QStringLiteral(" - it has not ten cells"));
             } else if (cells[1] != QLatin1String("0.0.0.0")) {
                 NodeRow node;
@@ -424,8 +428,9 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
                     if (!converted) {
                         const QString why = convertNodeRow(cells, node);
                         if (!why.isEmpty()) {
-                            ctx.errorEvent(0, QStringLiteral("Problem reading this row: ")
-                                                  + rowForLog(line, 10, 5, 6),
+                            ctx.errorEvent(0,
+                                           QStringLiteral("Problem reading this row: ")
+                                               + rowForLog(line, 10, 5, 6),
                                            module, QStringLiteral(" - ") + why);
                             break;
                         }

@@ -25,7 +25,7 @@ namespace tavrel::srv {
 
 inline constexpr int PollListCapacity = 1001;
 inline constexpr int PollTestCapacity = 100;
-inline constexpr int ObjectSlots = 7;    // 1..5 conditions, 6 and 7 calculation operands
+inline constexpr int ObjectSlots = 7; // 1..5 conditions, 6 and 7 calculation operands
 inline constexpr int ConditionSlots = 5;
 inline constexpr int RowStateRows = 101; // 0..100
 
@@ -37,9 +37,9 @@ inline constexpr char PollListHeader[] =
 // a table walk; row 100 holds the row-count results (slot 1: their alarm, slots 4 and 5: the
 // hit counts in LastVal).
 struct RowState {
-    QString RowOid;   // the full OID of the row as the walk met it
-    QString PrevRaw;  // the previous raw value (counter deltas)
-    QString LastVal;  // the last value
+    QString RowOid;        // the full OID of the row as the walk met it
+    QString PrevRaw;       // the previous raw value (counter deltas)
+    QString LastVal;       // the last value
     qint32 TrapId = 0;     // trap id of the row's open alarm
     qint16 PollStatus = 1; // 1 no alarm, 2 alarm open
 
@@ -76,46 +76,46 @@ public:
     friend bool operator==(const RowStateTable &a, const RowStateTable &b);
 
 private:
-    std::vector<RowState> m_rows;          // rows 0 .. size - 1
-    std::unique_ptr<RowState> m_countRow;  // row 100
+    std::vector<RowState> m_rows;         // rows 0 .. size - 1
+    std::unique_ptr<RowState> m_countRow; // row 100
 };
 
 // One object slot of an entry. OkExp, OkVal, OkCount and TotHits belong to slots 1 to 5.
 struct PollObject {
-    QString ObjName;  // "None": the slot is not used
-    QString Oid;      // single-instance tests: with the instance ".0"; table tests: the column
+    QString ObjName; // "None": the slot is not used
+    QString Oid;     // single-instance tests: with the instance ".0"; table tests: the column
     qint16 Syntax = 0;
     QString OkExp;
     QString OkVal;
-    QString OkCount;  // "n/a", or for slots 4 and 5 of a table test its row-count condition
+    QString OkCount; // "n/a", or for slots 4 and 5 of a table test its row-count condition
     qint16 TotHits = 0;
     RowStateTable Rows;
 };
 
 struct PollListEntry {
-    qint32 RecId = 0;        // record number of the node (node file cell 5)
-    QString NodeName;        // cell 1; never empty in a built list
-    QString IpAddress;       // address part of cell 2
-    quint16 Port = 161;      // fifth dotted part of cell 2, else 161
+    qint32 RecId = 0;   // record number of the node (node file cell 5)
+    QString NodeName;   // cell 1; never empty in a built list
+    QString IpAddress;  // address part of cell 2
+    quint16 Port = 161; // fifth dotted part of cell 2, else 161
     QString TestName;
-    QString GetComm;         // cell 6
-    qint32 Interval = 0;     // seconds between polls
-    qint16 Timeout = 0;      // cell 9, seconds
-    qint16 Retries = 0;      // cell 10
-    QString TrapComm;        // cell 7
+    QString GetComm;     // cell 6
+    qint32 Interval = 0; // seconds between polls
+    qint16 Timeout = 0;  // cell 9, seconds
+    qint16 Retries = 0;  // cell 10
+    QString TrapComm;    // cell 7
     qint16 DownSeverity = 0;
     QString TrapInfo;
-    qint16 Type = 1;         // 1 single-instance (Poll_Single), 2 table (Poll_Table)
+    qint16 Type = 1; // 1 single-instance (Poll_Single), 2 table (Poll_Table)
     bool NoRespAlarm = false;
     qint32 NoRespTrapId = 0;
     QString NoRespNode;
     qint32 MessId = 0;
     qint16 ErrStatus = 0;
-    qint32 NextPoll = 0;     // seconds until the next request
+    qint32 NextPoll = 0; // seconds until the next request
     qint16 TimeoutLeft = 0;
     qint16 RetriesLeft = 0;
     bool PollProgress = false;
-    qint16 InstRow = 0;      // current row of a table walk, 0: none yet
+    qint16 InstRow = 0;                          // current row of a table walk, 0: none yet
     std::array<PollObject, ObjectSlots> Objects; // Objects[k - 1] is slot k
     QString ComputeExp;
     QString ComputeOkExp;

@@ -20,15 +20,17 @@ QString boolText(bool b)
 
 QStringList pollStatusHeader()
 {
-    QStringList h{QStringLiteral("Time"),     QStringLiteral("Delta"),      QStringLiteral("TotDevPoll"),
-                  QStringLiteral("Action"),   QStringLiteral("RecId"),      QStringLiteral("NodeName"),
-                  QStringLiteral("Type"),     QStringLiteral("InstRow"),    QStringLiteral("MessId"),
-                  QStringLiteral("PollProgress"), QStringLiteral("NextPoll"), QStringLiteral("Timeout"),
-                  QStringLiteral("Retries"),  QStringLiteral("ErrStatus"),  QStringLiteral("PollStatus"),
-                  QStringLiteral("TrapId")};
+    QStringList h{QStringLiteral("Time"),       QStringLiteral("Delta"),
+                  QStringLiteral("TotDevPoll"), QStringLiteral("Action"),
+                  QStringLiteral("RecId"),      QStringLiteral("NodeName"),
+                  QStringLiteral("Type"),       QStringLiteral("InstRow"),
+                  QStringLiteral("MessId"),     QStringLiteral("PollProgress"),
+                  QStringLiteral("NextPoll"),   QStringLiteral("Timeout"),
+                  QStringLiteral("Retries"),    QStringLiteral("ErrStatus"),
+                  QStringLiteral("PollStatus"), QStringLiteral("TrapId")};
     for (int k = 1; k <= 5; ++k) {
-        for (const char *name : {"ObjName", "Oid", "Syntax", "OkExp", "OkVal", "OkCount", "LastVal",
-                                 "TotHits"})
+        for (const char *name :
+             {"ObjName", "Oid", "Syntax", "OkExp", "OkVal", "OkCount", "LastVal", "TotHits"})
             h << QLatin1String(name) + QString::number(k);
     }
     for (int k = 6; k <= 7; ++k) {
@@ -80,7 +82,8 @@ void PrintPollList(ServiceContext &ctx, const PollList &list, int entry, int row
 {
     try {
         if (entry < 1 || entry > PollListCapacity || row < 1 || row > RowStateRows)
-            throw Error(9, QStringLiteral("Subscript out of range: entry %1, row %2").arg(entry).arg(row));
+            throw Error(
+                9, QStringLiteral("Subscript out of range: entry %1, row %2").arg(entry).arg(row));
         const PollListEntry &e = list.slot(entry);
         const quint32 now = ctx.clock.tickCount();
         const quint32 delta = now < ctx.state.TraceTick ? now : now - ctx.state.TraceTick;

@@ -44,15 +44,15 @@ void dumpMessage(ServiceContext &ctx, const char *file, const snmp::Message &m)
     appendDebugLines(ctx, QLatin1String(file), trapDumpLines(m, relayCommunity(ctx)));
     // Dumps of traps are kept from other users, as every file near a community is.
     if (created)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ReadGroup);
 }
 
 void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
 {
     RelaySlots vars;
-    const QString source =
-        decodeWinEventSource(QStringView(m.enterprise).mid(qsizetype(sizeof WinEventEnterprisePrefix) - 1));
+    const QString source = decodeWinEventSource(
+        QStringView(m.enterprise).mid(qsizetype(sizeof WinEventEnterprisePrefix) - 1));
     vars[1] = {QLatin1String(winEventOids::winEventSource), snmp::Type::OctetString, source};
 
     bool relayed = false;
@@ -96,8 +96,7 @@ void foreignPath(ServiceContext &ctx, const snmp::Message &m)
             continue;
         vars[filled++] = vb;
     }
-    SendSnmpTrapNoWinEvent(ctx, vars, m.enterprise, m.genericTrap, m.specificTrap,
-                           m.agentAddress);
+    SendSnmpTrapNoWinEvent(ctx, vars, m.enterprise, m.genericTrap, m.specificTrap, m.agentAddress);
 }
 
 snmp::Message sentMessage(const TrapEnvelope &t)
@@ -170,11 +169,11 @@ QStringList trapDumpLines(const snmp::Message &m, const QString &relayCommunity)
 {
     QStringList lines;
     lines << QStringLiteral("********** SNMP Trap **********");
-    lines << QStringLiteral("SNMP Version       = ") +
-                 (m.kind == snmp::Kind::V1Trap ? QStringLiteral("1") : QString::number(m.kind));
-    lines << QStringLiteral("TrapCommunity      = ") + MaskedCommunity +
-                 (m.community == relayCommunity ? QString()
-                                                : QStringLiteral(" (not the relay's community)"));
+    lines << QStringLiteral("SNMP Version       = ")
+                 + (m.kind == snmp::Kind::V1Trap ? QStringLiteral("1") : QString::number(m.kind));
+    lines << QStringLiteral("TrapCommunity      = ") + MaskedCommunity
+                 + (m.community == relayCommunity ? QString()
+                                                  : QStringLiteral(" (not the relay's community)"));
     lines << QStringLiteral("Agent Address      = ") + m.agentAddress;
     lines << QStringLiteral("GenericTrap        = ") + QString::number(m.genericTrap);
     lines << QStringLiteral("TrapOid            = ") + m.enterprise;
@@ -182,8 +181,8 @@ QStringList trapDumpLines(const snmp::Message &m, const QString &relayCommunity)
         const snmp::VarBind &vb = m.variables[i];
         const QString n = QString::number(i + 1);
         lines << QStringLiteral("Variable ") + n + QStringLiteral(" OID     = ") + vb.oid;
-        lines << QStringLiteral("Variable ") + n + QStringLiteral(" Type    = ") +
-                     QString::number(vb.type);
+        lines << QStringLiteral("Variable ") + n + QStringLiteral(" Type    = ")
+                     + QString::number(vb.type);
         lines << QStringLiteral("Variable ") + n + QStringLiteral(" Value   = ") + vb.value;
     }
     lines << QString();
@@ -202,16 +201,15 @@ void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message)
     if (message.kind != snmp::Kind::V1Trap)
         return;
     trapErrors(ctx, module, [&] {
-        if (message.genericTrap == 6 &&
-            message.enterprise.startsWith(QLatin1String(WinEventEnterprisePrefix)))
+        if (message.genericTrap == 6
+            && message.enterprise.startsWith(QLatin1String(WinEventEnterprisePrefix)))
             windowsEventPath(ctx, message);
         else
             foreignPath(ctx, message);
     });
 }
 
-void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars,
-                          const QString &agentAddress)
+void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &agentAddress)
 {
     trapErrors(ctx, QStringLiteral("SendSnmpTrapWinEvent"), [&] {
         TrapEnvelope t;
@@ -238,9 +236,8 @@ void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars,
     });
 }
 
-void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars,
-                            const QString &enterprise, qint32 generic, qint32 specific,
-                            const QString &agentAddress)
+void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &enterprise,
+                            qint32 generic, qint32 specific, const QString &agentAddress)
 {
     trapErrors(ctx, QStringLiteral("SendSnmpTrapNoWinEvent"), [&] {
         TrapEnvelope t;

@@ -47,14 +47,12 @@ void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message);
 
 // Sends the `winEvent` trap from slots 1 to 4 with `agentAddress` and appends its row to
 // "LogFiles-WinEvent.txt" and its Backup copy. Errors are reported as "SendSnmpTrapWinEvent".
-void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars,
-                          const QString &agentAddress);
+void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &agentAddress);
 
 // Re-sends a foreign trap with the filled slots. Generic and specific are held as 32-bit
 // values, as SNMP carries them. Errors are reported as "SendSnmpTrapNoWinEvent".
-void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars,
-                            const QString &enterprise, qint32 generic, qint32 specific,
-                            const QString &agentAddress);
+void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &enterprise,
+                            qint32 generic, qint32 specific, const QString &agentAddress);
 
 // The event source coded in a translator's enterprise after the prefix: a length (skipped) and
 // then one character code (0-255) per number. Throws an Error (13 a part that is no number, 5 a

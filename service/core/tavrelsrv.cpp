@@ -34,7 +34,8 @@ QString dataAccessMessage()
         QStringLiteral("The Qt 6 SQLite driver (Debian package libqt6sql6-sqlite) must be"),
         QStringLiteral("installed on the computer, and Tavrel.mdb must be readable and"),
         QStringLiteral("writable by the service."),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 void printLine(std::FILE *stream, const QString &text)
@@ -190,8 +191,8 @@ void frmTavrelSrv::copyExportTool()
         if (out.write(chunk) != chunk.size())
             throw Error(57, QStringLiteral("Device I/O error: ") + out.fileName());
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                       QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     if (!out.commit())
         throw Error(70, QStringLiteral("Permission denied: ") + out.fileName());
 }
@@ -222,8 +223,8 @@ void frmTavrelSrv::startUpSequence()
 
     GetSnmpcPath(m_ctx);
     const auto hasIni = [this] {
-        return !m_state.SnmpcDir.isEmpty() &&
-               QFileInfo::exists(m_state.SnmpcDir + QStringLiteral("/snmpc.ini"));
+        return !m_state.SnmpcDir.isEmpty()
+               && QFileInfo::exists(m_state.SnmpcDir + QStringLiteral("/snmpc.ini"));
     };
     if (!hasIni()) {
         if (storedSnmpcDirNull) {
@@ -236,7 +237,8 @@ void frmTavrelSrv::startUpSequence()
         // A failed copy is reported, and the start goes on: the old copy still serves.
         trapErrors(m_ctx, module, [&] { copyExportTool(); });
     } else if (m_state.GenSettings.SnmpcMapDbSync) {
-        m_ctx.errorEventText(QStringLiteral("Could not find the path to SNMPc.(Module: dartSvc_State)"),
+        m_ctx.errorEventText(QStringLiteral(
+                                 "Could not find the path to SNMPc.(Module: dartSvc_State)"),
                              false);
     }
 
@@ -246,8 +248,8 @@ void frmTavrelSrv::startUpSequence()
     ServiceOpen(m_ctx, QStringLiteral("snmpAgent"));
     ServiceOpen(m_ctx, QStringLiteral("snmpTrapSrv"));
 
-    static const char *const oldLogs[] = {"SnmpErr.txt",         "FileSysErr.txt",
-                                          "PollList.txt",        "LogFiles-Snmp.txt",
+    static const char *const oldLogs[] = {"SnmpErr.txt",          "FileSysErr.txt",
+                                          "PollList.txt",         "LogFiles-Snmp.txt",
                                           "LogFiles-FileSys.txt", "LogFiles-WinEvent.txt"};
     const bool deleted = trapErrors(m_ctx, module, [&] {
         for (const char *name : oldLogs) {
@@ -292,8 +294,8 @@ void frmTavrelSrv::snmpManager_Error(int number, const QString &description)
 {
     if (number == snmp::SocketError::ConnectionReset)
         return;
-    if (number == snmp::SocketError::NotConnected &&
-        (m_stopping || m_host.state() == ServiceHost::Stop))
+    if (number == snmp::SocketError::NotConnected
+        && (m_stopping || m_host.state() == ServiceHost::Stop))
         return;
     m_ctx.errorReport(number, description, QStringLiteral("snmpManager_Error"));
 }

@@ -59,12 +59,14 @@ void replaceFile(const QString &path, const QByteArray &data)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw Error(75,
+                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     if (out.write(data) != data.size())
         throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, out.errorString()));
     if (!out.commit())
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw Error(75,
+                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
 }
 
 void copyFileReplacing(const QString &from, const QString &to)
@@ -75,7 +77,8 @@ void copyFileReplacing(const QString &from, const QString &to)
 QString tabCell(QString text)
 {
     for (QChar &c : text) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QChar(0))
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')
+            || c == QChar(0))
             c = QLatin1Char(' ');
     }
     return text;

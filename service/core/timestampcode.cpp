@@ -18,14 +18,15 @@ void TimeStampCode(ServiceContext &ctx, quint32 &beginTick, const QString &sourc
         if (action == QLatin1String("Begin")) {
             beginTick = now;
             if (timer1)
-                lines << QString() << time + QStringLiteral("\tTimer1\t\t------- Begin -------------");
+                lines << QString()
+                      << time + QStringLiteral("\tTimer1\t\t------- Begin -------------");
             else
                 lines << time + QLatin1Char('\t') + source + gap + QStringLiteral("Begin");
         } else if (action == QLatin1String("End")) {
             const quint32 elapsed = now < beginTick ? now : now - beginTick;
             if (timer1)
-                lines << time + QStringLiteral("\tTimer1\t\t------- End  ") + QString::number(elapsed)
-                             + QStringLiteral(" ms --------");
+                lines << time + QStringLiteral("\tTimer1\t\t------- End  ")
+                             + QString::number(elapsed) + QStringLiteral(" ms --------");
             else
                 lines << time + QLatin1Char('\t') + source + gap + QStringLiteral("End   ")
                              + QString::number(elapsed) + QStringLiteral(" ms");

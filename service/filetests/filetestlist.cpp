@@ -109,10 +109,22 @@ bool readRow(ServiceContext &ctx, FileKind kind, const db::Record &row, FileTest
 
 } // namespace
 
-QString fileTestType(FileKind kind) { return QLatin1String(Kinds[int(kind)].testType); }
-QString fileTraceWord(FileKind kind) { return QLatin1String(Kinds[int(kind)].traceWord); }
-QString fileKindProcedure(FileKind kind) { return QLatin1String(Kinds[int(kind)].procedure); }
-QString fileKindTable(FileKind kind) { return QLatin1String(Kinds[int(kind)].table); }
+QString fileTestType(FileKind kind)
+{
+    return QLatin1String(Kinds[int(kind)].testType);
+}
+QString fileTraceWord(FileKind kind)
+{
+    return QLatin1String(Kinds[int(kind)].traceWord);
+}
+QString fileKindProcedure(FileKind kind)
+{
+    return QLatin1String(Kinds[int(kind)].procedure);
+}
+QString fileKindTable(FileKind kind)
+{
+    return QLatin1String(Kinds[int(kind)].table);
+}
 
 bool isFolderKind(FileKind kind)
 {
@@ -142,14 +154,22 @@ qint64 sizeUnitFactor(const QString &sizeUnit)
 qint32 FileTestDef::monitoringTime(int dayOfWeek) const
 {
     switch (dayOfWeek) {
-    case 1: return MonitoringTimeMon;
-    case 2: return MonitoringTimeTue;
-    case 3: return MonitoringTimeWed;
-    case 4: return MonitoringTimeThu;
-    case 5: return MonitoringTimeFri;
-    case 6: return MonitoringTimeSat;
-    case 7: return MonitoringTimeSun;
-    default: return 0;
+    case 1:
+        return MonitoringTimeMon;
+    case 2:
+        return MonitoringTimeTue;
+    case 3:
+        return MonitoringTimeWed;
+    case 4:
+        return MonitoringTimeThu;
+    case 5:
+        return MonitoringTimeFri;
+    case 6:
+        return MonitoringTimeSat;
+    case 7:
+        return MonitoringTimeSun;
+    default:
+        return 0;
     }
 }
 

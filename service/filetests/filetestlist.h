@@ -54,7 +54,7 @@ struct FilePollPropRec {
 };
 
 namespace PollStatus {
-inline constexpr qint16 New = 0;   // no baseline yet (date kinds)
+inline constexpr qint16 New = 0; // no baseline yet (date kinds)
 inline constexpr qint16 Ok = 1;
 inline constexpr qint16 Alarm = 2; // the last failure was reported
 } // namespace PollStatus
@@ -75,7 +75,7 @@ struct FileTestDef {
     QString PollInterval;
     QString ShouldBe;
     QString CompareMethod;
-    qint64 FileSize = 0;   // bytes: the column times its unit
+    qint64 FileSize = 0; // bytes: the column times its unit
     QString SearchString;
     QString Should;
     bool CaseSensitive = false;

@@ -211,7 +211,7 @@ bool FileTestScheduler::isDue(const FileTestDef &t, const QString &key,
     if (key == QLatin1String(StartUpKey))
         return true;
     const QDateTime now = dayTime && key == QLatin1String(EveryDayKey) ? *dayTime
-                                                                        : m_ctx.clock.now();
+                                                                       : m_ctx.clock.now();
     bool due = false;
     if (key == QLatin1String(EveryDayKey)) {
         due = t.PollInterval
@@ -228,8 +228,7 @@ bool FileTestScheduler::isDue(const FileTestDef &t, const QString &key,
     return due && monTimeCheck(t.monitoringTime(now.date().dayOfWeek()), now.time().hour());
 }
 
-void FileTestScheduler::runKind(FileKind kind, const QString &key,
-                                std::optional<QDateTime> dayTime)
+void FileTestScheduler::runKind(FileKind kind, const QString &key, std::optional<QDateTime> dayTime)
 {
     const QString module = fileKindProcedure(kind);
     for (int i = 0; i < FileTestSlots; ++i) {
@@ -339,8 +338,9 @@ void FileTestScheduler::TestForPatternMatch(int slot, bool &found)
                 ++lines;
             while (comparing && reader.next(&line)) {
                 ++lines;
-                if (pattern && pattern->matchesUtf8(std::string_view(line.constData(),
-                                                                     size_t(line.size())))) {
+                if (pattern
+                    && pattern->matchesUtf8(
+                        std::string_view(line.constData(), size_t(line.size())))) {
                     found = true;
                     comparing = false;
                 }
@@ -405,8 +405,8 @@ void FileTestScheduler::writePollStatus(FileKind kind, const FileTestDef &t, con
 void FileTestScheduler::sendTrap(FileKind kind, const FileTestDef &t, const QString &trapKind,
                                  qint32 severity, const QString &message)
 {
-    FilePollSendSnmpTrap(m_ctx, fileTestType(kind), t.NodeIpAddress, t.TestName, trapKind,
-                         t.TrapId, severity, message);
+    FilePollSendSnmpTrap(m_ctx, fileTestType(kind), t.NodeIpAddress, t.TestName, trapKind, t.TrapId,
+                         severity, message);
 }
 
 void FileTestScheduler::actOnOutcome(FileKind kind, FileTestDef &t, bool pass, bool contentPass)
@@ -462,8 +462,9 @@ void FileTestScheduler::runTest(FileKind kind, int slot)
     const QString path = t.path(kind);
 
     // Reach the path: a wait before every attempt, the first included.
-    const int attemptsAllowed =
-        kind == FileKind::FileExist ? 1 : qMax<int>(0, m_list.FilePollProp.Retries) + 1;
+    const int attemptsAllowed = kind == FileKind::FileExist
+                                    ? 1
+                                    : qMax<int>(0, m_list.FilePollProp.Retries) + 1;
     bool reached = false;
     QString value;
     qint32 ms = 0;

@@ -57,10 +57,9 @@ QString logCell(const QString &text)
     return out;
 }
 
-void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType,
-                          const QString &nodeAddress, const QString &testName,
-                          const QString &trapKind, qint32 trapId, qint32 severity,
-                          const QString &message)
+void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QString &nodeAddress,
+                          const QString &testName, const QString &trapKind, qint32 trapId,
+                          qint32 severity, const QString &message)
 {
     trapErrors(ctx, QStringLiteral("FilePollSendSnmpTrap"), [&] {
         const QString text = fileTrapAlarmText(message, severity);
@@ -71,8 +70,11 @@ void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType,
         trap.variables = alarmVariables(trapId, octets(testName), severity, octets(text));
         sendServiceTrap(ctx, trap);
 
-        const QString row = QStringList{logTimestamp(ctx.clock.now()), QString::number(trapId),
-                                        logCell(trapKind), logCell(testName), logCell(testType),
+        const QString row = QStringList{logTimestamp(ctx.clock.now()),
+                                        QString::number(trapId),
+                                        logCell(trapKind),
+                                        logCell(testName),
+                                        logCell(testType),
                                         logCell(text)}
                                 .join(QLatin1Char('\t'));
         appendLines(ctx.appFile(QLatin1String(FileSysAlarmLogName)), {row});

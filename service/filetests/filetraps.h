@@ -25,10 +25,9 @@ QString logCell(const QString &text);
 
 // Sends one file-test trap and appends its row to both alarm logs. The caller has decided that
 // the trap is due and drawn the id. Errors are reported under "FilePollSendSnmpTrap".
-void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType,
-                          const QString &nodeAddress, const QString &testName,
-                          const QString &trapKind, qint32 trapId, qint32 severity,
-                          const QString &message);
+void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QString &nodeAddress,
+                          const QString &testName, const QString &trapKind, qint32 trapId,
+                          qint32 severity, const QString &message);
 
 // Appends one row to "FileSysErr.txt": time, test name, test type, path, value. Throws an
 // Error when the file cannot be written (the calling kind procedure reports it).

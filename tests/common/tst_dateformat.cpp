@@ -23,6 +23,7 @@ private slots:
 
 void TestDateFormat::formatDate_data()
 {
+    // clang-format off
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
@@ -39,6 +40,7 @@ void TestDateFormat::formatDate_data()
     QTest::newRow("lower case") << jan << "yyyy-mm-dd" << "2026-01-05";
     QTest::newRow("short forms") << jan << "D.M.YY" << "5.1.26";
     QTest::newRow("empty means iso") << jan << "" << "2026-01-05";
+    // clang-format on
 }
 
 void TestDateFormat::formatDate()
@@ -59,6 +61,7 @@ void TestDateFormat::separator()
 
 void TestDateFormat::dateTime_data()
 {
+    // clang-format off
     QTest::addColumn<QDateTime>("dateTime");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
@@ -70,6 +73,7 @@ void TestDateFormat::dateTime_data()
                               << "28/02/2026 00:00:00" << "2026-02-28 00:00:00";
     QTest::newRow("last second") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999))
                                  << "YYYY-MM-DD" << "2025-12-31 23:59:59" << "2025-12-31 23:59:59";
+    // clang-format on
 }
 
 void TestDateFormat::dateTime()
@@ -111,6 +115,7 @@ void TestDateFormat::parseLogTimestamp()
 
 void TestDateFormat::errorStatusText_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("expectedTail");
 
@@ -121,6 +126,7 @@ void TestDateFormat::errorStatusText_data()
     // A character beyond 16 bits counts once and is not cut in two.
     const QString smile = QString::fromUtf8("😀");
     QTest::newRow("astral") << QString(239, u'z') + smile + smile << QString(239, u'z') + smile;
+    // clang-format on
 }
 
 void TestDateFormat::errorStatusText()

@@ -276,8 +276,8 @@ void TestFileCounter::links()
     writeFile(root + "/real.txt", 10);
     writeFile(root + "/inner/x.txt", 1);
     writeFile(m_dir->path() + "/outside/big.txt", 500);
-    makeLink(root, root + "/inner/up");                             // loop back to the top
-    makeLink(m_dir->path() + "/outside", root + "/elsewhere");      // a folder elsewhere
+    makeLink(root, root + "/inner/up");                              // loop back to the top
+    makeLink(m_dir->path() + "/outside", root + "/elsewhere");       // a folder elsewhere
     makeLink(m_dir->path() + "/outside/big.txt", root + "/big.txt"); // a file elsewhere
     makeLink(root + "/nowhere", root + "/dangling.txt");
     makeLink(root + "/self.txt", root + "/self.txt");

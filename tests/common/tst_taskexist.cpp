@@ -59,6 +59,7 @@ private slots:
 
 void TestTaskExist::pathMatches_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("expected");
@@ -71,6 +72,7 @@ void TestTaskExist::pathMatches_data()
     QTest::newRow("console itself") << "/opt/tavrel/Tavrel" << "tavrel" << true;
     QTest::newRow("replaced file") << "/opt/tavrel/Tavrel (deleted)" << "Tavrel" << true;
     QTest::newRow("windows path in cmdline") << "C:\\SNMPc\\snmpc32.exe" << "snmpc32.exe" << true;
+    // clang-format on
 }
 
 void TestTaskExist::pathMatches()
@@ -159,8 +161,8 @@ void TestTaskExist::traceList()
     QVERIFY(all.readAll().contains("\t" + self + "\r\n"));
 
     // A list that cannot be written is an error.
-    QVERIFY_THROWS_EXCEPTION(Error, TaskExist(name, name, dir.filePath("no/such/Task.txt"),
-                                              &clock));
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             TaskExist(name, name, dir.filePath("no/such/Task.txt"), &clock));
 }
 
 QTEST_GUILESS_MAIN(TestTaskExist)

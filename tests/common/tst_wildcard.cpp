@@ -25,6 +25,7 @@ private slots:
 
 void TestWildcard::compare_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("bin");
@@ -110,6 +111,7 @@ void TestWildcard::compare_data()
     QTest::newRow("astral is one char") << QString::fromUtf8("a😀b") << "a?b" << true << true;
     QTest::newRow("astral literal") << QString::fromUtf8("😀") << QString::fromUtf8("[😀]")
                                     << true << true;
+    // clang-format on
 }
 
 void TestWildcard::compare()
@@ -161,6 +163,7 @@ void TestWildcard::invalidPattern()
 
 void TestWildcard::utf8Names_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("expected");
@@ -175,6 +178,7 @@ void TestWildcard::utf8Names_data()
                                       << QString::fromUtf16(u"a\uFFFDb") << true;
     QTest::newRow("truncated sequence") << QByteArray("a\xe2\x82") << "a??" << true;
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "/" << false;
+    // clang-format on
 }
 
 void TestWildcard::utf8Names()

@@ -26,24 +26,45 @@ inline mapdb::MapContent sampleMap()
     mapdb::MapContent c;
     c.password = SamplePassword;
     c.objects = {
-        {1, {{Type, 2}}, {{Name, QStringLiteral("Backbone")}, {Address, QStringLiteral("10.0.0.0")}}},
+        {1,
+         {{Type, 2}},
+         {{Name, QStringLiteral("Backbone")}, {Address, QStringLiteral("10.0.0.0")}}},
         {2,
-         {{Type, 1}, {Status, 3}, {Ident, 2}, {User1, 2}, {Parent, 1}, {HasIp, 1}, {HasSnmp, 1}, {Pollint, 30},
+         {{Type, 1},
+          {Status, 3},
+          {Ident, 2},
+          {User1, 2},
+          {Parent, 1},
+          {HasIp, 1},
+          {HasSnmp, 1},
+          {Pollint, 30},
           {HasSmtp, 5}},
-         {{Name, QStringLiteral("core-router")}, {Address, QStringLiteral("10.0.0.1")},
-          {Icon, QStringLiteral("router.ico")}, {GetComm, QStringLiteral("public")},
-          {SetComm, QStringLiteral("private")}, {Group, QStringLiteral("Backbone")}, {User2, QStringLiteral("1")},
-          {Description, QStringLiteral("Core router\r\nrack 4\tslot 2")}, {Mac, QStringLiteral("00:11:22:33:44:55")},
+         {{Name, QStringLiteral("core-router")},
+          {Address, QStringLiteral("10.0.0.1")},
+          {Icon, QStringLiteral("router.ico")},
+          {GetComm, QStringLiteral("public")},
+          {SetComm, QStringLiteral("private")},
+          {Group, QStringLiteral("Backbone")},
+          {User2, QStringLiteral("1")},
+          {Description, QStringLiteral("Core router\r\nrack 4\tslot 2")},
+          {Mac, QStringLiteral("00:11:22:33:44:55")},
           {ObjectId, QStringLiteral("1.3.6.1.4.1.9.1.1")}}},
         {3,
          {{Type, 1}, {Status, -1}, {Ident, 7}, {User1, 5}, {Parent, 0}},
-         {{Name, QStringLiteral("lab;switch\n2")}, {Address, QStringLiteral("10.0.0.9.1161")},
-          {Icon, QStringLiteral("switch.ico")}, {GetComm, QStringLiteral("pub;lic")}, {SetComm, QString()},
-          {Group, QStringLiteral("Lab")}, {User2, QStringLiteral("3")}}},
-        {4, {{Type, 3}, {Parent, 3}, {HasIp, -1}, {User3, 1}}, {{Name, QStringLiteral("goto-map")}}},
+         {{Name, QStringLiteral("lab;switch\n2")},
+          {Address, QStringLiteral("10.0.0.9.1161")},
+          {Icon, QStringLiteral("switch.ico")},
+          {GetComm, QStringLiteral("pub;lic")},
+          {SetComm, QString()},
+          {Group, QStringLiteral("Lab")},
+          {User2, QStringLiteral("3")}}},
+        {4,
+         {{Type, 3}, {Parent, 3}, {HasIp, -1}, {User3, 1}},
+         {{Name, QStringLiteral("goto-map")}}},
         {5,
          {{Type, 1}, {Ident, 5}, {Parent, 99}},
-         {{Name, QStringLiteral("printer")}, {Address, QStringLiteral("10.0.0.20")},
+         {{Name, QStringLiteral("printer")},
+          {Address, QStringLiteral("10.0.0.20")},
           {Description, QStringLiteral("Büro 2")}}},
     };
     c.labels = {{Ident, 2, QStringLiteral("Core\tID")}, {Ident, 9, QStringLiteral("unused")}};
@@ -59,11 +80,13 @@ struct SampleSite {
     QString mapFile() const { return snmpcDir() + QStringLiteral("/SnmpcMap.db"); }
 
     // Writes the files; `iniPassword` is what snmpc.ini gives the export.
-    bool create(const mapdb::MapContent &map = sampleMap(), const QString &iniPassword = SamplePassword)
+    bool create(const mapdb::MapContent &map = sampleMap(),
+                const QString &iniPassword = SamplePassword)
     {
         return root.isValid() && QDir().mkpath(windowsDir()) && QDir().mkpath(snmpcDir())
                && QDir().mkpath(workDir()) && mapdb::writeWinIni(windowsDir(), snmpcDir())
-               && mapdb::writeSnmpcIni(snmpcDir(), iniPassword) && mapdb::writeMapFile(mapFile(), map);
+               && mapdb::writeSnmpcIni(snmpcDir(), iniPassword)
+               && mapdb::writeMapFile(mapFile(), map);
     }
 };
 

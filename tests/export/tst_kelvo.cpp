@@ -55,7 +55,8 @@ int runOverMapFile(const test::SampleSite &site, QStringList arguments)
     return runKelvo(arguments, db, usage);
 }
 
-const char ServiceLine[] = "Kelvo.tmp comma name address status icon ident group setcomm getcomm user1 user2";
+const char ServiceLine[] =
+    "Kelvo.tmp comma name address status icon ident group setcomm getcomm user1 user2";
 
 } // namespace
 
@@ -65,6 +66,7 @@ class TestKelvo : public QObject {
 private slots:
     void commandLine_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("comma");
@@ -77,16 +79,26 @@ private slots:
             << QStringList{QString::fromLatin1(ServiceLine)} << "Kelvo.tmp" << true << true
             << QStringList{"Name", "Address", "Status", "Icon", "RecNo", "GetComm", "SetComm", "Group", "Timeout", "PollAgent"};
         QTest::newRow("blanks and tabs between words")
-            << QStringList{" out.txt\t", "", " name  type "} << "out.txt" << false << false << QStringList{"Name", "Type"};
-        QTest::newRow("file name alone") << QStringList{"/tmp/x.txt"} << "/tmp/x.txt" << false << false << QStringList{};
-        QTest::newRow("file name never selects") << QStringList{"names-comma-getcomm.txt"} << "names-comma-getcomm.txt"
+            << QStringList{" out.txt\t", "", " name  type "} << "out.txt" << false << false
+            << QStringList{"Name", "Type"};
+        QTest::newRow("file name alone")
+            << QStringList{"/tmp/x.txt"} << "/tmp/x.txt" << false << false << QStringList{};
+        QTest::newRow("file name never selects")
+            << QStringList{"names-comma-getcomm.txt"} << "names-comma-getcomm.txt"
                                                   << false << false << QStringList{};
-        QTest::newRow("keyword as file name") << words("name type") << "name" << false << false << QStringList{"Type"};
-        QTest::newRow("case-sensitive") << words("o Name COMMA Getcomm") << "o" << false << false << QStringList{};
-        QTest::newRow("whole words only") << words("o names commas getcomms xicon") << "o" << false << false << QStringList{};
-        QTest::newRow("pollint has no box") << words("o pollint") << "o" << false << false << QStringList{"Pollint"};
-        QTest::newRow("getcomm selects and filters") << words("o getcomm") << "o" << false << true << QStringList{"GetComm"};
-        QTest::newRow("unknown words ignored") << words("o comma zzz hasftp") << "o" << true << false << QStringList{"Has FTP"};
+        QTest::newRow("keyword as file name")
+            << words("name type") << "name" << false << false << QStringList{"Type"};
+        QTest::newRow("case-sensitive")
+            << words("o Name COMMA Getcomm") << "o" << false << false << QStringList{};
+        QTest::newRow("whole words only")
+            << words("o names commas getcomms xicon") << "o" << false << false << QStringList{};
+        QTest::newRow("pollint has no box")
+            << words("o pollint") << "o" << false << false << QStringList{"Pollint"};
+        QTest::newRow("getcomm selects and filters")
+            << words("o getcomm") << "o" << false << true << QStringList{"GetComm"};
+        QTest::newRow("unknown words ignored")
+            << words("o comma zzz hasftp") << "o" << true << false << QStringList{"Has FTP"};
+        // clang-format on
     }
     void commandLine()
     {
@@ -141,12 +153,15 @@ private slots:
     // object with as many cells as the header.
     void headers_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("header");
         QTest::newRow("service") << words(ServiceLine)
                                  << QByteArray("#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;PollAgent\r\n");
-        QTest::newRow("one field, no separator left") << words("out.txt name") << QByteArray("#Name\r\n");
-        QTest::newRow("capitalised keyword selects nothing") << words("out.txt Name") << QByteArray("#");
+        QTest::newRow("one field, no separator left")
+            << words("out.txt name") << QByteArray("#Name\r\n");
+        QTest::newRow("capitalised keyword selects nothing")
+            << words("out.txt Name") << QByteArray("#");
         QTest::newRow("file name alone") << words("out.txt") << QByteArray("#");
         QTest::newRow("file named after a field") << words("names.txt") << QByteArray("#");
         QTest::newRow("separator only") << words("out.txt comma") << QByteArray("#");
@@ -154,7 +169,8 @@ private slots:
                                                      << QByteArray("#Name\tTimeout\tPollAgent\r\n");
         QTest::newRow("renamed headers") << words("out.txt comma hasrmon hassmtp ident parent")
                                          << QByteArray("#Submap;RecNo;ReadAccess;WriteAccess\r\n");
-        QTest::newRow("Has names") << words("out.txt comma user4 user3 hasftp hashttp hastelnet hassnmp hasip")
+        QTest::newRow("Has names")
+            << words("out.txt comma user4 user3 hasftp hashttp hastelnet hassnmp hasip")
                                    << QByteArray("#Has IP;HasSNMP;Has TELNET;Has HTTP;Has FTP;Has USER3;Has USER4\r\n");
         QTest::newRow("pollint") << words("out.txt objectid pollint description")
                                  << QByteArray("#ObjectID\tPollint\tDescription\r\n");
@@ -164,6 +180,7 @@ private slots:
             << QByteArray("#Name;Type;Address;ObjectID;Pollint;Description;Status;Icon;Submap;MAC;RecNo;GetComm;SetComm;"
                           "Group;Has IP;HasSNMP;Has TELNET;Has HTTP;Has FTP;ReadAccess;WriteAccess;Timeout;PollAgent;"
                           "Has USER3;Has USER4\r\n");
+        // clang-format on
     }
     void headers()
     {
@@ -191,12 +208,14 @@ private slots:
 
     void goldenFiles_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("service command line") << words(ServiceLine) << golden("service-comma.txt");
         QTest::newRow("tab separator, every object")
             << words("nodes.txt name type parent description hasip hassnmp ident macaddr objectid pollint hassmtp user3")
             << golden("tab-fields.txt");
+        // clang-format on
     }
     void goldenFiles()
     {
@@ -208,7 +227,8 @@ private slots:
         const QString out = site.workDir() + QLatin1Char('/') + arguments.first();
         QCOMPARE(readFile(out), expected);
         QCOMPARE(fileMode(out), 0600);
-        QCOMPARE(QDir(site.workDir()).entryList(QDir::Files | QDir::Hidden), QStringList{arguments.first()});
+        QCOMPARE(QDir(site.workDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{arguments.first()});
     }
 
     void replacesAnOldFile()
@@ -219,7 +239,8 @@ private slots:
         QFile old(out);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(5000, 'z'));
-        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                           | QFileDevice::ReadOther);
         old.close();
         QCOMPARE(runOverMapFile(site, words(ServiceLine)), 0);
         QCOMPARE(readFile(out), golden("service-comma.txt"));
@@ -228,6 +249,7 @@ private slots:
 
     void values_data()
     {
+        // clang-format off
         QTest::addColumn<quint32>("attribute");
         QTest::addColumn<char>("separator");
         QTest::addColumn<QByteArray>("expected");
@@ -243,11 +265,13 @@ private slots:
         QTest::newRow("text missing") << Group << ';' << QByteArray();
         QTest::newRow("text cut to the buffer") << Description << ';' << QByteArray(1023, 'd');
         QTest::newRow("icon text") << Icon << ';' << QByteArray("hub.ico");
-        QTest::newRow("reference to a name with separators") << Parent << ';' << QByteArray("x y z");
+        QTest::newRow("reference to a name with separators")
+            << Parent << ';' << QByteArray("x y z");
         QTest::newRow("enumerated, label matches") << Ident << ';' << QByteArray("label one");
         QTest::newRow("kind 0") << quint32(896 * 8192) << ';' << QByteArray("UNK");
         QTest::newRow("kind 6") << quint32(896 * 8192 + 6 * 8192) << ';' << QByteArray("UNK");
         QTest::newRow("kind 15") << quint32(896 * 8192 + 15 * 8192 + 5) << ';' << QByteArray("UNK");
+        // clang-format on
     }
     void values()
     {
@@ -260,11 +284,14 @@ private slots:
             {1,
              {{Status, qint32(0x80000000)}, {HasIp, -5}, {HasSnmp, 0}, {Parent, 2}, {Ident, 1}},
              {{Name, QStringLiteral("a;b\r\nc\td e")},
-              {Description, QString(4000, QLatin1Char('d'))}, {Icon, QStringLiteral("hub.ico")}}},
+              {Description, QString(4000, QLatin1Char('d'))},
+              {Icon, QStringLiteral("hub.ico")}}},
             {2, {}, {{Name, QStringLiteral("x;y\nz")}}},
         };
-        db.content.labels = {{Ident, 0, QStringLiteral("zero")}, {Ident, 1, QStringLiteral("label\tone")}};
-        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QString(), QString()), 1) != 0);
+        db.content.labels = {{Ident, 0, QStringLiteral("zero")},
+                             {Ident, 1, QStringLiteral("label\tone")}};
+        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QString(), QString()), 1)
+                != 0);
         QCOMPARE(formatValue(db, 1, attribute, separator), expected);
     }
 
@@ -285,9 +312,12 @@ private slots:
         FakeMapDatabase db;
         // Object 0 would be a trap: a reference of 0 must not read it.
         db.content.objects = {{0, {}, {{test::attr::Name, QStringLiteral("never")}}},
-                              {5, {{test::attr::Parent, reference}}, {{test::attr::Name, QStringLiteral("self")}}},
+                              {5,
+                               {{test::attr::Parent, reference}},
+                               {{test::attr::Name, QStringLiteral("self")}}},
                               {6, {}, {}}};
-        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QString(), QString()), 1) != 0);
+        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QString(), QString()), 1)
+                != 0);
         QCOMPARE(formatValue(db, 5, test::attr::Parent, ';'), expected);
     }
 
@@ -314,7 +344,8 @@ private slots:
                              {test::attr::Ident, 8, QStringLiteral("a;b\nc")},
                              {test::attr::Ident, -3, QStringLiteral("second minus three")},
                              {test::attr::Type, 4, QStringLiteral("other attribute")}};
-        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QString(), QString()), 1) != 0);
+        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QString(), QString()), 1)
+                != 0);
         QCOMPARE(formatValue(db, 3, test::attr::Ident, ';'), expected);
     }
 
@@ -333,16 +364,20 @@ private slots:
 
     void password_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("password");
         QTest::newRow("plain") << QByteArray("[Polling Agent]\r\nPassword=abc\r\n") << "abc";
         QTest::newRow("among other keys and sections")
             << QByteArray("[Other]\nPassword=wrong\n[polling agent]\nHost=x\n  password = p w ; x \n[Next]\nPassword=n\n")
             << "p w ; x";
-        QTest::newRow("missing key") << QByteArray("[Polling Agent]\nHost=x\n[Other]\nPassword=wrong\n") << "";
+        QTest::newRow("missing key")
+            << QByteArray("[Polling Agent]\nHost=x\n[Other]\nPassword=wrong\n") << "";
         QTest::newRow("missing section") << QByteArray("Password=top\n") << "";
-        QTest::newRow("at most 127 characters") << QByteArray("[Polling Agent]\nPassword=" + QByteArray(200, 'p') + "\n")
+        QTest::newRow("at most 127 characters")
+            << QByteArray("[Polling Agent]\nPassword=" + QByteArray(200, 'p') + "\n")
                                                 << QString(127, QLatin1Char('p'));
+        // clang-format on
     }
     void password()
     {
@@ -359,20 +394,26 @@ private slots:
         FakeMapDatabase db;
         db.settingsFolder = dir.path();
         db.content.password = password;
-        QCOMPARE(exportNodes(*parseCommandLine({dir.filePath(QStringLiteral("out.txt")), QStringLiteral("name")}), db), 0);
+        QCOMPARE(exportNodes(*parseCommandLine(
+                                 {dir.filePath(QStringLiteral("out.txt")), QStringLiteral("name")}),
+                             db),
+                 0);
         QCOMPARE(db.passwordGiven, password);
         QCOMPARE(db.calls.first(), QStringLiteral("settingsFileName snmpc.ini"));
     }
 
     void walkCalls_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("keywords");
         QTest::addColumn<QStringList>("walk");
         QTest::newRow("getcomm: devices only")
             << "name getcomm"
             << QStringList{"first 7348225 1", "next 2 7348225", "next 3 7348225", "next 5 7348225"};
         QTest::newRow("without getcomm: every object")
-            << "name" << QStringList{"first 0 0", "next 1 0", "next 2 0", "next 3 0", "next 4 0", "next 5 0"};
+            << "name"
+            << QStringList{"first 0 0", "next 1 0", "next 2 0", "next 3 0", "next 4 0", "next 5 0"};
+        // clang-format on
     }
     void walkCalls()
     {
@@ -385,8 +426,9 @@ private slots:
         QVERIFY(mapdb::writeSnmpcIni(dir.path(), test::SamplePassword));
         const QString out = dir.filePath(QStringLiteral("out.txt"));
         QCOMPARE(exportNodes(*parseCommandLine({out, keywords}), db), 0);
-        const QStringList expected = QStringList{"settingsFileName snmpc.ini", "logOn 127.0.0.1 Remote Poller",
-                                                 "open 11 1", "beginWalk 22"}
+        const QStringList expected = QStringList{"settingsFileName snmpc.ini",
+                                                 "logOn 127.0.0.1 Remote Poller", "open 11 1",
+                                                 "beginWalk 22"}
                                      + walk + QStringList{"endWalk 22", "logOff 11"};
         QCOMPARE(db.calls, expected);
         QVERIFY(!db.loggedOn());
@@ -396,13 +438,15 @@ private slots:
     // Each row: what fails; no file is written, the status says why and the log-on is ended.
     void failures_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("refuseLogOn");
         QTest::addColumn<bool>("refuseOpen");
         QTest::addColumn<QString>("output");  // relative to a temporary folder
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("calls"); // after settingsFileName and logOn
         QTest::newRow("log-on refused") << true << false << "Kelvo.tmp" << 1 << QStringList{};
-        QTest::newRow("database not opened") << false << true << "Kelvo.tmp" << 2 << QStringList{"open 11 1", "logOff 11"};
+        QTest::newRow("database not opened")
+            << false << true << "Kelvo.tmp" << 2 << QStringList{"open 11 1", "logOff 11"};
         QTest::newRow("folder missing") << false << false << "missing/Kelvo.tmp" << 3
                                         << QStringList{"open 11 1", "logOff 11"};
         QTest::newRow("folder is a file") << false << false << "file/Kelvo.tmp" << 3
@@ -411,6 +455,7 @@ private slots:
                                             << QStringList{"open 11 1", "beginWalk 22", "first 7348225 1",
                                                            "next 2 7348225", "next 3 7348225", "next 5 7348225",
                                                            "endWalk 22", "logOff 11"};
+        // clang-format on
     }
     void failures()
     {
@@ -424,7 +469,8 @@ private slots:
         QFile file(dir.filePath(QStringLiteral("file")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         FakeMapDatabase db;
         db.content = test::sampleMap();
@@ -436,8 +482,10 @@ private slots:
         QCOMPARE(exportNodes(*parseCommandLine(arguments), db), status);
         QCOMPARE(db.calls.mid(2), calls);
         QVERIFY(!db.loggedOn());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 before);
+        QVERIFY(QDir(dir.filePath(QStringLiteral("folder")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void mapFileFailures_data()
@@ -459,16 +507,19 @@ private slots:
         if (breakMap) {
             // A map file whose tables the export does not know.
             {
-                QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+                QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                             QStringLiteral("raw"));
                 raw.setDatabaseName(site.mapFile());
                 QVERIFY(raw.open());
-                QVERIFY(QSqlQuery(raw).exec(QStringLiteral("UPDATE MapInfo SET Value = '9' WHERE Key = 'Version'")));
+                QVERIFY(QSqlQuery(raw).exec(
+                    QStringLiteral("UPDATE MapInfo SET Value = '9' WHERE Key = 'Version'")));
                 raw.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("raw"));
         }
         QCOMPARE(runOverMapFile(site, words(ServiceLine)), status);
-        QVERIFY(QDir(site.workDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(
+            QDir(site.workDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 };
 

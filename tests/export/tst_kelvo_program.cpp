@@ -57,8 +57,10 @@ int fileMode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-const QStringList ServiceArguments = QString::fromLatin1(
-    "Kelvo.tmp comma name address status icon ident group setcomm getcomm user1 user2").split(QLatin1Char(' '));
+const QStringList ServiceArguments =
+    QString::fromLatin1(
+        "Kelvo.tmp comma name address status icon ident group setcomm getcomm user1 user2")
+        .split(QLatin1Char(' '));
 
 } // namespace
 
@@ -73,16 +75,20 @@ private slots:
 
     void golden_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("fixture");
-        QTest::newRow("service command line") << ServiceArguments << "Kelvo.tmp" << "service-comma.txt";
+        QTest::newRow("service command line")
+            << ServiceArguments << "Kelvo.tmp" << "service-comma.txt";
         QTest::newRow("service command line as one text")
-            << QStringList{ServiceArguments.join(QLatin1Char(' '))} << "Kelvo.tmp" << "service-comma.txt";
+            << QStringList{ServiceArguments.join(QLatin1Char(' '))} << "Kelvo.tmp"
+            << "service-comma.txt";
         QTest::newRow("tab separator")
             << QString::fromLatin1("nodes.txt name type parent description hasip hassnmp ident macaddr objectid "
                                    "pollint hassmtp user3").split(QLatin1Char(' '))
             << "nodes.txt" << "tab-fields.txt";
+        // clang-format on
     }
     void golden()
     {
@@ -96,7 +102,8 @@ private slots:
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(r.err, QByteArray());
         const QString path = site.workDir() + QLatin1Char('/') + output;
-        QCOMPARE(readFile(path), readFile(QStringLiteral(TAVREL_FIXTURES_DIR "/export/") + fixture));
+        QCOMPARE(readFile(path),
+                 readFile(QStringLiteral(TAVREL_FIXTURES_DIR "/export/") + fixture));
         QCOMPARE(fileMode(path), 0600);
         QCOMPARE(QDir(site.workDir()).entryList(QDir::Files | QDir::Hidden), QStringList{output});
     }
@@ -109,25 +116,33 @@ private slots:
         QCOMPARE(r.exitCode, 255);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(r.err, kelvo::usageText() + '\n');
-        QVERIFY(r.err.startsWith("Kelvo ver 1.0\n\nNeed parameters to function:\n ./Kelvo filename.txt comma name"));
-        QVERIFY(QDir(site.workDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(r.err.startsWith(
+            "Kelvo ver 1.0\n\nNeed parameters to function:\n ./Kelvo filename.txt comma name"));
+        QVERIFY(
+            QDir(site.workDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     // Each row: what is wrong; the program ends with the status, writes no file and says nothing
     // (so the password never shows).
     void failures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("iniPassword");
         QTest::addColumn<bool>("withWinIni");
         QTest::addColumn<QString>("mapChange");
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("status");
         const QString pw = test::SamplePassword;
-        QTest::newRow("log-on refused: wrong password") << "Wrong-Secret-42" << true << "" << "Kelvo.tmp" << 1;
-        QTest::newRow("log-on refused: SNMPc's folder unknown") << pw << false << "" << "Kelvo.tmp" << 1;
-        QTest::newRow("database not opened") << pw << true << "DROP TABLE MapAttribute" << "Kelvo.tmp" << 2;
-        QTest::newRow("output folder not writable") << pw << true << "" << "snmpc.lnk/Kelvo.tmp" << 3;
+        QTest::newRow("log-on refused: wrong password")
+            << "Wrong-Secret-42" << true << "" << "Kelvo.tmp" << 1;
+        QTest::newRow("log-on refused: SNMPc's folder unknown")
+            << pw << false << "" << "Kelvo.tmp" << 1;
+        QTest::newRow("database not opened")
+            << pw << true << "DROP TABLE MapAttribute" << "Kelvo.tmp" << 2;
+        QTest::newRow("output folder not writable")
+            << pw << true << "" << "snmpc.lnk/Kelvo.tmp" << 3;
         QTest::newRow("output folder missing") << pw << true << "" << "gone/Kelvo.tmp" << 3;
+        // clang-format on
     }
     void failures()
     {
@@ -142,7 +157,8 @@ private slots:
             QVERIFY(QFile::remove(site.windowsDir() + QStringLiteral("/win.ini")));
         if (!mapChange.isEmpty()) {
             {
-                QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+                QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                             QStringLiteral("raw"));
                 raw.setDatabaseName(site.mapFile());
                 QVERIFY(raw.open());
                 QVERIFY(QSqlQuery(raw).exec(mapChange));
@@ -161,8 +177,9 @@ private slots:
         QCOMPARE(r.exitCode, status);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(r.err, QByteArray());
-        QCOMPARE(QDir(site.workDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("snmpc.lnk")});
+        QCOMPARE(
+            QDir(site.workDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("snmpc.lnk")});
     }
 };
 

@@ -42,7 +42,10 @@ struct ConsoleFixture {
     ~ConsoleFixture() { panes.destroyAll(); }
 
     // The fixture's database (whatever the state points at).
-    db::Connection db() const { return db::Connection(home.filePath(QStringLiteral("Tavrel.mdb"))); }
+    db::Connection db() const
+    {
+        return db::Connection(home.filePath(QStringLiteral("Tavrel.mdb")));
+    }
 
     // Shows the pane whose first form is `form` as the pane dispatch does, without the bar:
     // its window shown, gPaneForm set, the edit state off, then its loader.
@@ -61,7 +64,8 @@ struct ConsoleFixture {
     }
 
     // A widget of the pane by its object name (control names are the console's own).
-    template <class T = QWidget> T *control(const QString &form, const QString &name)
+    template<class T = QWidget>
+    T *control(const QString &form, const QString &name)
     {
         console::Pane *pane = panes.pane(form);
         if (!pane)

@@ -48,7 +48,10 @@ public:
     }
     void setEnv(const QString &name, const QString &value) { m_extraEnv.insert(name, value); }
 
-    QList<EventLogEntry> events() const { return readEventLogFile(path(QStringLiteral("events.log"))); }
+    QList<EventLogEntry> events() const
+    {
+        return readEventLogFile(path(QStringLiteral("events.log")));
+    }
     QStringList eventTexts(int id) const
     {
         QStringList out;

@@ -157,7 +157,8 @@ bool NetSnmpDaemon::startDaemon(const QString &program, const QStringList &confi
     m_proc = std::make_unique<QProcess>();
     m_proc->setProcessEnvironment(netSnmpEnvironment(m_dir.path()));
     m_proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"), conf,
+    QStringList args{QStringLiteral("-f"),  QStringLiteral("-C"),
+                     QStringLiteral("-c"),  conf,
                      QStringLiteral("-Lf"), logPath()};
     args += extraArgs;
     args << QStringLiteral("udp:127.0.0.1:%1").arg(m_port);
@@ -174,12 +175,12 @@ bool Snmpd::waitReady(const QString &community, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired() && isRunning()) {
-        const ToolResult r = runNetSnmpTool(
-            QStringLiteral("snmpget"),
-            {QStringLiteral("-v2c"), QStringLiteral("-c"), community, QStringLiteral("-t"),
-             QStringLiteral("0.3"), QStringLiteral("-r"), QStringLiteral("0"), address(),
-             QStringLiteral("1.3.6.1.2.1.1.3.0")},
-            5000);
+        const ToolResult r = runNetSnmpTool(QStringLiteral("snmpget"),
+                                            {QStringLiteral("-v2c"), QStringLiteral("-c"),
+                                             community, QStringLiteral("-t"), QStringLiteral("0.3"),
+                                             QStringLiteral("-r"), QStringLiteral("0"), address(),
+                                             QStringLiteral("1.3.6.1.2.1.1.3.0")},
+                                            5000);
         if (r.finished && r.exitCode == 0)
             return true;
         QThread::msleep(100);

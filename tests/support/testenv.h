@@ -21,7 +21,7 @@ QString programPath(const QString &name);
 QProcessEnvironment netSnmpEnvironment(const QString &stateDir);
 
 struct ToolResult {
-    bool finished = false;   // false: the tool did not end within the limit and was killed
+    bool finished = false; // false: the tool did not end within the limit and was killed
     int exitCode = -1;
     QString out;
     QString err;

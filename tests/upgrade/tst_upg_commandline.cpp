@@ -19,6 +19,7 @@ class tst_upg_commandline : public QObject {
 private slots:
     void parse_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<UpgCommand::Kind>("kind");
         QTest::addColumn<QString>("value"); // folder or product code

@@ -82,6 +82,7 @@ class tst_upg_flows : public QObject {
 private slots:
     void runs_data()
     {
+        // clang-format off
         QTest::addColumn<RunKind>("kind");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<ServiceState>("state");
@@ -177,6 +178,7 @@ private slots:
                     "box Error when install the service\r\n\r\n"
                     "Exit now, and try to run TavrelUpg from a terminal.")})
             << installOnly;
+        // clang-format on
     }
     void runs()
     {

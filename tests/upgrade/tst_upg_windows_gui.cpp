@@ -78,6 +78,7 @@ class tst_upg_windows_gui : public QObject {
 private slots:
     void uninstall_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("installed");
         QTest::addColumn<ServiceState>("state");
         QTest::addColumn<QString>("failCall");
@@ -113,6 +114,7 @@ private slots:
                                       "box Error when running tavrel-uninstall.\r\n\r\n"
                                       "Try to remove Tavrel with the system's package manager.")}
             << true;
+        // clang-format on
     }
     void uninstall()
     {
@@ -154,6 +156,7 @@ private slots:
 
     void folder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("version"); // empty: no database
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<frmTavrelUpg::Next>("next");
@@ -284,6 +287,7 @@ private slots:
     // The button stays disabled while the run works and reads "Exit" after a failure.
     void buttonDuringAndAfterARun_data()
     {
+        // clang-format off
         QTest::addColumn<RunKind>("kind");
         QTest::addColumn<QString>("failCall");
         QTest::addColumn<QString>("title");
@@ -296,6 +300,7 @@ private slots:
             << RunKind::NewInstall << QString() << "Service Installation" << 6 << "&Done" << 6;
         QTest::newRow("failed installation") << RunKind::NewInstall << QStringLiteral("start")
                                              << "Service Installation" << 6 << "Exit" << 5;
+        // clang-format on
     }
     void buttonDuringAndAfterARun()
     {

@@ -20,8 +20,8 @@ int main(int argc, char *argv[])
     }
     const QString path = args.first();
     try {
-        tavrel::db::createDatabase(path, force ? tavrel::db::Overwrite::Yes
-                                               : tavrel::db::Overwrite::No);
+        tavrel::db::createDatabase(path,
+                                   force ? tavrel::db::Overwrite::Yes : tavrel::db::Overwrite::No);
     } catch (const tavrel::Error &e) {
         std::fprintf(stderr, "tavrel-newdb: %s\n", e.what());
         return 1;

@@ -79,6 +79,7 @@ void TestDbAccess::init()
 
 void TestDbAccess::errors_data()
 {
+    // clang-format off
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("mentions");
@@ -169,6 +170,7 @@ void TestDbAccess::errors_data()
     QTest::newRow("SQL outside the layer")
         << Action([](Connection &db) { db.exec(QStringLiteral("SELEC 1")); }) << err::Failed
         << "Tavrel.mdb";
+    // clang-format on
 }
 
 void TestDbAccess::errors()
@@ -202,7 +204,9 @@ void TestDbAccess::openFailures()
                  qPrintable(description));
     }
     QCOMPARE(errorOf([&] { Connection db(m_dir->path()); }), err::Failed);
-    QVERIFY(!QSqlDatabase::connectionNames().join(QLatin1Char(' ')).contains(QLatin1String("tavrel-db")));
+    QVERIFY(!QSqlDatabase::connectionNames()
+                 .join(QLatin1Char(' '))
+                 .contains(QLatin1String("tavrel-db")));
 }
 
 void TestDbAccess::nullAndEmpty()
@@ -227,6 +231,7 @@ void TestDbAccess::nullAndEmpty()
 
 void TestDbAccess::numbersAndFlags_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored"); // an SQL literal
     QTest::addColumn<int>("asLong");     // or the error number, when `error` is set
     QTest::addColumn<int>("asInteger");
@@ -250,6 +255,7 @@ void TestDbAccess::numbersAndFlags_data()
                                 << err::TypeMismatch << err::TypeMismatch;
     QTest::newRow("other text") << "'abc'" << 0 << 0 << false << err::TypeMismatch
                                 << err::TypeMismatch << err::TypeMismatch;
+    // clang-format on
 }
 
 void TestDbAccess::numbersAndFlags()
@@ -280,6 +286,7 @@ void TestDbAccess::numbersAndFlags()
 
 void TestDbAccess::writeChecks_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("column"); // of Poll_Table
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("error");
@@ -316,6 +323,7 @@ void TestDbAccess::writeChecks_data()
     QTest::newRow("other text into Yes/No") << "Enabled" << QVariant("yes") << err::TypeMismatch
                                             << none;
     QTest::newRow("NULL") << "Interval" << none << 0 << none;
+    // clang-format on
 }
 
 // Values suit their columns on every write, as the file format has it.
@@ -328,8 +336,8 @@ void TestDbAccess::writeChecks()
     const QString table = QStringLiteral("Poll_Table");
     Connection db(m_path);
     QCOMPARE(errorOf([&] {
-                 db.insertRow(table, {{QStringLiteral("TestName"), QStringLiteral("t")},
-                                      {column, value}});
+                 db.insertRow(table,
+                              {{QStringLiteral("TestName"), QStringLiteral("t")}, {column, value}});
              }),
              error);
     const qint64 id = db.insertRow(table, {{QStringLiteral("TestName"), QStringLiteral("u")}});
@@ -373,7 +381,9 @@ void TestDbAccess::readOnlyRefusesWrites()
                      ro.updateRow(General, id, {{QStringLiteral("Version"), QStringLiteral("9")}});
                  }),
                  err::ReadOnly);
-        QCOMPARE(errorOf([&] { ro.insertRow(Single, newRowDefaults(Single, QStringLiteral("x"))); }), err::ReadOnly);
+        QCOMPARE(errorOf(
+                     [&] { ro.insertRow(Single, newRowDefaults(Single, QStringLiteral("x"))); }),
+                 err::ReadOnly);
         QCOMPARE(errorOf([&] { ro.removeRow(General, id); }), err::ReadOnly);
         // The engine itself refuses, not only this layer.
         QCOMPARE(errorOf([&] {

@@ -106,7 +106,8 @@ void TestDbCreate::modeIsPrivate()
     createDatabase(path);
     {
         Connection db(path); // a journal made while it is open takes the file's mode
-        db.updateFirstRow(QStringLiteral("Settings_General"), {{QStringLiteral("DebugMode"), true}});
+        db.updateFirstRow(QStringLiteral("Settings_General"),
+                          {{QStringLiteral("DebugMode"), true}});
         const QString wal = path + QLatin1String("-wal");
         QVERIFY(QFile::exists(wal));
         QCOMPARE(fileMode(wal) & 0137, mode_t(0));
@@ -201,7 +202,8 @@ void TestDbCreate::programRefusesToReplace()
     QCOMPARE(newdb({path}).exitCode, 0);
     {
         Connection db(path);
-        db.insertRow(QStringLiteral("Poll_Single"), {{QStringLiteral("TestName"), QStringLiteral("mine")}});
+        db.insertRow(QStringLiteral("Poll_Single"),
+                     {{QStringLiteral("TestName"), QStringLiteral("mine")}});
     }
     const QByteArray before = contents(path);
 

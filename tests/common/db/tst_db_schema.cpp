@@ -35,8 +35,8 @@ QString fileTest(const char *path, const char *own)
     return QStringLiteral("TestName:T50 Enabled:B NodeIpAddress:T15 MonitoringTimeMon:L "
                           "MonitoringTimeTue:L MonitoringTimeWed:L MonitoringTimeThu:L "
                           "MonitoringTimeFri:L MonitoringTimeSat:L MonitoringTimeSun:L ")
-        + QLatin1String(path) + QStringLiteral(":T150 PollInterval:T50 ") + QLatin1String(own)
-        + QStringLiteral(" TrapMethod:T25 TrapSeverity:I TrapMessage:T200");
+           + QLatin1String(path) + QStringLiteral(":T150 PollInterval:T50 ") + QLatin1String(own)
+           + QStringLiteral(" TrapMethod:T25 TrapSeverity:I TrapMessage:T200");
 }
 
 struct Expected {
@@ -108,10 +108,14 @@ QList<ExpectedColumn> parse(const QString &columns)
 const char *typeName(ColumnType t)
 {
     switch (t) {
-    case ColumnType::Text: return "Text";
-    case ColumnType::Long: return "Long";
-    case ColumnType::Integer: return "Integer";
-    case ColumnType::YesNo: return "YesNo";
+    case ColumnType::Text:
+        return "Text";
+    case ColumnType::Long:
+        return "Long";
+    case ColumnType::Integer:
+        return "Integer";
+    case ColumnType::YesNo:
+        return "YesNo";
     }
     return "?";
 }
@@ -202,8 +206,8 @@ void TestDbSchema::tableColumns()
     QSqlQuery q(db.database());
     QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table))));
     for (int i = 0; q.next(); ++i) {
-        const QString want =
-            expected.at(i).type == ColumnType::Text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
+        const QString want = expected.at(i).type == ColumnType::Text ? QStringLiteral("TEXT")
+                                                                     : QStringLiteral("INTEGER");
         QCOMPARE(q.value(2).toString(), want);
         QVERIFY2(q.value(3).toInt() == 0, "no column is declared NOT NULL");
         QVERIFY2(q.value(4).isNull(), "no column has a default value");
@@ -214,6 +218,7 @@ void TestDbSchema::tableColumns()
 // Plain text columns must hold the longest value the programs put there.
 void TestDbSchema::plainTextWidths_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
@@ -230,7 +235,8 @@ void TestDbSchema::plainTextWidths_data()
                           "Port=65535");
     QTest::newRow("date format") << "Settings_General" << "DateFormat" << "YYYY-MM-DD";
     QTest::newRow("version") << "Settings_General" << "Version" << "10.00";
-    QTest::newRow("MIB object name") << "Poll_Single" << "ObjName7" << QString(50, QLatin1Char('x'));
+    QTest::newRow("MIB object name")
+        << "Poll_Single" << "ObjName7" << QString(50, QLatin1Char('x'));
     QTest::newRow("MIB OID") << "Poll_Table_Temp" << "Oid1" << QString(50, QLatin1Char('1'));
     QTest::newRow("long OID") << "Poll_Table" << "Oid7" << oid;
     QTest::newRow("operator") << "Poll_Single" << "OkExp5" << ">%<";
@@ -240,6 +246,7 @@ void TestDbSchema::plainTextWidths_data()
     QTest::newRow("severity text") << "Down_Severity" << "SeverityText" << "Critical";
     QTest::newRow("expression id") << "Ok_Exp_Comp" << "ExpID" << "<%>";
     QTest::newRow("count id") << "Ok_Count" << "CountID" << ">9";
+    // clang-format on
 }
 
 void TestDbSchema::plainTextWidths()

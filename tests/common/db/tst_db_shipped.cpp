@@ -54,14 +54,16 @@ const QString SnmpCommon = QStringLiteral(
     "Oid6=<empty>;Oid7=<empty>;Syntax1=3;Syntax2=3;Syntax3=3;Syntax4=3;Syntax5=3;Syntax6=3;"
     "Syntax7=3;OkExp1==;OkExp2==;OkExp3==;OkExp4==;OkExp5==;");
 const QString SingleVals = QStringLiteral("OkVal1=*;OkVal2=*;OkVal3=*;OkVal4=*;OkVal5=*;");
-const QString TableVals = QStringLiteral("OkVal1=*;OkVal2=*;OkVal3=*;OkVal4=<empty>;OkVal5=<empty>;");
-const QString SnmpTail = QStringLiteral("ComputeExp=+;ComputeOkExp==;ComputeOkVal=<empty>;Comments=<empty>");
+const QString TableVals = QStringLiteral(
+    "OkVal1=*;OkVal2=*;OkVal3=*;OkVal4=<empty>;OkVal5=<empty>;");
+const QString SnmpTail = QStringLiteral(
+    "ComputeExp=+;ComputeOkExp==;ComputeOkVal=<empty>;Comments=<empty>");
 const QString FileHead = QStringLiteral(
     "TestName=T1;Enabled=1;NodeIpAddress=0.0.0.0;MonitoringTimeMon=262080;"
     "MonitoringTimeTue=262080;MonitoringTimeWed=262080;MonitoringTimeThu=262080;"
     "MonitoringTimeFri=262080;MonitoringTimeSat=0;MonitoringTimeSun=0;");
-const QString FileTail =
-    QStringLiteral(";TrapMethod=alarmNew/alarmCleared;TrapSeverity=1;TrapMessage=<empty>");
+const QString FileTail = QStringLiteral(
+    ";TrapMethod=alarmNew/alarmCleared;TrapSeverity=1;TrapMessage=<empty>");
 
 } // namespace
 
@@ -96,6 +98,7 @@ void TestDbShipped::initTestCase()
 
 void TestDbShipped::oneRowTables_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("expected");
     QTest::newRow("Settings_General")
@@ -114,6 +117,7 @@ void TestDbShipped::oneRowTables_data()
     QTest::newRow("Event_Filter")
         << "Event_Filter"
         << "TypeError=1;TypeWarning=1;TypeInformation=0;TypeSuccessAudit=0;TypeFailureAudit=0";
+    // clang-format on
 }
 
 void TestDbShipped::oneRowTables()
@@ -145,7 +149,8 @@ void TestDbShipped::lookups()
     Connection db(m_path, Connection::Mode::ReadOnly);
     QCOMPARE(column(db.readTable(QStringLiteral("Ok_Exp_Comp")), "ExpID"),
              QStringList({"=", "!=", "<", ">", "<=", ">=", "<n>", ">n<", "<%>", ">%<"}));
-    QCOMPARE(column(db.readTable(QStringLiteral("Ok_Exp_Inst")), "ExpID"), QStringList({"=", "!="}));
+    QCOMPARE(column(db.readTable(QStringLiteral("Ok_Exp_Inst")), "ExpID"),
+             QStringList({"=", "!="}));
     QCOMPARE(column(db.readTable(QStringLiteral("Exp_Calc")), "ExpID"),
              QStringList({"+", "-", "*", "/"}));
 
@@ -204,7 +209,8 @@ void TestDbShipped::templates()
             QCOMPARE(r.text(QStringLiteral("Oid") + n).isEmpty(), none);
             if (!none) {
                 ++used;
-                QVERIFY2(mib2.match(r.text(QStringLiteral("Oid") + n)).hasMatch(), qPrintable(name));
+                QVERIFY2(mib2.match(r.text(QStringLiteral("Oid") + n)).hasMatch(),
+                         qPrintable(name));
             }
             const int syntax = r.toInteger(QStringLiteral("Syntax") + n);
             QVERIFY(syntax >= 1 && syntax <= 7);
@@ -226,6 +232,7 @@ void TestDbShipped::templates()
 
 void TestDbShipped::newRows_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("expected"); // every column, in order
     const QString hits = QStringLiteral(";OkCount4=n/a;OkCount5=n/a");
@@ -259,6 +266,7 @@ void TestDbShipped::newRows_data()
     QTest::newRow("Poll_Folder_Files")
         << "Poll_Folder_Files"
         << file("FolderPath", "ShouldBe=<;NumFiles=10;SubFolders=0;FileFilter=*");
+    // clang-format on
 }
 
 // The defaults name every column in order, and stored and read back they give the new test.

@@ -22,8 +22,8 @@ class TestWidgets : public QObject {
     Q_OBJECT
 private:
     // Acts on the box once it is up: presses the button with `text`, or Escape when empty.
-    void whenBoxShows(const QString &press, QString *seenText = nullptr, QString *seenTitle = nullptr,
-                      int *labelFormat = nullptr)
+    void whenBoxShows(const QString &press, QString *seenText = nullptr,
+                      QString *seenTitle = nullptr, int *labelFormat = nullptr)
     {
         QTimer::singleShot(0, this, [=] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -51,6 +51,7 @@ private:
 private slots:
     void answers_data()
     {
+        // clang-format off
         QTest::addColumn<MsgButtons>("buttons");
         QTest::addColumn<QString>("press");
         QTest::addColumn<MsgAnswer>("answer");
@@ -62,7 +63,9 @@ private slots:
         QTest::newRow("retry") << MsgButtons::RetryCancel << "Retry" << MsgAnswer::Retry;
         QTest::newRow("retry/cancel escaped") << MsgButtons::RetryCancel << "" << MsgAnswer::Cancel;
         QTest::newRow("ignore") << MsgButtons::AbortRetryIgnore << "Ignore" << MsgAnswer::Ignore;
-        QTest::newRow("yes/no/cancel escaped") << MsgButtons::YesNoCancel << "" << MsgAnswer::Cancel;
+        QTest::newRow("yes/no/cancel escaped")
+            << MsgButtons::YesNoCancel << "" << MsgAnswer::Cancel;
+        // clang-format on
     }
     void answers()
     {
@@ -94,7 +97,8 @@ private slots:
         fake.answerNext(MsgAnswer::No);
         QCOMPARE(fake.show("T", "first", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
         // Unscripted: the default button.
-        QCOMPARE(fake.show(MessageBoxRequest{"T", "second", MsgIcon::Question, MsgButtons::YesNo, 1}),
+        QCOMPARE(fake.show(
+                     MessageBoxRequest{"T", "second", MsgIcon::Question, MsgButtons::YesNo, 1}),
                  MsgAnswer::No);
         QCOMPARE(fake.show("T", "third", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::Yes);
         QCOMPARE(fake.texts(), QStringList({"first", "second", "third"}));
@@ -111,9 +115,11 @@ private slots:
 
     void webAddresses_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("opened"); // empty: refused
-        QTest::newRow("https") << "https://www.example.com/tavrel" << "https://www.example.com/tavrel";
+        QTest::newRow("https")
+            << "https://www.example.com/tavrel" << "https://www.example.com/tavrel";
         QTest::newRow("http with blanks") << "  http://example.com  " << "http://example.com";
         QTest::newRow("upper-case scheme") << "HTTPS://example.com/" << "https://example.com/";
         QTest::newRow("no scheme") << "www.example.com" << "";
@@ -123,6 +129,7 @@ private slots:
         QTest::newRow("other scheme") << "smb://server/share" << "";
         QTest::newRow("no host") << "http:///path" << "";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void webAddresses()
     {

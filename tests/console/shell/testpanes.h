@@ -23,9 +23,9 @@ namespace tavrel::test {
 
 struct PaneLog {
     QStringList entries;
-    QStringList failCommit;   // forms whose commit throws a lock error
-    QStringList failLoad;     // forms whose loader throws
-    QStringList noRecords;    // forms whose list is empty
+    QStringList failCommit; // forms whose commit throws a lock error
+    QStringList failLoad;   // forms whose loader throws
+    QStringList noRecords;  // forms whose list is empty
     QStringList take()
     {
         QStringList out = entries;
@@ -84,8 +84,8 @@ inline void registerRecordingPanes(console::PaneRegistry &panes, PaneLog &log,
 class AgentPane final : public QWidget, public console::EditorPane {
 public:
     explicit AgentPane(console::ConsoleContext &ctx)
-        : editor(ctx, QStringLiteral("frmSettingsSnmpAgent"),
-                 QStringLiteral("Settings_SNMP_Agent"), console::RecordEditor::Kind::SingleRow)
+        : editor(ctx, QStringLiteral("frmSettingsSnmpAgent"), QStringLiteral("Settings_SNMP_Agent"),
+                 console::RecordEditor::Kind::SingleRow)
     {
         setObjectName(QStringLiteral("frmSettingsSnmpAgent"));
         txtGetCommunity->setObjectName(QStringLiteral("txtGetCommunity"));

@@ -26,8 +26,8 @@ namespace {
 
 const QString CommandOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.3.0");
 const QString ErrorCountOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.1.0");
-const QString ErrorText = QStringLiteral("Error: See the system log (journalctl -t Tavrel) for info.");
-
+const QString ErrorText = QStringLiteral(
+    "Error: See the system log (journalctl -t Tavrel) for info.");
 
 struct Setup {
     ServiceProgram srv;
@@ -58,14 +58,16 @@ struct Setup {
 
     ToolResult snmp(const QString &tool, const QString &community, const QStringList &args)
     {
-        return runNetSnmpToolWithEvents(tool, QStringList{"-v1", "-c", community, "-t", "1", "-r", "0",
-                                                          QStringLiteral("127.0.0.1:%1").arg(agentPort)}
-                                                  + args);
+        return runNetSnmpToolWithEvents(tool,
+                                        QStringList{"-v1", "-c", community, "-t", "1", "-r", "0",
+                                                    QStringLiteral("127.0.0.1:%1").arg(agentPort)}
+                                            + args);
     }
 };
 
 // Runs events until `done` (bounded).
-template <class F> bool waitFor(F done, int timeoutMs = 5000)
+template<class F>
+bool waitFor(F done, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -117,7 +119,8 @@ private slots:
         QCOMPARE(s.w->panelText(1), QString(LinkFailedText));
         // Commands are refused now.
         s.w->mnuFileRestartPoll_Click();
-        QCOMPARE(s.f.messageBoxes.lastText(), QString("Communication with Tavrel Service is broken."));
+        QCOMPARE(s.f.messageBoxes.lastText(),
+                 QString("Communication with Tavrel Service is broken."));
     }
 
     void clearErrorInfoResetsTheErrorCount()
@@ -148,12 +151,20 @@ private slots:
         // The service's own agent is the one node; one test polls its up-time.
         QFile nodes(s.srv.path("Kelvo.txt"));
         QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(QStringLiteral("self;127.0.0.1.%1;self.bmp;%2;public;2;1\r\n").arg(s.agentPort).arg(s.getComm).toUtf8());
+        nodes.write(QStringLiteral("self;127.0.0.1.%1;self.bmp;%2;public;2;1\r\n")
+                        .arg(s.agentPort)
+                        .arg(s.getComm)
+                        .toUtf8());
         nodes.close();
         db::ColumnValues row = db::newRowDefaults("Poll_Single", "Up");
-        const db::ColumnValues changes = {{"Enabled", true}, {"Icon", "self.bmp"}, {"Interval", 60},
-                                          {"ObjName1", "sysUpTime"}, {"Oid1", "1.3.6.1.2.1.1.3"},
-                                          {"Syntax1", 1}, {"OkExp1", ">="}, {"OkVal1", "0"}};
+        const db::ColumnValues changes = {{"Enabled", true},
+                                          {"Icon", "self.bmp"},
+                                          {"Interval", 60},
+                                          {"ObjName1", "sysUpTime"},
+                                          {"Oid1", "1.3.6.1.2.1.1.3"},
+                                          {"Syntax1", 1},
+                                          {"OkExp1", ">="},
+                                          {"OkVal1", "0"}};
         for (const db::ColumnValue &c : changes)
             for (db::ColumnValue &cv : row)
                 if (cv.column == c.column)
@@ -179,7 +190,8 @@ private slots:
             d->findChild<QPushButton *>("cmdOK")->click();
         });
         s.w->mnuFileRestartPoll_Click();
-        QCOMPARE(s.f.messageBoxes.texts(), QStringList({"Polling will be restarted within 1 minute."}));
+        QCOMPARE(s.f.messageBoxes.texts(),
+                 QStringList({"Polling will be restarted within 1 minute."}));
         QVERIFY(waitFor([&] { return QFile::exists(pollList); }, 40000));
         QFile f(pollList);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -195,11 +207,14 @@ private slots:
         s.w->timer1_Timer();
         QVERIFY(waitFor([&] { return s.w->panelText(1) == "Tavrel Service is running."; }));
         QTimer::singleShot(0, s.w.get(), [] {
-            qobject_cast<QDialog *>(QApplication::activeModalWidget())->findChild<QPushButton *>("cmdOK")->click();
+            qobject_cast<QDialog *>(QApplication::activeModalWidget())
+                ->findChild<QPushButton *>("cmdOK")
+                ->click();
         });
         s.w->mnuFileRestartPoll_Click();
         // The agent drops a request with another community: no answer, no confirmation.
-        QCOMPARE(s.f.messageBoxes.texts(), QStringList({"The Tavrel Service did not answer the command."}));
+        QCOMPARE(s.f.messageBoxes.texts(),
+                 QStringList({"The Tavrel Service did not answer the command."}));
     }
 
     void forgedAnswerFromAnotherPort()

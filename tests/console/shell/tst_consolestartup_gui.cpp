@@ -34,8 +34,10 @@ struct Startup {
     {
         registerRecordingPanes(f.panes, log);
         agent.bind(QHostAddress::LocalHost, 0);
-        f.db().updateFirstRow("Settings_SNMP_Agent", {{"UdpPort", agent.localPort()}, {"GetComm", "gx"}});
-        f.db().updateFirstRow("Settings_General", {{"SnmpcMapDbSync", false}, {"StartupMessage", false}});
+        f.db().updateFirstRow("Settings_SNMP_Agent",
+                              {{"UdpPort", agent.localPort()}, {"GetComm", "gx"}});
+        f.db().updateFirstRow("Settings_General",
+                              {{"SnmpcMapDbSync", false}, {"StartupMessage", false}});
         // What start-up sets must come from it, not from the fixture.
         f.state = ConsoleState();
         w = std::make_unique<MainWindow>(f.context);
@@ -111,13 +113,16 @@ private slots:
 
     void snmpcFolder_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("withIni");
         QTest::addColumn<QString>("answer"); // "<close>": closed by its close box
         QTest::addColumn<int>("prompts");
         QTest::addColumn<QString>("stored");
         QTest::newRow("stored folder holds snmpc.ini") << true << "" << 0 << "$S";
-        QTest::newRow("no snmpc.ini: the answer is stored") << false << "/opt/snmpc" << 1 << "/opt/snmpc";
+        QTest::newRow("no snmpc.ini: the answer is stored")
+            << false << "/opt/snmpc" << 1 << "/opt/snmpc";
         QTest::newRow("no snmpc.ini: Cancel stores the empty text") << false << "" << 1 << "";
+        // clang-format on
     }
     void snmpcFolder()
     {
@@ -132,7 +137,8 @@ private slots:
         }
         const QByteArray windir = qgetenv("WINDIR");
         qputenv("WINDIR", t.f.home.filePath("no-windows").toUtf8());
-        t.f.db().updateFirstRow("Settings_General", {{"SnmpcMapDbSync", true}, {"SnmpcDir", snmpc}});
+        t.f.db().updateFirstRow("Settings_General",
+                                {{"SnmpcMapDbSync", true}, {"SnmpcDir", snmpc}});
         t.promptAnswer = answer;
         QCOMPARE(t.run(), ConsoleStartup::Result::Started);
         qputenv("WINDIR", windir);
@@ -145,6 +151,7 @@ private slots:
 
     void failureOnNull_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("sync");
@@ -153,6 +160,7 @@ private slots:
         QTest::newRow("SnmpcDir with sync") << "Settings_General" << "SnmpcDir" << true;
         for (const char *c : {"IpAddress", "UdpPort", "GetComm", "SetComm"})
             QTest::newRow(c) << "Settings_SNMP_Agent" << c << false;
+        // clang-format on
     }
     void failureOnNull()
     {
@@ -192,7 +200,8 @@ private slots:
         t.s->rightsOf = [](const QString &) { return Rights{false, true}; };
         QCOMPARE(t.run(), ConsoleStartup::Result::AlreadyRunning);
         QCOMPARE(t.f.messageBoxes.count(), 2);
-        QVERIFY(t.f.messageBoxes.texts()[0].startsWith("The Tavrel Console should be started with the rights it needs."));
+        QVERIFY(t.f.messageBoxes.texts()[0].startsWith(
+            "The Tavrel Console should be started with the rights it needs."));
         QCOMPARE(t.f.messageBoxes.shown[0].request.icon, widgets::MsgIcon::Exclamation);
         QCOMPARE(t.f.messageBoxes.texts()[1], QString("Tavrel is already running."));
         QCOMPARE(t.f.messageBoxes.shown[1].request.icon, widgets::MsgIcon::Information);
@@ -220,6 +229,7 @@ private slots:
 
     void rightsWarning_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("db");
         QTest::addColumn<bool>("service");
         QTest::addColumn<QStringList>("parts");
@@ -231,6 +241,7 @@ private slots:
         QTest::newRow("both") << false << false
                               << QStringList{"This user cannot write the database \"/x/Tavrel.mdb\".",
                                              "This user cannot control the Tavrel Service."};
+        // clang-format on
     }
     void rightsWarning()
     {

@@ -23,10 +23,12 @@ class TestDialogs : public QObject {
 private slots:
     void aboutBox_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("row1");
         QTest::newRow("3.10") << "3.10" << "Tavrel, ver. 3.10";
         QTest::newRow("empty") << "" << "Tavrel, ver. ";
+        // clang-format on
     }
     void aboutBox()
     {
@@ -124,10 +126,12 @@ private slots:
         QCOMPARE(hard->text(), QString("Hard Reset:"));
         QCOMPARE(soft->text(), QString("Soft Reset:"));
         QStringList labels;
-        for (const char *n : {"lblHardRow1", "lblHardRow2", "lblSoftRow1", "lblSoftRow2", "lblSoftRow3"})
+        for (const char *n :
+             {"lblHardRow1", "lblHardRow2", "lblSoftRow1", "lblSoftRow2", "lblSoftRow3"})
             labels << d.findChild<QLabel *>(n)->text();
-        QCOMPARE(labels, QStringList({"- all status cleared", "- new sync with SNMPc", "- all status saved",
-                                      "- new sync with SNMPc", "- all status restored"}));
+        QCOMPARE(labels,
+                 QStringList({"- all status cleared", "- new sync with SNMPc", "- all status saved",
+                              "- new sync with SNMPc", "- all status restored"}));
         d.show();
         QVERIFY(hard->isChecked());
         QCOMPARE(d.command(), 2);

@@ -69,10 +69,10 @@ private slots:
                 items << bar->itemCaption(g, k);
         }
         QCOMPARE(groups, paneGroups());
-        QCOMPARE(items, QStringList({"Single Instance", "Table Instance", "Poll List", "Poll Errors",
-                                     "MIB Database", "File Test", "Folder Test", "Poll Properties",
-                                     "Poll Errors", "SNMP Trap", "SNMP Agent", "General",
-                                     "SNMP Test", "File System Test", "Windows Event"}));
+        QCOMPARE(items, QStringList({"Single Instance", "Table Instance", "Poll List",
+                                     "Poll Errors", "MIB Database", "File Test", "Folder Test",
+                                     "Poll Properties", "Poll Errors", "SNMP Trap", "SNMP Agent",
+                                     "General", "SNMP Test", "File System Test", "Windows Event"}));
         QCOMPARE(bar->tabKeys("File_Test"),
                  QStringList({"Modified", "Accessed", "Size", "Content", "Exist"}));
         QCOMPARE(c.w->windowTitle(), QString("Tavrel Console"));
@@ -100,30 +100,60 @@ private slots:
         };
         const QList<Step> steps = {
             {[](Console &c) { c.bar()->chooseTab("Single Template"); },
-             {"commit frmPollSingle", "load frmPollSingleTemp"}, "frmPollSingleTemp",
-             "frmPollSingleTemp", "", 1120},
+             {"commit frmPollSingle", "load frmPollSingleTemp"},
+             "frmPollSingleTemp",
+             "frmPollSingleTemp",
+             "",
+             1120},
             {[](Console &c) { c.bar()->chooseGroup(c.group("File System Test")); },
-             {"commit frmPollSingleTemp", "load frmPollFileModified"}, "frmPollFileModified",
-             "frmPollFileModified", "", 2100},
+             {"commit frmPollSingleTemp", "load frmPollFileModified"},
+             "frmPollFileModified",
+             "frmPollFileModified",
+             "",
+             2100},
             {[](Console &c) { c.bar()->chooseItem("Poll_Errors"); },
-             {"commit frmPollFileModified", "load frmPollFileSysErrors"}, "frmPollFileSysErrors",
-             "frmPollFileSysErrors", "frmPollFileSysErrors2", 2400},
+             {"commit frmPollFileModified", "load frmPollFileSysErrors"},
+             "frmPollFileSysErrors",
+             "frmPollFileSysErrors",
+             "frmPollFileSysErrors2",
+             2400},
             // Back to the group whose first item still shows its "Template" tab.
             {[](Console &c) { c.bar()->chooseGroup(c.group("SNMP Test")); },
-             {"load frmPollSingleTemp"}, "frmPollSingleTemp", "frmPollSingleTemp", "", 1120},
+             {"load frmPollSingleTemp"},
+             "frmPollSingleTemp",
+             "frmPollSingleTemp",
+             "",
+             1120},
             {[](Console &c) { c.bar()->chooseItem("Poll_Errors"); },
-             {"commit frmPollSingleTemp", "load frmPollErrors"}, "frmPollErrors", "frmPollErrors",
-             "frmPollErrors2", 1400},
+             {"commit frmPollSingleTemp", "load frmPollErrors"},
+             "frmPollErrors",
+             "frmPollErrors",
+             "frmPollErrors2",
+             1400},
             {[](Console &c) { c.bar()->chooseGroup(c.group("Log Files")); },
-             {"load frmLogFilesSnmp"}, "frmLogFilesSnmp", "frmLogFilesSnmp", "frmLogFilesSnmp2", 5100},
+             {"load frmLogFilesSnmp"},
+             "frmLogFilesSnmp",
+             "frmLogFilesSnmp",
+             "frmLogFilesSnmp2",
+             5100},
             {[](Console &c) { c.bar()->chooseItem("LogFiles_Windows_Event"); },
-             {"load frmLogFilesWinEvent"}, "frmLogFilesWinEvent", "frmLogFilesWinEvent",
-             "frmLogFilesWinEvent2", 5300},
+             {"load frmLogFilesWinEvent"},
+             "frmLogFilesWinEvent",
+             "frmLogFilesWinEvent",
+             "frmLogFilesWinEvent2",
+             5300},
             {[](Console &c) { c.bar()->chooseGroup(c.group("Settings")); },
-             {"load frmSettingsSnmpAgent"}, "frmSettingsSnmpAgent", "frmSettingsSnmpAgent", "", 4400},
+             {"load frmSettingsSnmpAgent"},
+             "frmSettingsSnmpAgent",
+             "frmSettingsSnmpAgent",
+             "",
+             4400},
             {[](Console &c) { c.bar()->chooseItem("Settings_General"); },
-             {"commit frmSettingsSnmpAgent", "load frmSettingsGeneral"}, "frmSettingsGeneral",
-             "frmSettingsGeneral", "", 4500},
+             {"commit frmSettingsSnmpAgent", "load frmSettingsGeneral"},
+             "frmSettingsGeneral",
+             "frmSettingsGeneral",
+             "",
+             4500},
         };
         int n = 0;
         for (const Step &s : steps) {
@@ -180,6 +210,7 @@ private slots:
 
     void commitOnlyWhereThereIsSomethingToCommit_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QStringList>("noRecords");
@@ -191,6 +222,7 @@ private slots:
         QTest::newRow("mib compile") << "MIB_Database" << "" << QStringList{} << QStringList{};
         QTest::newRow("mib tree") << "MIB_Database" << "MIB Tree" << QStringList{} << QStringList{};
         QTest::newRow("viewer") << "Poll_List" << "" << QStringList{} << QStringList{};
+        // clang-format on
     }
     void commitOnlyWhereThereIsSomethingToCommit()
     {
@@ -216,13 +248,15 @@ private slots:
         c.log.take();
         c.log.failCommit << "frmPollTable";
         c.f.editState.SetUndoUpdateEnabled(true);
-        const QString lock = "Error when updating the record.\n\nThe record was locked by\r\n"
-                             "another user. Try again.\r\n\r\n\r\nModule: modGeneral_UpdateBeforeFormChange";
+        const QString lock =
+            "Error when updating the record.\n\nThe record was locked by\r\n"
+            "another user. Try again.\r\n\r\n\r\nModule: modGeneral_UpdateBeforeFormChange";
         // Another item, another tab, another group: each is refused.
         c.bar()->chooseItem("Poll_List");
         c.bar()->chooseTab("Table Template");
         c.bar()->chooseGroup(c.group("Settings"));
-        QCOMPARE(c.log.take(), QStringList({"commit frmPollTable", "commit frmPollTable", "commit frmPollTable"}));
+        QCOMPARE(c.log.take(), QStringList({"commit frmPollTable", "commit frmPollTable",
+                                            "commit frmPollTable"}));
         QCOMPARE(c.f.messageBoxes.texts(), QStringList({lock, lock, lock}));
         QCOMPARE(c.f.messageBoxes.last().icon, widgets::MsgIcon::Critical);
         QCOMPARE(c.f.state.gPaneForm, QString("frmPollTable"));
@@ -236,7 +270,8 @@ private slots:
         QVERIFY(!c.f.editState.isEnabled());
         c.log.failCommit.clear();
         c.bar()->chooseItem("Poll_List");
-        QCOMPARE(c.log.take(), QStringList({"commit frmPollTable", "commit frmPollTable", "load frmPollList"}));
+        QCOMPARE(c.log.take(),
+                 QStringList({"commit frmPollTable", "commit frmPollTable", "load frmPollList"}));
     }
 
     void loaderErrorReachesTheDispatch()
@@ -248,19 +283,24 @@ private slots:
         c.f.messageBoxes.clear();
         c.bar()->chooseTab("Content");
         QCOMPARE(c.f.messageBoxes.texts(),
-                 QStringList({"An Error Occured in Module: frmMain_outLookBar_BeforeDisplayResultPane"}));
+                 QStringList(
+                     {"An Error Occured in Module: frmMain_outLookBar_BeforeDisplayResultPane"}));
         QCOMPARE(c.f.state.gPaneForm, QString("frmPollFileContent"));
         QCOMPARE(c.w->helpTopic(), 2100); // not set after a failed loader
     }
 
     void generalSettingsTellTheService_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("panel1");
         QTest::addColumn<QList<int>>("commands");
         QTest::newRow("running") << "Tavrel Service is running." << QList<int>{1};
-        QTest::newRow("establishing contact") << "Establish contact with Tavrel Service..." << QList<int>{1};
-        QTest::newRow("nearly the failure text") << "Communication with Tavrel Service Failed." << QList<int>{1};
+        QTest::newRow("establishing contact")
+            << "Establish contact with Tavrel Service..." << QList<int>{1};
+        QTest::newRow("nearly the failure text")
+            << "Communication with Tavrel Service Failed." << QList<int>{1};
         QTest::newRow("link failed") << "Communication with Tavrel Service Failed" << QList<int>{};
+        // clang-format on
     }
     void generalSettingsTellTheService()
     {
@@ -334,8 +374,8 @@ private slots:
             files << u.toLocalFile();
         }
         const QString home = c.f.state.gAppPath;
-        QCOMPARE(files, QStringList({home + "/Tavrel.chm", home + "/Kelvo.txt", home + "/Tavrel.pdf",
-                                     home + "/readme.txt"}));
+        QCOMPARE(files, QStringList({home + "/Tavrel.chm", home + "/Kelvo.txt",
+                                     home + "/Tavrel.pdf", home + "/readme.txt"}));
         c.f.shellOpener.opened.clear();
         c.w->setWebAddress("ftp://example.com/");
         c.w->mnuHelpWeb_Click();
@@ -384,7 +424,7 @@ private slots:
         QCOMPARE(c.log.take(), QStringList({"commit frmPollTable"}));
         // Closing: the operator retries once, then ends without the edits.
         c.f.messageBoxes.clear();
-        c.f.messageBoxes.answerNext(widgets::MsgAnswer::Ok);    // the failure box
+        c.f.messageBoxes.answerNext(widgets::MsgAnswer::Ok); // the failure box
         c.f.messageBoxes.answerNext(widgets::MsgAnswer::Retry);
         c.f.messageBoxes.answerNext(widgets::MsgAnswer::Ok);
         c.f.messageBoxes.answerNext(widgets::MsgAnswer::Cancel);

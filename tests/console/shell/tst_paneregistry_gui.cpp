@@ -86,12 +86,14 @@ private slots:
         destroyedPanes.clear();
         ConsoleFixture f;
         for (const char *name : {"frmSettingsGeneral", "frmPollSingle", "frmMibTree"})
-            f.panes.add(name, [name](ConsoleContext &) { return std::make_unique<CountingPane>(name); });
+            f.panes.add(name,
+                        [name](ConsoleContext &) { return std::make_unique<CountingPane>(name); });
         f.panes.pane("frmSettingsGeneral");
         f.panes.pane("frmMibTree");
         f.panes.pane("frmPollSingle");
         f.panes.destroyAll();
-        QCOMPARE(destroyedPanes, QStringList({"frmPollSingle", "frmMibTree", "frmSettingsGeneral"}));
+        QCOMPARE(destroyedPanes,
+                 QStringList({"frmPollSingle", "frmMibTree", "frmSettingsGeneral"}));
         QVERIFY(!f.panes.existing("frmPollSingle"));
     }
 };

@@ -37,21 +37,28 @@ private slots:
 
     void creationOrder()
     {
-        const QStringList expected = {
-            "frmPollSingle", "frmPollSingleTemp", "frmPollTable", "frmPollTableTemp",
-            "frmPollList", "frmPollList2", "frmPollErrors", "frmPollErrors2", "frmMibCompile",
-            "frmMibTree", "frmPollFileModified", "frmPollFileAccessed", "frmPollFileSize",
-            "frmPollFileContent", "frmPollFileExist", "frmPollFolderModified",
-            "frmPollFolderSize", "frmPollFolderFiles", "frmPollFileProp",
-            "frmPollFileSysErrors", "frmPollFileSysErrors2", "frmEventSnmpTrpSrv",
-            "frmEventFilter", "frmSettingsSnmpAgent", "frmSettingsGeneral", "frmLogFilesSnmp",
-            "frmLogFilesSnmp2", "frmLogFilesFileSys", "frmLogFilesFileSys2",
-            "frmLogFilesWinEvent", "frmLogFilesWinEvent2"};
+        const QStringList expected = {"frmPollSingle",         "frmPollSingleTemp",
+                                      "frmPollTable",          "frmPollTableTemp",
+                                      "frmPollList",           "frmPollList2",
+                                      "frmPollErrors",         "frmPollErrors2",
+                                      "frmMibCompile",         "frmMibTree",
+                                      "frmPollFileModified",   "frmPollFileAccessed",
+                                      "frmPollFileSize",       "frmPollFileContent",
+                                      "frmPollFileExist",      "frmPollFolderModified",
+                                      "frmPollFolderSize",     "frmPollFolderFiles",
+                                      "frmPollFileProp",       "frmPollFileSysErrors",
+                                      "frmPollFileSysErrors2", "frmEventSnmpTrpSrv",
+                                      "frmEventFilter",        "frmSettingsSnmpAgent",
+                                      "frmSettingsGeneral",    "frmLogFilesSnmp",
+                                      "frmLogFilesSnmp2",      "frmLogFilesFileSys",
+                                      "frmLogFilesFileSys2",   "frmLogFilesWinEvent",
+                                      "frmLogFilesWinEvent2"};
         QCOMPARE(paneCreationOrder(), expected);
     }
 
     void rows_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("tab");
@@ -60,7 +67,8 @@ private slots:
         QTest::addColumn<QString>("loader");
         QTest::addColumn<int>("topic");
         QTest::newRow("single template") << "SNMP Test" << "Poll_Single" << "Single Template"
-                                         << "frmPollSingleTemp" << "" << "FormStartUp_frmPollSingleTemp" << 1120;
+                                         << "frmPollSingleTemp" << ""
+                                         << "FormStartUp_frmPollSingleTemp" << 1120;
         QTest::newRow("snmp poll errors") << "SNMP Test" << "Poll_Errors" << "Poll Errors"
                                           << "frmPollErrors" << "frmPollErrors2"
                                           << "FormStartUp_frmPollListErr" << 1400;
@@ -68,18 +76,23 @@ private slots:
                                           << "frmPollFileSysErrors" << "frmPollFileSysErrors2"
                                           << "FormStartUp_frmPollFileSysErrors" << 2400;
         QTest::newRow("folder size") << "File System Test" << "Folder_Test" << "Size"
-                                     << "frmPollFolderSize" << "" << "FormStartUp_frmPollFolderSize" << 2210;
+                                     << "frmPollFolderSize" << "" << "FormStartUp_frmPollFolderSize"
+                                     << 2210;
         QTest::newRow("file size") << "File System Test" << "File_Test" << "Size"
-                                   << "frmPollFileSize" << "" << "FormStartUp_frmPollFileSize" << 2120;
+                                   << "frmPollFileSize" << "" << "FormStartUp_frmPollFileSize"
+                                   << 2120;
         QTest::newRow("mib tree") << "SNMP Test" << "MIB_Database" << "MIB Tree" << "frmMibTree"
                                   << "" << "FormStartUp_frmMibTree" << 1520;
         QTest::newRow("agent") << "Settings" << "Settings_SNMP_Agent" << "Settings"
-                               << "frmSettingsSnmpAgent" << "" << "FormStartUp_frmSettingsSnmpAgent" << 4400;
+                               << "frmSettingsSnmpAgent" << "" << "FormStartUp_frmSettingsSnmpAgent"
+                               << 4400;
         QTest::newRow("general") << "Settings" << "Settings_General" << "Settings"
-                                 << "frmSettingsGeneral" << "" << "FormStartUp_frmSettingsGeneral" << 4500;
+                                 << "frmSettingsGeneral" << "" << "FormStartUp_frmSettingsGeneral"
+                                 << 4500;
         QTest::newRow("win event log") << "Log Files" << "LogFiles_Windows_Event" << "Alarm Log"
                                        << "frmLogFilesWinEvent" << "frmLogFilesWinEvent2"
                                        << "FormStartUp_frmLogFilesWinEvent" << 5300;
+        // clang-format on
     }
     void rows()
     {

@@ -47,7 +47,8 @@ private slots:
             db::Connection service(m_path);
             service.updateFirstRow(QStringLiteral("Settings_SNMP_Agent"),
                                    {{QStringLiteral("IpAddress"), QStringLiteral("10.1.2.3")},
-                                    {QStringLiteral("Status"), QStringLiteral("Bound by the service")}});
+                                    {QStringLiteral("Status"),
+                                     QStringLiteral("Bound by the service")}});
         }
         b.commit(m_path);
         QVERIFY(!b.isChanged());
@@ -105,14 +106,17 @@ private slots:
         QCOMPARE(b.value(QStringLiteral("SetComm")).toString(), QString("writer"));
         other.exec(QStringLiteral("ROLLBACK"));
         b.commit(m_path);
-        QCOMPARE(db::Connection(m_path).firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SetComm"),
-                 QString("writer"));
+        QCOMPARE(
+            db::Connection(m_path).firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SetComm"),
+            QString("writer"));
     }
 
     void refusedValueKeepsTheEdits()
     {
         RecordBuffer b = agentRow();
-        const qint32 port = db::Connection(m_path).firstRow(QStringLiteral("Settings_SNMP_Agent")).toLong("UdpPort");
+        const qint32 port = db::Connection(m_path)
+                                .firstRow(QStringLiteral("Settings_SNMP_Agent"))
+                                .toLong("UdpPort");
         b.setValue(QStringLiteral("UdpPort"), QStringLiteral("abc"));
         b.setValue(QStringLiteral("GetComm"), QStringLiteral("reader"));
         QVERIFY_THROWS_EXCEPTION(Error, b.commit(m_path));

@@ -30,7 +30,8 @@ public:
     {
         setObjectName(QStringLiteral("frmPollSingle"));
         auto *l = new QVBoxLayout(this);
-        for (QWidget *w : std::initializer_list<QWidget *>{lbxTestName, txtInterval, chkEnabled, cboDownSeverity})
+        for (QWidget *w : std::initializer_list<QWidget *>{lbxTestName, txtInterval, chkEnabled,
+                                                           cboDownSeverity})
             l->addWidget(w);
         lbxTestName->setObjectName(QStringLiteral("lbxTestName"));
         txtInterval->setObjectName(QStringLiteral("txtInterval"));
@@ -97,12 +98,16 @@ private slots:
         db::Connection db = f->db();
         rowids.clear();
         // Stored out of name order: the list keeps the stored order.
-        rowids << db.insertRow("Poll_Single", {{"TestName", "Zeta"}, {"Interval", 30},
-                                               {"Enabled", true}, {"DownSeverity", 2}});
-        rowids << db.insertRow("Poll_Single", {{"TestName", "Alpha"}, {"Interval", 45},
-                                               {"Enabled", false}, {"DownSeverity", 4}});
-        rowids << db.insertRow("Poll_Single", {{"TestName", "Mid"}, {"Enabled", true},
-                                               {"DownSeverity", 1}});
+        rowids << db.insertRow("Poll_Single", {{"TestName", "Zeta"},
+                                               {"Interval", 30},
+                                               {"Enabled", true},
+                                               {"DownSeverity", 2}});
+        rowids << db.insertRow("Poll_Single", {{"TestName", "Alpha"},
+                                               {"Interval", 45},
+                                               {"Enabled", false},
+                                               {"DownSeverity", 4}});
+        rowids << db.insertRow("Poll_Single",
+                               {{"TestName", "Mid"}, {"Enabled", true}, {"DownSeverity", 1}});
     }
     void cleanup() { f.reset(); }
 
@@ -201,9 +206,10 @@ private slots:
         QCOMPARE(f->messageBoxes.count(), 1);
         QCOMPARE(f->messageBoxes.last().title, QString("Tavrel"));
         QCOMPARE(f->messageBoxes.last().icon, widgets::MsgIcon::Critical);
-        QCOMPARE(f->messageBoxes.lastText(),
-                 QString("Error when updating the record.\n\nThe record was locked by\r\n"
-                         "another user. Try again.\r\n\r\n\r\nModule: frmPollSingle_lbxTestName_Click"));
+        QCOMPARE(
+            f->messageBoxes.lastText(),
+            QString("Error when updating the record.\n\nThe record was locked by\r\n"
+                    "another user. Try again.\r\n\r\n\r\nModule: frmPollSingle_lbxTestName_Click"));
         QCOMPARE(p->lbxTestName->currentRow(), 0);
         QCOMPARE(p->txtInterval->text(), QString("77"));
         QVERIFY(p->editor.buffer().isChanged());

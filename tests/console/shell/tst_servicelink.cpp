@@ -24,7 +24,6 @@ const QString StatusText = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.2.0");
 const QString Entries = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.1.0");
 const QString Command = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.3.0");
 
-
 struct Agent {
     QUdpSocket socket;
     QHostAddress peer;
@@ -175,9 +174,11 @@ private slots:
         a.variables[1].type = type;
         agent->answer(a);
         settle();
-        QCOMPARE(display->panels[0], failing ? QString("Error: See the system log (journalctl -t Tavrel) for info.")
-                                             : QString("Tavrel Service is running."));
-        QCOMPARE(display->indicator, failing ? StatusDisplay::Indicator::ReSend : StatusDisplay::Indicator::Recv);
+        QCOMPARE(display->panels[0],
+                 failing ? QString("Error: See the system log (journalctl -t Tavrel) for info.")
+                         : QString("Tavrel Service is running."));
+        QCOMPARE(display->indicator,
+                 failing ? StatusDisplay::Indicator::ReSend : StatusDisplay::Indicator::Recv);
     }
 
     void thirdUnansweredRequestBreaksTheLink()
@@ -197,7 +198,8 @@ private slots:
         QCOMPARE(m.requestId, 3);
         // Commands are refused while the link is broken; nothing goes out.
         link->ResetErrorInfo();
-        QCOMPARE(f->messageBoxes.texts(), QStringList({"Communication with Tavrel Service is broken."}));
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList({"Communication with Tavrel Service is broken."}));
         QCOMPARE(f->messageBoxes.last().icon, widgets::MsgIcon::Exclamation);
         QVERIFY(agent->nothingSent());
         // The fourth leaves panel 1 alone; an answer to it mends the link.
@@ -318,12 +320,14 @@ private slots:
 
     void agentAddress_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("target");
         QTest::newRow("any address") << "0.0.0.0" << "127.0.0.1";
         QTest::newRow("empty") << "" << "127.0.0.1";
         QTest::newRow("address") << "127.0.0.1" << "127.0.0.1";
         QTest::newRow("host name") << "localhost" << "127.0.0.1";
+        // clang-format on
     }
     void agentAddress()
     {
@@ -339,7 +343,8 @@ private slots:
         link->GetServerInfo();
         link->GetServerInfo();
         link->GetServerInfo();
-        QCOMPARE(f->messageBoxes.texts(), QStringList({"An Error Occured in Module: frmMain_GetServerInfo"}));
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList({"An Error Occured in Module: frmMain_GetServerInfo"}));
         QCOMPARE(display->panels[0], QString(LinkFailedText));
     }
 };

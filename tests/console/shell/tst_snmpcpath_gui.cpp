@@ -36,6 +36,7 @@ private slots:
 
     void lookUp_data()
     {
+        // clang-format off
         // "$S" stands for the SNMPc folder of the fixture (which holds "snmpc.ini"), "$E" for
         // an existing folder without it.
         QTest::addColumn<QByteArray>("winIni");   // "-" for no win.ini
@@ -45,28 +46,36 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("error");
         QTest::newRow("section gives the folder")
-            << QByteArray("[fonts]\r\n[SNMPc Network Manager]\r\nDir= $S \r\n") << "" << "" << false << "$S" << "";
+            << QByteArray("[fonts]\r\n[SNMPc Network Manager]\r\nDir= $S \r\n") << "" << "" << false
+            << "$S" << "";
         QTest::newRow("answer loses one trailing separator")
             << QByteArray("-") << "" << "/typed\\" << true << "/typed" << "";
         QTest::newRow("one trailing slash dropped")
             << QByteArray("[SNMPc Network Manager]\nDir=$S/\n") << "" << "" << false << "$S" << "";
         QTest::newRow("last section wins")
-            << QByteArray("[SNMPc Network Manager]\nDir=$E\n[SNMPc Network Manager]\nDir=$S\n") << "" << ""
+            << QByteArray("[SNMPc Network Manager]\nDir=$E\n[SNMPc Network Manager]\nDir=$S\n")
+            << "" << ""
             << false << "$S" << "";
         QTest::newRow("folder without snmpc.ini: prompt, answer taken")
-            << QByteArray("[SNMPc Network Manager]\nDir=$E\n") << "" << "/opt/other" << true << "/opt/other" << "";
+            << QByteArray("[SNMPc Network Manager]\nDir=$E\n") << "" << "/opt/other" << true
+            << "/opt/other" << "";
         QTest::newRow("prompt cancelled stores empty")
             << QByteArray("[SNMPc Network Manager]\nDir=$E\n") << "/old" << "" << true << "" << "";
         QTest::newRow("prompt closed keeps the section's folder")
-            << QByteArray("[SNMPc Network Manager]\nDir=$E\n") << "/old" << "<close>" << true << "$E" << "";
+            << QByteArray("[SNMPc Network Manager]\nDir=$E\n") << "/old" << "<close>" << true
+            << "$E" << "";
         QTest::newRow("short line keeps the stored folder")
             << QByteArray("[SNMPc Network Manager]\nDir=\n") << "$S" << "" << false << "$S" << "";
         QTest::newRow("relative folder in win.ini is not taken")
-            << QByteArray("[SNMPc Network Manager]\nDir=snmpc\n") << "$S" << "" << false << "$S" << "";
-        QTest::newRow("no win.ini: prompt") << QByteArray("-") << "" << "/typed" << true << "/typed" << "";
+            << QByteArray("[SNMPc Network Manager]\nDir=snmpc\n") << "$S" << "" << false << "$S"
+            << "";
+        QTest::newRow("no win.ini: prompt")
+            << QByteArray("-") << "" << "/typed" << true << "/typed" << "";
         QTest::newRow("section on the last line")
-            << QByteArray("[windows]\r\n[SNMPc Network Manager]") << "/old\\" << "/never" << false << "/old\\"
+            << QByteArray("[windows]\r\n[SNMPc Network Manager]") << "/old\\" << "/never" << false
+            << "/old\\"
             << "An Error Occured in Module: modGeneral_GetSnmpcPath";
+        // clang-format on
     }
     void lookUp()
     {
@@ -122,15 +131,18 @@ private slots:
 
     void promptDialog_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button"); // "ok", "cancel"
         QTest::addColumn<bool>("closed");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("ok trims and drops one separator") << "  /opt/snmpc\\\\  " << "ok" << true << "/opt/snmpc\\" << 0;
+        QTest::newRow("ok trims and drops one separator")
+            << "  /opt/snmpc\\\\  " << "ok" << true << "/opt/snmpc\\" << 0;
         QTest::newRow("ok empty") << "   " << "ok" << true << "" << 0;
         QTest::newRow("ok relative is refused") << "snmpc" << "ok" << false << "" << 1;
         QTest::newRow("cancel") << "/opt/snmpc" << "cancel" << true << "" << 0;
+        // clang-format on
     }
     void promptDialog()
     {

@@ -59,9 +59,9 @@ QString n(const char *base, int k)
 // Every slot holding an object with a non-default condition; the calculation set too.
 db::ColumnValues fullRow(const QString &form)
 {
-    db::ColumnValues c{{"Interval", 45},           {"TrapInfo", "fail $1//pass"},
-                       {"ComputeExp", "-"},        {"ComputeOkExp", "<"},
-                       {"ComputeOkVal", "5"},      {"Comments", "all slots"}};
+    db::ColumnValues c{{"Interval", 45},      {"TrapInfo", "fail $1//pass"},
+                       {"ComputeExp", "-"},   {"ComputeOkExp", "<"},
+                       {"ComputeOkVal", "5"}, {"Comments", "all slots"}};
     for (int k = 1; k <= 7; ++k) {
         c << db::ColumnValue{n("ObjName", k), n("object", k)}
           << db::ColumnValue{n("Oid", k), QStringLiteral("1.3.6.1.2.1.1.%1").arg(k)}
@@ -85,12 +85,14 @@ QStringList dump(const QString &path, const QString &table)
     QStringList select;
     for (const QString &c : columns)
         select << QStringLiteral("typeof(\"%1\"), quote(\"%1\")").arg(c);
-    q.exec(QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid").arg(select.join(", "), table));
+    q.exec(QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid")
+               .arg(select.join(", "), table));
     QStringList out;
     while (q.next()) {
         QStringList cells{q.value(0).toString()};
         for (int i = 0; i < columns.size(); ++i)
-            cells << columns[i] + '=' + q.value(1 + 2 * i).toString() + ':' + q.value(2 + 2 * i).toString();
+            cells << columns[i] + '=' + q.value(1 + 2 * i).toString() + ':'
+                         + q.value(2 + 2 * i).toString();
         out << cells.join('|');
     }
     return out;
@@ -148,7 +150,8 @@ class tst_snmpeditors_gui : public QObject {
         }
         return p;
     }
-    template <class T = QWidget> T *c(const QString &form, const QString &name)
+    template<class T = QWidget>
+    T *c(const QString &form, const QString &name)
     {
         return f->control<T>(form, name);
     }
@@ -235,16 +238,23 @@ private slots:
         QCOMPARE(f->messageBoxes.count(), 0);
         QVERIFY(c(form, "lbxTestName")->isEnabled());
         QVERIFY(c(form, "cmdAdd")->isEnabled());
-        QStringList inputs{"cmdRemove", "txtInterval", "txtTrapInfo", "txtComments", "cmdAddObj",
-                           "cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"};
+        QStringList inputs{"cmdRemove", "txtInterval",   "txtTrapInfo",     "txtComments",
+                           "cmdAddObj", "cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"};
         for (int k = 1; k <= 7; ++k)
             inputs << n("cboObjName", k);
         for (int k = 1; k <= 5; ++k)
             inputs << n("cboOkExp", k) << n("txtOkVal", k);
         if (!isTemplate(form))
-            inputs << "chkEnabled" << "txtIcon" << "cmdIcon" << "cboDownSeverity";
+            inputs << "chkEnabled"
+                   << "txtIcon"
+                   << "cmdIcon"
+                   << "cboDownSeverity";
         if (isTable(form))
-            inputs << "cmdCondObj1" << "cmdCondObj2" << "cmdCondObj3" << "cboOkCount4" << "cboOkCount5";
+            inputs << "cmdCondObj1"
+                   << "cmdCondObj2"
+                   << "cmdCondObj3"
+                   << "cboOkCount4"
+                   << "cboOkCount5";
         for (const QString &name : inputs) {
             QWidget *w = c(form, name);
             QVERIFY2(w, qPrintable(name));
@@ -261,10 +271,11 @@ private slots:
         QCOMPARE(line(form, "txtHeader")->text(), snmp::findEditorKind(form)->header);
         QCOMPARE(c<QPushButton>(form, "cmdAdd")->text(), form == Table ? "&Add" : "&Add...");
         QCOMPARE(c<QPushButton>(form, "cmdRemove")->text(), QString("&Remove"));
-        for (const char *name : {"chkEnabled", "txtIcon", "cmdIcon", "imgIcon", "cboDownSeverity", "fraIcon"})
+        for (const char *name :
+             {"chkEnabled", "txtIcon", "cmdIcon", "imgIcon", "cboDownSeverity", "fraIcon"})
             QCOMPARE(c(form, name) != nullptr, !isTemplate(form));
-        for (const char *name : {"cmdCondObj1", "cmdCondObj3", "cboOkCount4", "cboOkCount5", "txtButton",
-                                 "lblInstCond", "lblHits"})
+        for (const char *name : {"cmdCondObj1", "cmdCondObj3", "cboOkCount4", "cboOkCount5",
+                                 "txtButton", "lblInstCond", "lblHits"})
             QCOMPARE(c(form, name) != nullptr, isTable(form));
         QCOMPARE(line(form, "txtInterval")->maxLength(), 6);
         QCOMPARE(line(form, "txtTrapInfo")->maxLength(), 200);
@@ -275,8 +286,9 @@ private slots:
         // Every input is named by its label, as buddy or accessible name.
         QWidget *pane = f->panes.pane(form)->widget();
         for (QWidget *w : pane->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(pane) || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                                                    || qobject_cast<QListWidget *>(w) || qobject_cast<QPlainTextEdit *>(w)))
+            if (!w->isVisibleTo(pane)
+                || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                     || qobject_cast<QListWidget *>(w) || qobject_cast<QPlainTextEdit *>(w)))
                 continue;
             if (w->objectName() == "txtHeader" || w->parent()->inherits("QComboBox"))
                 continue;
@@ -405,8 +417,13 @@ private slots:
     void emptySlotsAreResetWhenShown()
     {
         QFETCH(QString, form);
-        const qint64 a = addRow(form, "A", {{"OkExp4", "<"}, {"OkVal4", "10"}, {"OkExp2", "!="},
-                                            {"OkVal2", "x"}, {"ComputeExp", "-"}, {"ComputeOkVal", "3"}});
+        const qint64 a = addRow(form, "A",
+                                {{"OkExp4", "<"},
+                                 {"OkVal4", "10"},
+                                 {"OkExp2", "!="},
+                                 {"OkVal2", "x"},
+                                 {"ComputeExp", "-"},
+                                 {"ComputeOkVal", "3"}});
         if (isTable(form))
             f->db().updateRow(tableOf(form), a, {{"OkCount4", ">5"}});
         addRow(form, "B");
@@ -437,8 +454,11 @@ private slots:
 
     void slotEntriesFollowTheStoredNames()
     {
-        addRow(Single, "A", {{"ObjName1", "sysName"}, {"ObjName2", "none"}, {"ObjName3", "None "},
-                             {"ObjName4", ""}});
+        addRow(Single, "A",
+               {{"ObjName1", "sysName"},
+                {"ObjName2", "none"},
+                {"ObjName3", "None "},
+                {"ObjName4", ""}});
         open(Single);
         QCOMPARE(entries(Single, 1), QStringList({"None", "sysName"}));
         QCOMPARE(combo(Single, "cboObjName1")->currentIndex(), 1);
@@ -458,11 +478,13 @@ private slots:
         QFETCH(QString, form);
         const qint64 a = addRow(form, "A full", fullRow(form));
         // Tokens the lookups lack, lists under the other operator's separator, odd intervals.
-        f->db().updateRow(tableOf(form), a, {{"OkExp5", "~"}, {"OkVal4", "p<OR>q"}, {"OkExp1", "="}});
+        f->db().updateRow(tableOf(form), a,
+                          {{"OkExp5", "~"}, {"OkVal4", "p<OR>q"}, {"OkExp1", "="}});
         if (!isTemplate(form))
             f->db().updateRow(tableOf(form), a, {{"Icon", "rout*.ico"}, {"DownSeverity", 9}});
         addRow(form, "B full", fullRow(form));
-        f->db().exec(QStringLiteral("UPDATE \"%1\" SET Interval = 5 WHERE TestName = 'B full'").arg(tableOf(form)));
+        f->db().exec(QStringLiteral("UPDATE \"%1\" SET Interval = 5 WHERE TestName = 'B full'")
+                         .arg(tableOf(form)));
         const QStringList before = dump(f->state.gDbConnect, tableOf(form));
         PollEditor *p = open(form);
         select(form, "B full");
@@ -475,8 +497,9 @@ private slots:
 
     void undoPutsTheLoadedValuesBack()
     {
-        const qint64 a = addRow(Single, "A", {{"ObjName1", "sysName"}, {"OkVal1", "a<OR>b"},
-                                              {"Interval", 120}, {"Comments", "c"}});
+        const qint64 a = addRow(
+            Single, "A",
+            {{"ObjName1", "sysName"}, {"OkVal1", "a<OR>b"}, {"Interval", 120}, {"Comments", "c"}});
         open(Single);
         chooseToken(Single, "cboOkExp1", "!=");
         QCOMPARE(line(Single, "txtOkVal1")->text(), QString("a<AND>b"));
@@ -568,6 +591,7 @@ private slots:
 
     void intervalRange_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::newRow("empty") << "" << "30";
@@ -580,6 +604,7 @@ private slots:
         QTest::newRow("leading zeros") << "0090" << "90";
         QTest::newRow("no fraction, no signs") << "12.5#$" << "125";
         QTest::newRow("seven digits") << "1234567" << "123456";
+        // clang-format on
     }
     void intervalRange()
     {
@@ -635,6 +660,7 @@ private slots:
 
     void starRuleOfInstanceConditions_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
@@ -644,6 +670,7 @@ private slots:
         QTest::newRow("table slot 2 blank stays") << Table << "txtOkVal2" << " " << " ";
         QTest::newRow("table slot 4 stays empty") << Table << "txtOkVal4" << "" << "";
         QTest::newRow("single slot 2 stays empty") << Single << "txtOkVal2" << "" << "";
+        // clang-format on
     }
     void starRuleOfInstanceConditions()
     {
@@ -740,20 +767,26 @@ private slots:
 
     void operatorConvertsTheValueList_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("single = keeps lower case") << Single << 1 << "!=" << "=" << "a<AND>b<and>c" << "a<OR>b<and>c";
-        QTest::newRow("single !=") << Single << 1 << "=" << "!=" << "x<OR>y<OR>z" << "x<AND>y<AND>z";
+        QTest::newRow("single = keeps lower case")
+            << Single << 1 << "!=" << "=" << "a<AND>b<and>c" << "a<OR>b<and>c";
+        QTest::newRow("single !=")
+            << Single << 1 << "=" << "!=" << "x<OR>y<OR>z" << "x<AND>y<AND>z";
         QTest::newRow("single <") << Single << 2 << "=" << "<" << "a<OR>b" << "a<OR>b";
         QTest::newRow("template !=") << SingleTemp << 5 << "=" << "!=" << "a<OR>b" << "a<AND>b";
-        QTest::newRow("instance !=") << Table << 1 << "=" << "!=" << "x<OR>y<OR>z" << "x<AND>y<AND>z";
-        QTest::newRow("instance back to =") << TableTemp << 3 << "!=" << "=" << "x<AND>y" << "x<OR>y";
+        QTest::newRow("instance !=")
+            << Table << 1 << "=" << "!=" << "x<OR>y<OR>z" << "x<AND>y<AND>z";
+        QTest::newRow("instance back to =")
+            << TableTemp << 3 << "!=" << "=" << "x<AND>y" << "x<OR>y";
         QTest::newRow("table slot 4 <") << Table << 4 << "=" << "<" << "a<OR>b" << "a<OR>b";
         QTest::newRow("table slot 5 !=") << Table << 5 << "=" << "!=" << "a<OR>b" << "a<AND>b";
+        // clang-format on
     }
     void operatorConvertsTheValueList()
     {
@@ -763,7 +796,9 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        addRow(form, "A", fullRow(form) + db::ColumnValues{{n("OkExp", slot), from}, {n("OkVal", slot), before}});
+        addRow(form, "A",
+               fullRow(form)
+                   + db::ColumnValues{{n("OkExp", slot), from}, {n("OkVal", slot), before}});
         open(form);
         QCOMPARE(line(form, n("txtOkVal", slot))->text(), before);
         chooseToken(form, n("cboOkExp", slot), to);
@@ -800,6 +835,7 @@ private slots:
 
     void calculation_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("six");   // object of slot 6 stored
         QTest::addColumn<QString>("seven");
@@ -811,6 +847,7 @@ private slots:
         QTest::newRow("seven only") << TableTemp << "None" << "b" << 0 << false << true;
         QTest::newRow("both, six emptied") << Table << "a" << "b" << 6 << false << true;
         QTest::newRow("both, seven emptied") << SingleTemp << "a" << "b" << 7 << false << true;
+        // clang-format on
     }
     void calculation()
     {
@@ -820,8 +857,12 @@ private slots:
         QFETCH(int, emptied);
         QFETCH(bool, enabled);
         QFETCH(bool, reset);
-        addRow(form, "A", {{"ObjName6", six}, {"ObjName7", seven}, {"ComputeExp", "-"},
-                           {"ComputeOkExp", "<"}, {"ComputeOkVal", "5"}});
+        addRow(form, "A",
+               {{"ObjName6", six},
+                {"ObjName7", seven},
+                {"ComputeExp", "-"},
+                {"ComputeOkExp", "<"},
+                {"ComputeOkVal", "5"}});
         open(form);
         if (emptied)
             combo(form, n("cboObjName", emptied))->setCurrentIndex(0);
@@ -873,7 +914,8 @@ private slots:
 
         f->fileDialogs.answerNext(snmpc.filePath("elsewhere/" + longName));
         button->click();
-        QCOMPARE(f->messageBoxes.lastText(), QString("The icon file name is longer than 25 characters."));
+        QCOMPARE(f->messageBoxes.lastText(),
+                 QString("The icon file name is longer than 25 characters."));
         QCOMPARE(icon->text(), QString("old.ico"));
         QVERIFY(!f->editState.isEnabled());
 
@@ -962,10 +1004,10 @@ private slots:
         open(form);
         picker.answer = [](const PickRequest &r) {
             ObjectSlots s = r.objects;
-            s[1] = ObjectSlot{};                                   // slot 2 emptied
+            s[1] = ObjectSlot{};                                    // slot 2 emptied
             s[2] = ObjectSlot{"ifSpeed", "1.3.6.1.2.1.2.2.1.5", 4}; // slot 3 replaced
-            s[4] = ObjectSlot{};                                   // slot 5 emptied
-            s[5] = ObjectSlot{};                                   // slot 6 emptied
+            s[4] = ObjectSlot{};                                    // slot 5 emptied
+            s[5] = ObjectSlot{};                                    // slot 6 emptied
             return std::optional<ObjectSlots>(s);
         };
         c<QPushButton>(form, "cmdAddObj")->click();
@@ -1039,12 +1081,14 @@ private slots:
 
     void valueListDialog_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("written");
         QTest::newRow("star") << "=" << "*" << QStringList{"*"} << "*";
-        QTest::newRow("three") << "=" << "a<OR>b<OR>c" << QStringList{"a", "b", "c"} << "a<OR>b<OR>c";
+        QTest::newRow("three")
+            << "=" << "a<OR>b<OR>c" << QStringList{"a", "b", "c"} << "a<OR>b<OR>c";
         QTest::newRow("lower case") << "=" << "a<or>b" << QStringList{"a", "b"} << "a<OR>b";
         QTest::newRow("mixed case") << "=" << "a<Or>b" << QStringList{"a<Or>b"} << "a<Or>b";
         QTest::newRow("leading") << "=" << "<OR>a" << QStringList{"", "a"} << "a";
@@ -1052,8 +1096,10 @@ private slots:
         QTest::newRow("eleven") << "=" << "a<OR>b<OR>c<OR>d<OR>e<OR>f<OR>g<OR>h<OR>i<OR>j<OR>k"
                                 << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j<OR>k"}
                                 << "a<OR>b<OR>c<OR>d<OR>e<OR>f<OR>g<OR>h<OR>i<OR>j<OR>k";
-        QTest::newRow("not equal") << "!=" << "x<and>y<OR>z" << QStringList{"x", "y<OR>z"} << "x<AND>y<OR>z";
+        QTest::newRow("not equal")
+            << "!=" << "x<and>y<OR>z" << QStringList{"x", "y<OR>z"} << "x<AND>y<OR>z";
         QTest::newRow("empty") << "!=" << "" << QStringList{} << "";
+        // clang-format on
     }
     void valueListDialog()
     {
@@ -1090,7 +1136,9 @@ private slots:
         bool stayedOpen = false;
         QString written;
         whenModal([&](QDialog *d) {
-            auto box = [d](int i) { return d->findChild<QLineEdit *>(QStringLiteral("txtName_%1").arg(i)); };
+            auto box = [d](int i) {
+                return d->findChild<QLineEdit *>(QStringLiteral("txtName_%1").arg(i));
+            };
             box(0)->setText(QString(100, 'a'));
             box(1)->setText(QString(100, 'b'));
             box(2)->setText(QString(47, 'c')); // 247 + two "<AND>" = 257
@@ -1101,7 +1149,8 @@ private slots:
         });
         c<QPushButton>(TableTemp, "cmdCondObj1")->click();
         QVERIFY(stayedOpen);
-        QCOMPARE(f->messageBoxes.texts(), QStringList("The total length of 250 characters is exceeded."));
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList("The total length of 250 characters is exceeded."));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
         QCOMPARE(line(TableTemp, "txtOkVal1")->text().size(), 250);
     }

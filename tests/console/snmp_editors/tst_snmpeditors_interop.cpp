@@ -40,8 +40,9 @@ private slots:
         test::Snmpd dev;
         QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
         QVERIFY(dev.waitReady("pub"));
-        const test::ToolResult set = test::runNetSnmpTool(
-            "snmpset", {"-v1", "-c", "pubrw", dev.address(), "1.3.6.1.2.1.1.6.0", "s", "broken"});
+        const test::ToolResult set = test::runNetSnmpTool("snmpset",
+                                                          {"-v1", "-c", "pubrw", dev.address(),
+                                                           "1.3.6.1.2.1.1.6.0", "s", "broken"});
         QVERIFY(set.finished && set.exitCode == 0);
 
         test::ServiceProgram srv;
@@ -63,10 +64,11 @@ private slots:
         srv.db().insertRow("Poll_Single", fresh);
         QFile nodes(srv.path("Kelvo.txt"));
         QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                                   "dev;127.0.0.1.%1;Snmpd.ICO;pub;devtraps;2;1\r\n")
-                        .arg(dev.port())
-                        .toUtf8());
+        nodes.write(
+            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
+                           "dev;127.0.0.1.%1;Snmpd.ICO;pub;devtraps;2;1\r\n")
+                .arg(dev.port())
+                .toUtf8());
         nodes.close();
 
         // The operator's edits, through the pane.
@@ -81,7 +83,9 @@ private slots:
             };
             console::registerSnmpEditorPanes(f.panes, picker.factory());
             f.openPane("frmPollSingle");
-            const auto line = [&f](const char *name) { return f.control<QLineEdit>("frmPollSingle", name); };
+            const auto line = [&f](const char *name) {
+                return f.control<QLineEdit>("frmPollSingle", name);
+            };
             f.control<QPushButton>("frmPollSingle", "cmdAddObj")->click();
             QVERIFY(line("txtOkVal1")->isEnabled());
             line("txtOkVal1")->setText("ok*<OR>fine");

@@ -15,20 +15,26 @@ class tst_snmprules : public QObject {
 private slots:
     void separators_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("op");
         QTest::addColumn<bool>("instance");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("= joins by OR, lower case stays") << "=" << false << "a<AND>b<and>c" << "a<OR>b<and>c";
+        QTest::newRow("= joins by OR, lower case stays")
+            << "=" << false << "a<AND>b<and>c" << "a<OR>b<and>c";
         QTest::newRow("!= joins by AND") << "!=" << false << "x<OR>y<OR>z" << "x<AND>y<AND>z";
         QTest::newRow("< leaves a compare list") << "<" << false << "a<OR>b" << "a<OR>b";
         QTest::newRow(">= leaves AND too") << ">=" << false << "a<AND>b" << "a<AND>b";
-        QTest::newRow("instance: any other operator joins by AND") << "<" << true << "x<OR>y<OR>z" << "x<AND>y<AND>z";
+        QTest::newRow("instance: any other operator joins by AND")
+            << "<" << true << "x<OR>y<OR>z" << "x<AND>y<AND>z";
         QTest::newRow("instance: empty operator too") << "" << true << "a<OR>b" << "a<AND>b";
         QTest::newRow("instance: = joins by OR") << "=" << true << "x<AND>y" << "x<OR>y";
-        QTest::newRow("instance: lower case never converted") << "!=" << true << "a<or>b" << "a<or>b";
-        QTest::newRow("mixed separators under =") << "=" << false << "a<OR>b<AND>c" << "a<OR>b<OR>c";
+        QTest::newRow("instance: lower case never converted")
+            << "!=" << true << "a<or>b" << "a<or>b";
+        QTest::newRow("mixed separators under =")
+            << "=" << false << "a<OR>b<AND>c" << "a<OR>b<OR>c";
         QTest::newRow("empty list") << "!=" << false << "" << "";
+        // clang-format on
     }
     void separators()
     {
@@ -67,6 +73,7 @@ private slots:
 
     void split_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("list");
         QTest::addColumn<QStringList>("boxes"); // the first boxes; the rest empty
@@ -75,18 +82,23 @@ private slots:
         QTest::newRow("star") << o << "*" << QStringList{"*"} << "*";
         QTest::newRow("three") << o << "a<OR>b<OR>c" << QStringList{"a", "b", "c"} << "a<OR>b<OR>c";
         QTest::newRow("lower-case separator") << o << "a<or>b" << QStringList{"a", "b"} << "a<OR>b";
-        QTest::newRow("mixed case is a value") << o << "a<Or>b" << QStringList{"a<Or>b"} << "a<Or>b";
+        QTest::newRow("mixed case is a value")
+            << o << "a<Or>b" << QStringList{"a<Or>b"} << "a<Or>b";
         QTest::newRow("trailing separator") << o << "a<OR>" << QStringList{"a"} << "a";
         QTest::newRow("leading separator") << o << "<OR>a" << QStringList{"", "a"} << "a";
-        QTest::newRow("empty value between") << o << "a<OR><OR>b" << QStringList{"a", "", "b"} << "a<OR>b";
+        QTest::newRow("empty value between")
+            << o << "a<OR><OR>b" << QStringList{"a", "", "b"} << "a<OR>b";
         QTest::newRow("eleven values") << o << "a<OR>b<OR>c<OR>d<OR>e<OR>f<OR>g<OR>h<OR>i<OR>j<OR>k"
                                        << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j<OR>k"}
                                        << "a<OR>b<OR>c<OR>d<OR>e<OR>f<OR>g<OR>h<OR>i<OR>j<OR>k";
         QTest::newRow("empty") << o << "" << QStringList{} << "";
-        QTest::newRow("AND list") << a << "x<and>y<AND>z" << QStringList{"x", "y", "z"} << "x<AND>y<AND>z";
+        QTest::newRow("AND list")
+            << a << "x<and>y<AND>z" << QStringList{"x", "y", "z"} << "x<AND>y<AND>z";
         QTest::newRow("OR inside an AND box") << a << "x<OR>y" << QStringList{"x<OR>y"} << "x<OR>y";
-        QTest::newRow("AND inside an OR box") << o << "x<AND>y" << QStringList{"x<AND>y"} << "x<AND>y";
+        QTest::newRow("AND inside an OR box")
+            << o << "x<AND>y" << QStringList{"x<AND>y"} << "x<AND>y";
         QTest::newRow("blank box is a value") << o << " <OR>b" << QStringList{" ", "b"} << " <OR>b";
+        // clang-format on
     }
     void split()
     {
@@ -136,6 +148,7 @@ private slots:
 
     void iconLookup_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("found"); // file name found in bitmaps/, empty for none
         QTest::newRow("exact") << "Router.ICO" << "Router.ICO";
@@ -148,6 +161,7 @@ private slots:
         QTest::newRow("absolute path") << "/etc/passwd" << "";
         QTest::newRow("parent") << ".." << "";
         QTest::newRow("backslash path") << "..\\secret.ico" << "";
+        // clang-format on
     }
     void iconLookup()
     {

@@ -29,6 +29,7 @@ private slots:
 
 void TestEventLog::errorText_data()
 {
+    // clang-format off
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("module");
@@ -44,6 +45,7 @@ void TestEventLog::errorText_data()
                               << "[-2147467259] Unspecified error (Module: timer1)";
     QTest::newRow("empty description") << 0 << QString() << "timer2" << QString()
                                        << "[0]  (Module: timer2)";
+    // clang-format on
 }
 
 void TestEventLog::errorText()
@@ -78,6 +80,7 @@ void TestEventLog::syslogMapping()
 
 void TestEventLog::fileEntries_data()
 {
+    // clang-format off
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("text");
@@ -90,7 +93,9 @@ void TestEventLog::fileEntries_data()
                              << "Pause is not implemented.";
     QTest::newRow("control characters") << 1 << 106 << QString::fromUtf8("a\tb\r\nc\nd")
                                         << "a b  c d";
-    QTest::newRow("non-ASCII") << 4 << 107 << QString::fromUtf8("Größe Ω") << QString::fromUtf8("Größe Ω");
+    QTest::newRow("non-ASCII")
+        << 4 << 107 << QString::fromUtf8("Größe Ω") << QString::fromUtf8("Größe Ω");
+    // clang-format on
 }
 
 void TestEventLog::fileEntries()
@@ -114,7 +119,8 @@ void TestEventLog::fileEntries()
     QCOMPARE(raw.count('\n'), 1);
     const QString line = QString::fromUtf8(raw.chopped(1));
     const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\tTavrelTest\\t%1\\t%2\\t")
+        QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\tTavrelTest\\t%1\\t%2\\t")
             .arg(type)
             .arg(id));
     QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
@@ -172,7 +178,8 @@ void TestEventLog::fileFromEnvironment()
     {
         EventLog log(QStringLiteral("Tavrel"));
         QCOMPARE(log.filePath(), path);
-        QVERIFY(log.write(EventType::Information, 107, QStringLiteral("The service was installed.")));
+        QVERIFY(
+            log.write(EventType::Information, 107, QStringLiteral("The service was installed.")));
     }
     qunsetenv("TAVREL_EVENTLOG_FILE");
     EventLog quiet(QStringLiteral("Tavrel"));

@@ -31,7 +31,9 @@ MapContent sampleMap()
     c.objects = {
         {30, {{TypeAttr, 1}, {StatusAttr, -7}}, {{NameAttr, QStringLiteral("switch-30")}}},
         {5, {{TypeAttr, 2}}, {{NameAttr, QStringLiteral("subnet-5")}}},
-        {12, {{TypeAttr, 1}, {IdentAttr, 2}}, {{NameAttr, QStringLiteral("O'Brien\"; DROP TABLE MapObject; --")}}},
+        {12,
+         {{TypeAttr, 1}, {IdentAttr, 2}},
+         {{NameAttr, QStringLiteral("O'Brien\"; DROP TABLE MapObject; --")}}},
         {40, {}, {{NameAttr, QStringLiteral("Zürich-40")}}},
     };
     c.labels = {
@@ -77,7 +79,10 @@ int fileMode(const QString &path)
 
 class EnvGuard {
 public:
-    explicit EnvGuard(const char *name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {}
+    explicit EnvGuard(const char *name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+    }
     ~EnvGuard() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
 
 private:
@@ -102,26 +107,36 @@ private slots:
         m_snmpcDir = m_dir.filePath(QStringLiteral("snmpc"));
         QVERIFY(QDir().mkpath(m_snmpcDir));
         QString error;
-        QVERIFY2(writeMapFile(m_snmpcDir + QStringLiteral("/SnmpcMap.db"), sampleMap(), &error), qPrintable(error));
+        QVERIFY2(writeMapFile(m_snmpcDir + QStringLiteral("/SnmpcMap.db"), sampleMap(), &error),
+                 qPrintable(error));
     }
 
     void winIni_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("dir");
-        QTest::newRow("plain") << QByteArray("[SNMPc Network Manager]\nDir=/opt/snmpc\n") << "/opt/snmpc";
+        QTest::newRow("plain")
+            << QByteArray("[SNMPc Network Manager]\nDir=/opt/snmpc\n") << "/opt/snmpc";
         QTest::newRow("crlf, blanks, trailing backslash")
-            << QByteArray("[fonts]\r\n[SNMPc Network Manager]\r\nDir=  D:\\Snmpc\\ \r\n") << "D:\\Snmpc";
-        QTest::newRow("trailing slash") << QByteArray("[SNMPc Network Manager]\nDir=/opt/snmpc/\n") << "/opt/snmpc";
+            << QByteArray("[fonts]\r\n[SNMPc Network Manager]\r\nDir=  D:\\Snmpc\\ \r\n")
+            << "D:\\Snmpc";
+        QTest::newRow("trailing slash")
+            << QByteArray("[SNMPc Network Manager]\nDir=/opt/snmpc/\n") << "/opt/snmpc";
         QTest::newRow("first four characters skipped whatever they are")
             << QByteArray("[SNMPc Network Manager]\nPath/srv/nms\n") << "/srv/nms";
-        QTest::newRow("header inside a longer line") << QByteArray("; x [SNMPc Network Manager] y\nDir=/a/b\n") << "/a/b";
+        QTest::newRow("header inside a longer line")
+            << QByteArray("; x [SNMPc Network Manager] y\nDir=/a/b\n") << "/a/b";
         QTest::newRow("last section wins")
-            << QByteArray("[SNMPc Network Manager]\nDir=/first\n[SNMPc Network Manager]\nDir=/second\n") << "/second";
-        QTest::newRow("line of five characters is too short") << QByteArray("[SNMPc Network Manager]\nDir=/\n") << "";
-        QTest::newRow("header case must match") << QByteArray("[snmpc network manager]\nDir=/opt/snmpc\n") << "";
+            << QByteArray("[SNMPc Network Manager]\nDir=/first\n[SNMPc Network Manager]\nDir=/second\n")
+            << "/second";
+        QTest::newRow("line of five characters is too short")
+            << QByteArray("[SNMPc Network Manager]\nDir=/\n") << "";
+        QTest::newRow("header case must match")
+            << QByteArray("[snmpc network manager]\nDir=/opt/snmpc\n") << "";
         QTest::newRow("header on the last line") << QByteArray("[SNMPc Network Manager]") << "";
         QTest::newRow("no section") << QByteArray("[windows]\nload=\n") << "";
+        // clang-format on
     }
     void winIni()
     {
@@ -154,17 +169,22 @@ private slots:
         QCOMPARE(found.snmpcDir(), m_snmpcDir);
         QCOMPARE(found.settingsFileName(QStringLiteral("\\snmpc.ini")), m_snmpcDir + "/snmpc.ini");
         QCOMPARE(found.mapFilePath(), m_snmpcDir + "/SnmpcMap.db");
-        QVERIFY(found.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), sampleMap().password) != 0);
+        QVERIFY(found.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                            sampleMap().password)
+                != 0);
 
         // An explicit folder wins over win.ini.
         FileMapDatabase given(windows.path());
-        QCOMPARE(given.settingsFileName(QStringLiteral("snmpc.ini")), windows.path() + "/snmpc.ini");
+        QCOMPARE(given.settingsFileName(QStringLiteral("snmpc.ini")),
+                 windows.path() + "/snmpc.ini");
 
         qputenv("WINDIR", m_dir.filePath(QStringLiteral("missing")).toUtf8());
         FileMapDatabase unknown;
         QCOMPARE(unknown.settingsFileName(QStringLiteral("snmpc.ini")), QString());
         QCOMPARE(unknown.mapFilePath(), QString());
-        QCOMPARE(unknown.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), sampleMap().password), 0u);
+        QCOMPARE(unknown.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                               sampleMap().password),
+                 0u);
     }
 
     void helperFilesKeepSecretsPrivate()
@@ -185,6 +205,7 @@ private slots:
 
     void logOn_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("accepted");
@@ -194,6 +215,7 @@ private slots:
         QTest::newRow("prefix of the password") << "127.0.0.1" << "s3cret" << false;
         QTest::newRow("empty password") << "127.0.0.1" << "" << false;
         QTest::newRow("another server") << "10.1.1.1" << "s3cret pass" << false;
+        // clang-format on
     }
     void logOn()
     {
@@ -218,7 +240,8 @@ private slots:
         db.logOff(h);
         QCOMPARE(db.intValue(30, TypeAttr), 0);
         QCOMPARE(db.openDatabase(h, 1), 0u);
-        const Handle again = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), pw);
+        const Handle again = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                                      pw);
         QVERIFY(again != 0 && again != h);
         QVERIFY(db.openDatabase(again, 1) != 0);
     }
@@ -230,20 +253,28 @@ private slots:
         c.objects = {{1, {{TypeAttr, 1}}, {}}};
         QVERIFY(writeMapFile(dir.filePath(QStringLiteral("SnmpcMap.db")), c));
         FileMapDatabase db(dir.path());
-        QCOMPARE(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), QStringLiteral("x")), 0u);
-        QVERIFY(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), QString()) != 0);
+        QCOMPARE(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                          QStringLiteral("x")),
+                 0u);
+        QVERIFY(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), QString())
+                != 0);
     }
 
     void openFailures_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("garbage");  // written as the whole file when not empty
         QTest::addColumn<QString>("alteration"); // SQL run on a good map file
         QTest::addColumn<bool>("logOnOk");
-        QTest::newRow("not a database") << QByteArray("this is not SQLite at all, just text\n") << "" << false;
-        QTest::newRow("no password rows") << QByteArray() << "DELETE FROM MapInfo WHERE Key = 'PasswordHash'" << false;
-        QTest::newRow("other version") << QByteArray() << "UPDATE MapInfo SET Value = '2' WHERE Key = 'Version'" << true;
+        QTest::newRow("not a database")
+            << QByteArray("this is not SQLite at all, just text\n") << "" << false;
+        QTest::newRow("no password rows")
+            << QByteArray() << "DELETE FROM MapInfo WHERE Key = 'PasswordHash'" << false;
+        QTest::newRow("other version")
+            << QByteArray() << "UPDATE MapInfo SET Value = '2' WHERE Key = 'Version'" << true;
         QTest::newRow("no object table") << QByteArray() << "DROP TABLE MapObject" << true;
         QTest::newRow("no label table") << QByteArray() << "DROP TABLE MapLabel" << true;
+        // clang-format on
     }
     void openFailures()
     {
@@ -261,7 +292,8 @@ private slots:
             f.write(garbage);
         }
         FileMapDatabase db(dir.path());
-        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), sampleMap().password);
+        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                                  sampleMap().password);
         QCOMPARE(h != 0, logOnOk);
         QCOMPARE(db.openDatabase(h, 1), 0u);
     }
@@ -269,7 +301,8 @@ private slots:
     void openArguments()
     {
         FileMapDatabase db(m_snmpcDir);
-        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), sampleMap().password);
+        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                                  sampleMap().password);
         QVERIFY(h != 0);
         QCOMPARE(db.openDatabase(0, 1), 0u);
         QCOMPARE(db.openDatabase(h + 7, 1), 0u);
@@ -297,7 +330,8 @@ private slots:
         MapDatabase &db = fake ? static_cast<MapDatabase &>(fakeDb) : fileDb;
 
         QCOMPARE(db.firstObject(1, NoFilter, 0), 0u); // nothing before the open
-        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), sampleMap().password);
+        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                                  sampleMap().password);
         const Handle d = db.openDatabase(h, 1);
         QVERIFY(d != 0);
         QCOMPARE(walk(db, d, NoFilter, 0), (QList<Handle>{5, 12, 30, 40}));
@@ -320,7 +354,8 @@ private slots:
         QFETCH(bool, fake);
         MapContent c = sampleMap();
         const QString longText = QString(1500, QLatin1Char('x'));
-        const QString boundary = QString(1022, QLatin1Char('a')) + QStringLiteral("é"); // é is 2 bytes
+        const QString boundary = QString(1022, QLatin1Char('a'))
+                                 + QStringLiteral("é"); // é is 2 bytes
         c.objects.append({50, {{TypeAttr, 1}}, {{NameAttr, longText}, {StatusAttr, boundary}}});
         QTemporaryDir dir;
         QVERIFY(writeMapFile(dir.filePath(QStringLiteral("SnmpcMap.db")), c));
@@ -328,13 +363,16 @@ private slots:
         fakeDb.content = c;
         FileMapDatabase fileDb(dir.path());
         MapDatabase &db = fake ? static_cast<MapDatabase &>(fakeDb) : fileDb;
-        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), c.password), 1) != 0);
+        QVERIFY(db.openDatabase(db.logOn(QStringLiteral("127.0.0.1"),
+                                         QStringLiteral("Remote Poller"), c.password),
+                                1)
+                != 0);
 
         QCOMPARE(db.intValue(30, StatusAttr), -7);
         QCOMPARE(db.intValue(30, TypeAttr), 1);
-        QCOMPARE(db.intValue(30, IdentAttr), 0);  // no such attribute
-        QCOMPARE(db.intValue(40, NameAttr), 0);   // a text only
-        QCOMPARE(db.intValue(999, TypeAttr), 0);  // no such object
+        QCOMPARE(db.intValue(30, IdentAttr), 0); // no such attribute
+        QCOMPARE(db.intValue(40, NameAttr), 0);  // a text only
+        QCOMPARE(db.intValue(999, TypeAttr), 0); // no such object
         QCOMPARE(db.textValue(12, NameAttr, TextBufferSize),
                  QByteArray("O'Brien\"; DROP TABLE MapObject; --"));
         QCOMPARE(db.textValue(40, NameAttr, TextBufferSize), QStringLiteral("Zürich-40").toUtf8());
@@ -367,15 +405,19 @@ private slots:
 
     void fitToBufferCuts_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("size");
         QTest::addColumn<QByteArray>("fitted");
         QTest::newRow("fits") << QByteArray("abc") << 4 << QByteArray("abc");
         QTest::newRow("cut") << QByteArray("abcd") << 4 << QByteArray("abc");
         QTest::newRow("NUL ends the text") << QByteArray("ab\0cd", 5) << 10 << QByteArray("ab");
-        QTest::newRow("not inside a character") << QByteArray("ab\xE2\x82\xAC") << 5 << QByteArray("ab");
-        QTest::newRow("whole character") << QByteArray("ab\xE2\x82\xAC") << 6 << QByteArray("ab\xE2\x82\xAC");
+        QTest::newRow("not inside a character")
+            << QByteArray("ab\xE2\x82\xAC") << 5 << QByteArray("ab");
+        QTest::newRow("whole character")
+            << QByteArray("ab\xE2\x82\xAC") << 6 << QByteArray("ab\xE2\x82\xAC");
         QTest::newRow("no room") << QByteArray("abc") << 0 << QByteArray();
+        // clang-format on
     }
     void fitToBufferCuts()
     {
@@ -390,10 +432,13 @@ private slots:
         FakeMapDatabase db;
         db.content.password = QStringLiteral("pw");
         db.refuseLogOn = true;
-        QCOMPARE(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), QStringLiteral("pw")), 0u);
+        QCOMPARE(db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                          QStringLiteral("pw")),
+                 0u);
         db.refuseLogOn = false;
         db.refuseOpen = true;
-        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"), QStringLiteral("pw"));
+        const Handle h = db.logOn(QStringLiteral("127.0.0.1"), QStringLiteral("Remote Poller"),
+                                  QStringLiteral("pw"));
         QVERIFY(h != 0);
         QVERIFY(db.loggedOn());
         QCOMPARE(db.openDatabase(h, 1), 0u);

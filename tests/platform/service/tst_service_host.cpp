@@ -141,7 +141,8 @@ void TestServiceHost::requestsAreSerialised()
     });
     QVERIFY(host->run());
     QTRY_COMPARE_WITH_TIMEOUT(trace.size(), 6, 5000);
-    QCOMPARE(trace, (QStringList{"enter 2", "leave 2", "enter 1", "leave 1", "enter 0", "leave 0"}));
+    QCOMPARE(trace,
+             (QStringList{"enter 2", "leave 2", "enter 1", "leave 1", "enter 0", "leave 0"}));
 }
 
 void TestServiceHost::stopEndsEventLoopWithZero()
@@ -201,7 +202,8 @@ void TestServiceHost::signalHandlersRestored()
     for (int i = 0; i < 4; ++i) {
         struct sigaction after {};
         QCOMPARE(::sigaction(sigs[i], nullptr, &after), 0);
-        QCOMPARE(reinterpret_cast<void *>(after.sa_handler), reinterpret_cast<void *>(before[i].sa_handler));
+        QCOMPARE(reinterpret_cast<void *>(after.sa_handler),
+                 reinterpret_cast<void *>(before[i].sa_handler));
         QCOMPARE(after.sa_flags, before[i].sa_flags);
     }
 }
@@ -294,7 +296,8 @@ void TestServiceHost::singleInstanceInProcess()
     // Another program, or the same program in another folder, is not held back.
     QCOMPARE(b.acquire(folder, QStringLiteral("Tavrel")), SingleInstance::Result::Acquired);
     SingleInstance c;
-    QCOMPARE(c.acquire(other.path(), QStringLiteral("TavrelSrv")), SingleInstance::Result::Acquired);
+    QCOMPARE(c.acquire(other.path(), QStringLiteral("TavrelSrv")),
+             SingleInstance::Result::Acquired);
 
     a.release();
     QCOMPARE(b.acquire(folder, QStringLiteral("TavrelSrv")), SingleInstance::Result::Acquired);
@@ -350,13 +353,16 @@ void TestServiceHost::singleInstanceAcrossProcesses()
 
 void TestServiceHost::appPath_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QString>("expected");
     const QString exeDir = QCoreApplication::applicationDirPath();
     QTest::newRow("unset") << QByteArray() << exeDir;
     QTest::newRow("empty") << QByteArray("") << exeDir;
     QTest::newRow("absolute") << QByteArray("/srv/tavrel/") << "/srv/tavrel";
-    QTest::newRow("relative") << QByteArray("rel/./dir") << QDir::current().absoluteFilePath("rel/dir");
+    QTest::newRow("relative")
+        << QByteArray("rel/./dir") << QDir::current().absoluteFilePath("rel/dir");
+    // clang-format on
 }
 
 void TestServiceHost::appPath()

@@ -169,6 +169,7 @@ void TestLocalServiceManager::unknownService()
 
 void TestLocalServiceManager::invalidNames_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("program");
     QTest::newRow("empty") << QString() << "/usr/bin/true";
@@ -179,6 +180,7 @@ void TestLocalServiceManager::invalidNames_data()
     QTest::newRow("line feed") << "Tavrel\nX" << "/usr/bin/true";
     QTest::newRow("relative program") << "Tavrel" << "TavrelSrv";
     QTest::newRow("program with line feed") << "Tavrel" << "/opt/x\nProgram=/bin/sh";
+    // clang-format on
 }
 
 void TestLocalServiceManager::invalidNames()
@@ -378,6 +380,7 @@ void TestLocalServiceManager::accessDenied()
 
 void TestLocalServiceManager::registryDirDefaults_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<bool>("root");
     QTest::addColumn<QString>("expected");
@@ -395,6 +398,7 @@ void TestLocalServiceManager::registryDirDefaults_data()
                           << "/home/u/.local/state/tavrel/services";
     QTest::newRow("empty forced") << QStringList{"TAVREL_SERVICE_REGISTRY=", "HOME=/home/u"}
                                   << false << "/home/u/.local/state/tavrel/services";
+    // clang-format on
 }
 
 void TestLocalServiceManager::registryDirDefaults()

@@ -97,12 +97,15 @@ void TestSystemdServiceManager::touch(const QString &name, const QByteArray &con
 void TestSystemdServiceManager::installTavrel()
 {
     auto m = manager();
-    QCOMPARE(m.install({QStringLiteral("Tavrel"), QString(), QStringLiteral("/opt/tavrel/TavrelSrv")}), 0);
+    QCOMPARE(m.install(
+                 {QStringLiteral("Tavrel"), QString(), QStringLiteral("/opt/tavrel/TavrelSrv")}),
+             0);
     calls();
 }
 
 void TestSystemdServiceManager::unitText_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("execStart");
@@ -116,6 +119,7 @@ void TestSystemdServiceManager::unitText_data()
     QTest::newRow("home") << "/opt/tavrel/TavrelSrv" << "/srv/tavrel 1/50%"
                           << "ExecStart=\"/opt/tavrel/TavrelSrv\""
                           << "Environment=\"TAVREL_HOME=/srv/tavrel 1/50%%\"";
+    // clang-format on
 }
 
 void TestSystemdServiceManager::unitText()
@@ -124,51 +128,60 @@ void TestSystemdServiceManager::unitText()
     QFETCH(QString, home);
     QFETCH(QString, execStart);
     QFETCH(QString, environment);
-    const auto text = SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(), program}, home);
+    const auto text =
+        SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(), program}, home);
     QVERIFY(text.has_value());
-    QString expected = QStringLiteral(
-        "[Unit]\n"
-        "Description=Tavrel\n"
-        "After=network-online.target\n"
-        "Wants=network-online.target\n"
-        "\n"
-        "[Service]\n"
-        "Type=exec\n");
+    QString expected = QStringLiteral("[Unit]\n"
+                                      "Description=Tavrel\n"
+                                      "After=network-online.target\n"
+                                      "Wants=network-online.target\n"
+                                      "\n"
+                                      "[Service]\n"
+                                      "Type=exec\n");
     expected += execStart + u'\n';
     if (!environment.isEmpty())
         expected += environment + u'\n';
-    expected += QStringLiteral(
-        "KillSignal=SIGTERM\n"
-        "TimeoutStopSec=30\n"
-        "Restart=no\n"
-        "\n"
-        "[Install]\n"
-        "WantedBy=multi-user.target\n");
+    expected += QStringLiteral("KillSignal=SIGTERM\n"
+                               "TimeoutStopSec=30\n"
+                               "Restart=no\n"
+                               "\n"
+                               "[Install]\n"
+                               "WantedBy=multi-user.target\n");
     QCOMPARE(*text, expected);
     QCOMPARE(SystemdServiceManager::programFromUnitText(*text), program);
 
     // Nothing can be smuggled into the unit through a line break.
-    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(), program + "\nExecStartPre=/bin/sh"}, home));
-    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QStringLiteral("a\nb"), program}, home));
-    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(), program}, home + "\n[Service]"));
-    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(), QStringLiteral("TavrelSrv")}, home));
+    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(),
+                                                  program + "\nExecStartPre=/bin/sh"},
+                                                 home));
+    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QStringLiteral("a\nb"),
+                                                  program},
+                                                 home));
+    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(), program},
+                                                 home + "\n[Service]"));
+    QVERIFY(!SystemdServiceManager::unitFileText({QStringLiteral("Tavrel"), QString(),
+                                                  QStringLiteral("TavrelSrv")},
+                                                 home));
 }
 
 void TestSystemdServiceManager::install()
 {
     qputenv("TAVREL_HOME", "/srv/tavrel");
     auto m = manager();
-    const ServiceConfig config{QStringLiteral("Tavrel"), QString(), QStringLiteral("/opt/tavrel/TavrelSrv")};
+    const ServiceConfig config{QStringLiteral("Tavrel"), QString(),
+                               QStringLiteral("/opt/tavrel/TavrelSrv")};
     QCOMPARE(m.install(config), 0);
     qunsetenv("TAVREL_HOME");
 
-    QCOMPARE(calls(), (QList<QStringList>{call({"daemon-reload"}), call({"enable", "Tavrel.service"})}));
+    QCOMPARE(calls(),
+             (QList<QStringList>{call({"daemon-reload"}), call({"enable", "Tavrel.service"})}));
     QFile unit(m_units->filePath(QStringLiteral("Tavrel.service")));
     QVERIFY(unit.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(unit.readAll());
     QCOMPARE(text, *SystemdServiceManager::unitFileText(config, QStringLiteral("/srv/tavrel")));
     QVERIFY(text.contains(QStringLiteral("Environment=\"TAVREL_HOME=/srv/tavrel\"\n")));
-    QCOMPARE(unit.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther), QFileDevice::Permissions());
+    QCOMPARE(unit.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
 
     ServiceConfig read;
     QCOMPARE(m.readConfig(QStringLiteral("Tavrel"), &read), 0);
@@ -178,12 +191,14 @@ void TestSystemdServiceManager::install()
 
     QCOMPARE(m.install(config), ServiceError::Exists);
     QVERIFY(calls().isEmpty());
-    QCOMPARE(m.install({QStringLiteral("../x"), QString(), config.program}), ServiceError::InvalidName);
+    QCOMPARE(m.install({QStringLiteral("../x"), QString(), config.program}),
+             ServiceError::InvalidName);
     QVERIFY(calls().isEmpty());
 }
 
 void TestSystemdServiceManager::installFailureLeavesNothing_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<int>("error");
@@ -196,6 +211,7 @@ void TestSystemdServiceManager::installFailureLeavesNothing_data()
     QTest::newRow("enable fails otherwise") << "enable"
                                             << QByteArray("Failed to enable unit: Invalid argument\n")
                                             << ServiceError::Failed;
+    // clang-format on
 }
 
 void TestSystemdServiceManager::installFailureLeavesNothing()
@@ -205,8 +221,11 @@ void TestSystemdServiceManager::installFailureLeavesNothing()
     QFETCH(int, error);
     touch(QStringLiteral("fail-") + failing, message);
     auto m = manager();
-    QCOMPARE(m.install({QStringLiteral("Tavrel"), QString(), QStringLiteral("/opt/tavrel/TavrelSrv")}), error);
-    QVERIFY2(m.lastErrorText().contains(QString::fromUtf8(message.trimmed())), qPrintable(m.lastErrorText()));
+    QCOMPARE(m.install(
+                 {QStringLiteral("Tavrel"), QString(), QStringLiteral("/opt/tavrel/TavrelSrv")}),
+             error);
+    QVERIFY2(m.lastErrorText().contains(QString::fromUtf8(message.trimmed())),
+             qPrintable(m.lastErrorText()));
     QVERIFY(!QFile::exists(m_units->filePath(QStringLiteral("Tavrel.service"))));
     const QList<QStringList> c = calls();
     QCOMPARE(c.first(), call({"daemon-reload"}));
@@ -238,18 +257,22 @@ void TestSystemdServiceManager::query()
     ServiceState s = ServiceState::Paused;
     QCOMPARE(m.query(QStringLiteral("Tavrel"), &s), error);
     QCOMPARE(int(s), state);
-    QCOMPARE(calls(), (QList<QStringList>{call({"show", "--property=ActiveState", "--value", "Tavrel.service"})}));
+    QCOMPARE(calls(), (QList<QStringList>{
+                          call({"show", "--property=ActiveState", "--value", "Tavrel.service"})}));
 }
 
 void TestSystemdServiceManager::startAndStop_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("active");
     QTest::addColumn<QString>("op");
     QTest::addColumn<QByteArray>("failure");
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("called");
-    QTest::newRow("start stopped") << QByteArray("inactive") << "start" << QByteArray() << 0 << true;
-    QTest::newRow("start failed unit") << QByteArray("failed") << "start" << QByteArray() << 0 << true;
+    QTest::newRow("start stopped")
+        << QByteArray("inactive") << "start" << QByteArray() << 0 << true;
+    QTest::newRow("start failed unit")
+        << QByteArray("failed") << "start" << QByteArray() << 0 << true;
     QTest::newRow("start running") << QByteArray("active") << "start" << QByteArray()
                                    << ServiceError::AlreadyRunning << false;
     QTest::newRow("start starting") << QByteArray("activating") << "start" << QByteArray()
@@ -261,12 +284,14 @@ void TestSystemdServiceManager::startAndStop_data()
                                  << QByteArray("Job for Tavrel.service failed because the control process exited with error code.\n")
                                  << ServiceError::Failed << true;
     QTest::newRow("stop running") << QByteArray("active") << "stop" << QByteArray() << 0 << true;
-    QTest::newRow("stop stopping") << QByteArray("deactivating") << "stop" << QByteArray() << 0 << true;
+    QTest::newRow("stop stopping")
+        << QByteArray("deactivating") << "stop" << QByteArray() << 0 << true;
     QTest::newRow("stop stopped") << QByteArray("inactive") << "stop" << QByteArray()
                                   << ServiceError::NotActive << false;
     QTest::newRow("stop denied") << QByteArray("active") << "stop"
                                  << QByteArray("Failed to stop Tavrel.service: Interactive authentication required.\n")
                                  << ServiceError::AccessDenied << true;
+    // clang-format on
 }
 
 void TestSystemdServiceManager::startAndStop()
@@ -284,9 +309,11 @@ void TestSystemdServiceManager::startAndStop()
     const int rc = op == QLatin1String("start") ? m.start(QStringLiteral("Tavrel"))
                                                 : m.stop(QStringLiteral("Tavrel"));
     QCOMPARE(rc, error);
-    QList<QStringList> expected{call({"show", "--property=ActiveState", "--value", "Tavrel.service"})};
+    QList<QStringList> expected{
+        call({"show", "--property=ActiveState", "--value", "Tavrel.service"})};
     if (called)
-        expected << (QStringList{QStringLiteral("--no-ask-password"), op, QStringLiteral("Tavrel.service")});
+        expected << (QStringList{QStringLiteral("--no-ask-password"), op,
+                                 QStringLiteral("Tavrel.service")});
     QCOMPARE(calls(), expected);
 }
 
@@ -298,9 +325,9 @@ void TestSystemdServiceManager::remove()
     // A refused stop does not keep the removal from going on.
     touch(QStringLiteral("fail-stop"), "Failed to stop Tavrel.service: Unit busy\n");
     QCOMPARE(m.remove(QStringLiteral("Tavrel")), 0);
-    QCOMPARE(calls(), (QList<QStringList>{call({"stop", "Tavrel.service"}),
-                                          call({"disable", "Tavrel.service"}),
-                                          call({"daemon-reload"})}));
+    QCOMPARE(calls(),
+             (QList<QStringList>{call({"stop", "Tavrel.service"}),
+                                 call({"disable", "Tavrel.service"}), call({"daemon-reload"})}));
     QVERIFY(!QFile::exists(m_units->filePath(QStringLiteral("Tavrel.service"))));
     QCOMPARE(m.remove(QStringLiteral("Tavrel")), ServiceError::DoesNotExist);
     QVERIFY(calls().isEmpty());

@@ -96,6 +96,7 @@ private slots:
 
 void TestSnmpCodec::fixtures_data()
 {
+    // clang-format off
     QTest::addColumn<Message>("message");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -183,6 +184,7 @@ void TestSnmpCodec::fixtures_data()
         QTest::newRow("v2c Get, empty community, request id -1, no variables")
             << m << hex("30 12 02 01 01 04 00 a0 0b 02 01 ff 02 01 00 02 01 00 30 00");
     }
+    // clang-format on
 }
 
 void TestSnmpCodec::fixtures()
@@ -216,6 +218,7 @@ void TestSnmpCodec::truncatedFixturesAreRejected()
 
 void TestSnmpCodec::typeRoundTrip_data()
 {
+    // clang-format off
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("value");
@@ -290,6 +293,7 @@ void TestSnmpCodec::typeRoundTrip_data()
                                     << hex("81 00");
     QTest::newRow("endOfMibView") << v2 << int(Type::EndOfMibView) << "endOfMibView"
                                   << hex("82 00");
+    // clang-format on
 }
 
 void TestSnmpCodec::typeRoundTrip()
@@ -320,6 +324,7 @@ void TestSnmpCodec::typeRoundTrip()
 // Encodings that are not minimal or carry a common agent fault, yet say one value plainly.
 void TestSnmpCodec::lenientValues_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
@@ -336,6 +341,7 @@ void TestSnmpCodec::lenientValues_data()
                                                       << int(Type::Counter64)
                                                       << "9223372036854775808";
     QTest::newRow("long-form length") << hex("04 81 02 41 42") << int(Type::OctetString) << "AB";
+    // clang-format on
 }
 
 void TestSnmpCodec::lenientValues()
@@ -423,6 +429,7 @@ void TestSnmpCodec::encodeErrors()
 
 void TestSnmpCodec::malformed_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("datagram");
 
     const QByteArray goodVb = oneVarbind(hex("05 00"));
@@ -435,7 +442,8 @@ void TestSnmpCodec::malformed_data()
     QTest::newRow("one byte") << hex("30");
     QTest::newRow("wrong outer tag") << QByteArray(good).replace(0, 1, "\x31");
     QTest::newRow("indefinite outer length") << hex("30 80") + good.mid(2) + hex("00 00");
-    QTest::newRow("outer length past the end") << good.left(1) + char(good.size() - 1) + good.mid(2);
+    QTest::newRow("outer length past the end")
+        << good.left(1) + char(good.size() - 1) + good.mid(2);
     QTest::newRow("outer length short (trailing bytes)")
         << good.left(1) + char(good.size() - 3) + good.mid(2);
     QTest::newRow("trailing byte") << good + char(0);
@@ -444,7 +452,8 @@ void TestSnmpCodec::malformed_data()
     QTest::newRow("long length past the end") << hex("30 84 7f ff ff ff 02 01 00");
     QTest::newRow("long length truncated") << hex("30 82 01");
     QTest::newRow("reserved length octet ff") << hex("30 ff 02 01 00");
-    QTest::newRow("high tag number form") << tlv(0x30, hex("1f 81 01 00") + publicStr + getPdu(goodVb));
+    QTest::newRow("high tag number form")
+        << tlv(0x30, hex("1f 81 01 00") + publicStr + getPdu(goodVb));
     QTest::newRow("version 2") << tlv(0x30, hex("02 01 02") + publicStr + getPdu(goodVb));
     QTest::newRow("version 3") << tlv(0x30, hex("02 01 03") + publicStr + getPdu(goodVb));
     QTest::newRow("version -1") << tlv(0x30, hex("02 01 ff") + publicStr + getPdu(goodVb));
@@ -471,9 +480,12 @@ void TestSnmpCodec::malformed_data()
     QTest::newRow("error index as OCTET STRING")
         << v1Message(tlv(0xa0, hex("02 01 01") + int0 + hex("04 01 00") + goodVb));
     QTest::newRow("varbind list missing") << v1Message(tlv(0xa0, hex("02 01 01") + int0 + int0));
-    QTest::newRow("varbind list as SET") << v1Message(getPdu(tlv(0x31, tlv(0x30, sysDescr + hex("05 00")))));
-    QTest::newRow("bytes after the varbind list") << v1Message(tlv(0xa0, hex("02 01 01") + int0 + int0 + goodVb + int0));
-    QTest::newRow("varbind not a sequence") << v1Message(getPdu(tlv(0x30, sysDescr + hex("05 00"))));
+    QTest::newRow("varbind list as SET")
+        << v1Message(getPdu(tlv(0x31, tlv(0x30, sysDescr + hex("05 00")))));
+    QTest::newRow("bytes after the varbind list")
+        << v1Message(tlv(0xa0, hex("02 01 01") + int0 + int0 + goodVb + int0));
+    QTest::newRow("varbind not a sequence")
+        << v1Message(getPdu(tlv(0x30, sysDescr + hex("05 00"))));
     QTest::newRow("varbind without value") << v1Message(getPdu(tlv(0x30, tlv(0x30, sysDescr))));
     QTest::newRow("varbind with a third element")
         << v1Message(getPdu(tlv(0x30, tlv(0x30, sysDescr + hex("05 00 05 00")))));
@@ -482,7 +494,8 @@ void TestSnmpCodec::malformed_data()
     QTest::newRow("varbind length past its list")
         << v1Message(getPdu(hex("30 0e 30 10") + sysDescr + hex("05 00")));
     QTest::newRow("OID empty") << v1Message(getPdu(oneVarbind(hex("05 00"), hex("06 00"))));
-    QTest::newRow("OID arc 2^32") << v1Message(getPdu(oneVarbind(hex("05 00"), hex("06 06 2b 90 80 80 80 00"))));
+    QTest::newRow("OID arc 2^32")
+        << v1Message(getPdu(oneVarbind(hex("05 00"), hex("06 06 2b 90 80 80 80 00"))));
     QTest::newRow("OID first sub-identifier 2^32")
         << v1Message(getPdu(oneVarbind(hex("05 00"), hex("06 05 90 80 80 80 00"))));
     QTest::newRow("OID huge sub-identifier")
@@ -495,36 +508,47 @@ void TestSnmpCodec::malformed_data()
         QByteArray content = hex("2b");
         for (int i = 2; i < 129; ++i)
             content += char(1);
-        QTest::newRow("OID of 129 arcs") << v1Message(getPdu(oneVarbind(hex("05 00"), tlv(0x06, content))));
+        QTest::newRow("OID of 129 arcs")
+            << v1Message(getPdu(oneVarbind(hex("05 00"), tlv(0x06, content))));
     }
     QTest::newRow("NULL with content") << v1Message(getPdu(oneVarbind(hex("05 01 00"))));
     QTest::newRow("INTEGER empty") << v1Message(getPdu(oneVarbind(hex("02 00"))));
-    QTest::newRow("INTEGER of 6 octets") << v1Message(getPdu(oneVarbind(hex("02 06 00 00 00 00 00 05"))));
+    QTest::newRow("INTEGER of 6 octets")
+        << v1Message(getPdu(oneVarbind(hex("02 06 00 00 00 00 00 05"))));
     QTest::newRow("INTEGER 2^31") << v1Message(getPdu(oneVarbind(hex("02 05 00 80 00 00 00"))));
     QTest::newRow("INTEGER -2^31-1") << v1Message(getPdu(oneVarbind(hex("02 05 ff 7f ff ff ff"))));
     QTest::newRow("IpAddress of 3 octets") << v1Message(getPdu(oneVarbind(hex("40 03 01 02 03"))));
-    QTest::newRow("IpAddress of 5 octets") << v1Message(getPdu(oneVarbind(hex("40 05 01 02 03 04 05"))));
+    QTest::newRow("IpAddress of 5 octets")
+        << v1Message(getPdu(oneVarbind(hex("40 05 01 02 03 04 05"))));
     QTest::newRow("Counter32 2^32") << v1Message(getPdu(oneVarbind(hex("41 05 01 00 00 00 00"))));
-    QTest::newRow("Counter32 of 6 octets") << v1Message(getPdu(oneVarbind(hex("41 06 00 00 00 00 00 01"))));
-    QTest::newRow("Gauge32 negative in 5 octets") << v1Message(getPdu(oneVarbind(hex("42 05 ff ff ff ff ff"))));
+    QTest::newRow("Counter32 of 6 octets")
+        << v1Message(getPdu(oneVarbind(hex("41 06 00 00 00 00 00 01"))));
+    QTest::newRow("Gauge32 negative in 5 octets")
+        << v1Message(getPdu(oneVarbind(hex("42 05 ff ff ff ff ff"))));
     QTest::newRow("TimeTicks empty") << v1Message(getPdu(oneVarbind(hex("43 00"))));
     QTest::newRow("Counter64 in v1") << v1Message(getPdu(oneVarbind(hex("46 01 01"))));
-    QTest::newRow("Counter64 2^64") << v2Message(getPdu(oneVarbind(hex("46 09 01 00 00 00 00 00 00 00 00"))));
-    QTest::newRow("Counter64 of 10 octets") << v2Message(getPdu(oneVarbind(hex("46 0a 00 00 00 00 00 00 00 00 00 01"))));
+    QTest::newRow("Counter64 2^64")
+        << v2Message(getPdu(oneVarbind(hex("46 09 01 00 00 00 00 00 00 00 00"))));
+    QTest::newRow("Counter64 of 10 octets")
+        << v2Message(getPdu(oneVarbind(hex("46 0a 00 00 00 00 00 00 00 00 00 01"))));
     QTest::newRow("noSuchObject in v1") << v1Message(getPdu(oneVarbind(hex("80 00"))));
     QTest::newRow("endOfMibView with content") << v2Message(getPdu(oneVarbind(hex("82 01 00"))));
     QTest::newRow("unknown application tag 47") << v1Message(getPdu(oneVarbind(hex("47 01 00"))));
     QTest::newRow("NsapAddress") << v1Message(getPdu(oneVarbind(hex("45 01 00"))));
     QTest::newRow("context tag 83") << v2Message(getPdu(oneVarbind(hex("83 00"))));
-    QTest::newRow("constructed OCTET STRING") << v1Message(getPdu(oneVarbind(hex("24 03 04 01 41"))));
-    QTest::newRow("value length past the varbind") << v1Message(getPdu(oneVarbind(hex("04 05 41"))));
+    QTest::newRow("constructed OCTET STRING")
+        << v1Message(getPdu(oneVarbind(hex("24 03 04 01 41"))));
+    QTest::newRow("value length past the varbind")
+        << v1Message(getPdu(oneVarbind(hex("04 05 41"))));
     {
         const QByteArray ent = hex("06 03 2b 06 01");
         const QByteArray tail = int0 + int0 + hex("43 01 00") + tlv(0x30, {});
-        QTest::newRow("trap agent address of 0 octets") << v1Message(tlv(0xa4, ent + hex("40 00") + tail));
+        QTest::newRow("trap agent address of 0 octets")
+            << v1Message(tlv(0xa4, ent + hex("40 00") + tail));
         QTest::newRow("trap agent address as OCTET STRING")
             << v1Message(tlv(0xa4, ent + hex("04 04 7f 00 00 01") + tail));
-        QTest::newRow("trap enterprise empty") << v1Message(tlv(0xa4, hex("06 00 40 04 7f 00 00 01") + tail));
+        QTest::newRow("trap enterprise empty")
+            << v1Message(tlv(0xa4, hex("06 00 40 04 7f 00 00 01") + tail));
         QTest::newRow("trap time-stamp as INTEGER")
             << v1Message(tlv(0xa4, ent + hex("40 04 7f 00 00 01") + int0 + int0 + int0 + tlv(0x30, {})));
         QTest::newRow("trap time-stamp 2^32")
@@ -533,6 +557,7 @@ void TestSnmpCodec::malformed_data()
         QTest::newRow("trap specific-trap missing")
             << v1Message(tlv(0xa4, ent + hex("40 04 7f 00 00 01") + int0 + hex("43 01 00") + tlv(0x30, {})));
     }
+    // clang-format on
 }
 
 void TestSnmpCodec::malformed()

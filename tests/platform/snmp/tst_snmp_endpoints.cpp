@@ -23,12 +23,14 @@ struct Received {
 struct ManagerLog {
     explicit ManagerLog(Manager &m)
     {
-        QObject::connect(&m, &Manager::Response, [this](const Message &msg, const QHostAddress &a,
-                                                         quint16 p) {
-            responses.append({msg, a, p});
-        });
-        QObject::connect(&m, &Manager::Trap, [this](const Message &msg, const QHostAddress &a,
-                                                     quint16 p) { traps.append({msg, a, p}); });
+        QObject::connect(&m, &Manager::Response,
+                         [this](const Message &msg, const QHostAddress &a, quint16 p) {
+                             responses.append({msg, a, p});
+                         });
+        QObject::connect(&m, &Manager::Trap,
+                         [this](const Message &msg, const QHostAddress &a, quint16 p) {
+                             traps.append({msg, a, p});
+                         });
         QObject::connect(&m, &Manager::Error, [this](int n, const QString &) { errors.append(n); });
     }
     QList<Received> responses;
@@ -66,7 +68,8 @@ Message trapMessage(int specific)
     m.specificTrap = specific;
     m.timeStamp = 2147483647u;
     m.addVariable("1.3.6.1.4.1.87311.1.12.1.3.1", Type::Integer, "12");
-    m.addVariable("1.3.6.1.4.1.87311.1.12.1.3.2", Type::OctetString, QString::fromLatin1("T\xe9st"));
+    m.addVariable("1.3.6.1.4.1.87311.1.12.1.3.2", Type::OctetString,
+                  QString::fromLatin1("T\xe9st"));
     return m;
 }
 
@@ -206,9 +209,10 @@ void TestSnmpEndpoints::requestAnsweredInPlace()
     manager.setRemotePort(agent.localPort());
     manager.message() = getRequest(Kind::V1Get, "public", 11, {"1.3.6.1.2.1.1.5.0"});
     QVERIFY(manager.send());
-    QVERIFY(manager.send(getRequest(Kind::V2cGetNext, "public", 12, {"1.3.6.1.2.1.1", "1.3.6.1.2.1.2"})));
-    QVERIFY(manager.sendTo(getRequest(Kind::V2cSet, "private", 13, {}),
-                           QHostAddress::LocalHost, agent.localPort()));
+    QVERIFY(manager.send(
+        getRequest(Kind::V2cGetNext, "public", 12, {"1.3.6.1.2.1.1", "1.3.6.1.2.1.2"})));
+    QVERIFY(manager.sendTo(getRequest(Kind::V2cSet, "private", 13, {}), QHostAddress::LocalHost,
+                           agent.localPort()));
 
     QVERIFY(waitFor([&] { return log.responses.size() == 3; }));
     QCOMPARE(kindsSeen, (QList<int>{Kind::V1Get, Kind::V2cGetNext, Kind::V2cSet}));

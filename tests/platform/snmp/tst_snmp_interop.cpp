@@ -157,8 +157,8 @@ private:
 
 void TestSnmpInterop::initTestCase()
 {
-    for (const char *p : {"snmpd", "snmptrapd", "snmpget", "snmpgetnext", "snmpset",
-                             "snmpwalk", "snmptrap"}) {
+    for (const char *p :
+         {"snmpd", "snmptrapd", "snmpget", "snmpgetnext", "snmpset", "snmpwalk", "snmptrap"}) {
         if (!haveProgram(p))
             QSKIP(qPrintable(QString::fromLatin1(p) + " is not installed here (CI installs it)"));
     }
@@ -169,6 +169,7 @@ void TestSnmpInterop::initTestCase()
 
 void TestSnmpInterop::managerAgainstSnmpd_data()
 {
+    // clang-format off
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("oids");
     QTest::addColumn<int>("errorStatus");
@@ -196,6 +197,7 @@ void TestSnmpInterop::managerAgainstSnmpd_data()
     QTest::newRow("v2c GetNext past the end") << int(Kind::V2cGetNext) << QStringList{"2.1"} << 0
                                               << 0 << QStringList{"2.1"}
                                               << QList<int>{Type::EndOfMibView};
+    // clang-format on
 }
 
 void TestSnmpInterop::managerAgainstSnmpd()
@@ -308,6 +310,7 @@ void TestSnmpInterop::managerSetsBytesOnSnmpd()
 
 void TestSnmpInterop::toolsAgainstOurAgent_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QStringList>("oids");
@@ -344,6 +347,7 @@ void TestSnmpInterop::toolsAgainstOurAgent_data()
         << "snmpgetnext" << "2c" << QStringList{ob + "7.0"}
         << QStringList{b + "7.0 = No more variables left in this MIB View (It is past the end of the MIB tree)"}
         << 0;
+    // clang-format on
 }
 
 void TestSnmpInterop::toolsAgainstOurAgent()
@@ -368,6 +372,7 @@ void TestSnmpInterop::toolsAgainstOurAgent()
 
 void TestSnmpInterop::snmpsetOnOurAgent_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("version");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("type");
@@ -397,6 +402,7 @@ void TestSnmpInterop::snmpsetOnOurAgent_data()
     QTest::newRow("v2c OID") << "2c" << QStringList{ob + "5.0", "o", "1.3.6.1.4294967295"}
                              << int(Type::ObjectId) << "1.3.6.1.4294967295"
                              << "." + ob + "5.0 = OID: .1.3.6.1.4294967295";
+    // clang-format on
 }
 
 void TestSnmpInterop::snmpsetOnOurAgent()
@@ -519,13 +525,42 @@ void TestSnmpInterop::snmptrapReadByOurManager()
             [&](const Message &m, const QHostAddress &, quint16) { traps << m; });
 
     const QString a = "1.3.6.1.4.1.87311.1.12.1.3.";
-    const auto r = runNetSnmpToolWithEvents(
-        "snmptrap",
-        {"-v1", "-c", "relay", QStringLiteral("127.0.0.1:%1").arg(port),
-         "1.3.6.1.4.1.311.1.13.1.3.65.66.67", "10.1.2.3", "6", "17", "12345",
-         a + "1", "s", "hello world", a + "2", "i", "-2147483648", a + "3", "t", "4294967295",
-         a + "4", "a", "255.255.255.255", a + "5", "o", "1.3.6.1.4.1.4294967295", a + "6", "c",
-         "0", a + "7", "u", "123", a + "8", "x", "00 80 FF", a + "9", "s", ""});
+    const auto r = runNetSnmpToolWithEvents("snmptrap", {"-v1",
+                                                         "-c",
+                                                         "relay",
+                                                         QStringLiteral("127.0.0.1:%1").arg(port),
+                                                         "1.3.6.1.4.1.311.1.13.1.3.65.66.67",
+                                                         "10.1.2.3",
+                                                         "6",
+                                                         "17",
+                                                         "12345",
+                                                         a + "1",
+                                                         "s",
+                                                         "hello world",
+                                                         a + "2",
+                                                         "i",
+                                                         "-2147483648",
+                                                         a + "3",
+                                                         "t",
+                                                         "4294967295",
+                                                         a + "4",
+                                                         "a",
+                                                         "255.255.255.255",
+                                                         a + "5",
+                                                         "o",
+                                                         "1.3.6.1.4.1.4294967295",
+                                                         a + "6",
+                                                         "c",
+                                                         "0",
+                                                         a + "7",
+                                                         "u",
+                                                         "123",
+                                                         a + "8",
+                                                         "x",
+                                                         "00 80 FF",
+                                                         a + "9",
+                                                         "s",
+                                                         ""});
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     QVERIFY(waitFor([&] { return !traps.isEmpty(); }));
 
@@ -565,9 +600,9 @@ void TestSnmpInterop::snmptrapV2cReadByOurManager()
     connect(&receiver, &Manager::Trap, this,
             [&](const Message &m, const QHostAddress &, quint16) { traps << m; });
     const auto r = runNetSnmpToolWithEvents(
-        "snmptrap", {"-v2c", "-c", "relay", QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
-                     "777", "1.3.6.1.4.1.87311.1.12.2.0.1", "1.3.6.1.4.1.87311.1.12.1.3.1", "i",
-                     "5"});
+        "snmptrap",
+        {"-v2c", "-c", "relay", QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), "777",
+         "1.3.6.1.4.1.87311.1.12.2.0.1", "1.3.6.1.4.1.87311.1.12.1.3.1", "i", "5"});
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
     QVERIFY(waitFor([&] { return !traps.isEmpty(); }));
     const Message &t = traps.first();

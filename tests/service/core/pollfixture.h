@@ -89,7 +89,8 @@ private:
         for (int i = 0; i < m.variables.size(); ++i) {
             snmp::VarBind &v = m.variables[i];
             const auto key = oidKey(v.oid);
-            auto it = m.pdu() == snmp::Pdu::GetNext ? m_values.upper_bound(key) : m_values.find(key);
+            auto it = m.pdu() == snmp::Pdu::GetNext ? m_values.upper_bound(key)
+                                                    : m_values.find(key);
             if (it != m_values.end()) {
                 v = it->second;
                 continue;
@@ -99,7 +100,8 @@ private:
                 m.errorIndex = i + 1;
                 break;
             }
-            v.type = m.pdu() == snmp::Pdu::GetNext ? snmp::Type::EndOfMibView : snmp::Type::NoSuchObject;
+            v.type = m.pdu() == snmp::Pdu::GetNext ? snmp::Type::EndOfMibView
+                                                   : snmp::Type::NoSuchObject;
             v.value = QLatin1String(snmp::typeName(v.type));
         }
         if (m.errorStatus != 0) {
@@ -123,7 +125,9 @@ struct TrapSink {
     {
         receiver.open(0, QStringLiteral("127.0.0.1"));
         QObject::connect(&receiver, &snmp::Manager::Trap, &receiver,
-                         [this](const snmp::Message &m, const QHostAddress &, quint16) { traps << m; });
+                         [this](const snmp::Message &m, const QHostAddress &, quint16) {
+                             traps << m;
+                         });
     }
     quint16 port() const { return receiver.localPort(); }
     // alarmTrapId, specific-trap and alarmInfo of trap n.
@@ -192,7 +196,10 @@ struct PollFixture : ServiceFixture {
     static QString node(const QString &name, const QString &address, int timeout = 0,
                         int retries = 0, const QString &community = QStringLiteral("pub"))
     {
-        return QStringLiteral("%1;%2;dev.bmp;%3;trp;%4;%5").arg(name, address, community).arg(timeout).arg(retries);
+        return QStringLiteral("%1;%2;dev.bmp;%3;trp;%4;%5")
+            .arg(name, address, community)
+            .arg(timeout)
+            .arg(retries);
     }
 
     FakeDevice &device()
@@ -257,8 +264,14 @@ struct PollFixture : ServiceFixture {
     }
 
     srv::PollListEntry &entry(int k) { return engine.list().slot(k); }
-    const srv::RowState &row(int entryNo, int slot, int r) { return entry(entryNo).object(slot).Rows.row(r); }
-    QStringList alarmLog() { return readCrlfLines(ctx.appFile(QStringLiteral("LogFiles-Snmp.txt"))); }
+    const srv::RowState &row(int entryNo, int slot, int r)
+    {
+        return entry(entryNo).object(slot).Rows.row(r);
+    }
+    QStringList alarmLog()
+    {
+        return readCrlfLines(ctx.appFile(QStringLiteral("LogFiles-Snmp.txt")));
+    }
 };
 
 } // namespace tavrel::test

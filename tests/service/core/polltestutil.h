@@ -71,8 +71,8 @@ inline QString nodeRow(const QString &name, const QString &address, const QStrin
                        const QString &timeout = QStringLiteral("2"),
                        const QString &retries = QStringLiteral("1"))
 {
-    return QStringList{name, address, QStringLiteral("3"), icon, recId, getComm, trapComm,
-                       QStringLiteral("Lab"), timeout, retries}
+    return QStringList{name,    address,  QStringLiteral("3"),   icon,    recId,
+                       getComm, trapComm, QStringLiteral("Lab"), timeout, retries}
         .join(QLatin1Char(';'));
 }
 
@@ -81,8 +81,14 @@ inline QString pollRow(const QString &recName, const QString &address, const QSt
                        const QString &trapComm, int interval, int timeout, int retries,
                        const QString &test, bool single)
 {
-    return QStringList{recName, address, getComm, trapComm, QString::number(interval),
-                       QString::number(timeout), QString::number(retries), test,
+    return QStringList{recName,
+                       address,
+                       getComm,
+                       trapComm,
+                       QString::number(interval),
+                       QString::number(timeout),
+                       QString::number(retries),
+                       test,
                        single ? QStringLiteral("Single") : QStringLiteral("Table")}
         .join(QLatin1Char('\t'));
 }

@@ -51,6 +51,7 @@ private slots:
 
     void get_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("oid");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("value");
@@ -61,13 +62,19 @@ private slots:
         QTest::newRow("sysUpTime") << "1.3.6.1.2.1.1.3.0" << int(snmp::Type::TimeTicks) << "12300";
         QTest::newRow("sysContact") << "1.3.6.1.2.1.1.4.0" << int(snmp::Type::OctetString) << "ops";
         QTest::newRow("sysName") << "1.3.6.1.2.1.1.5" << int(snmp::Type::OctetString) << "mon1";
-        QTest::newRow("sysLocation") << "1.3.6.1.2.1.1.6.0" << int(snmp::Type::OctetString) << "rack 4";
+        QTest::newRow("sysLocation")
+            << "1.3.6.1.2.1.1.6.0" << int(snmp::Type::OctetString) << "rack 4";
         QTest::newRow("sysServices") << "1.3.6.1.2.1.1.7.0" << int(snmp::Type::Integer) << "72";
-        QTest::newRow("srvErrorCount") << "1.3.6.1.4.1.87311.1.12.1.1.1.0" << int(snmp::Type::Integer) << "3";
-        QTest::newRow("srvStatusText") << "1.3.6.1.4.1.87311.1.12.1.1.2.0" << int(snmp::Type::OctetString)
+        QTest::newRow("srvErrorCount")
+            << "1.3.6.1.4.1.87311.1.12.1.1.1.0" << int(snmp::Type::Integer) << "3";
+        QTest::newRow("srvStatusText")
+            << "1.3.6.1.4.1.87311.1.12.1.1.2.0" << int(snmp::Type::OctetString)
                                        << "Tavrel Service is running.";
-        QTest::newRow("pollListEntries bare") << "1.3.6.1.4.1.87311.1.12.1.2.1" << int(snmp::Type::Integer) << "17";
-        QTest::newRow("pollListEntries .0") << "1.3.6.1.4.1.87311.1.12.1.2.1.0" << int(snmp::Type::Integer) << "17";
+        QTest::newRow("pollListEntries bare")
+            << "1.3.6.1.4.1.87311.1.12.1.2.1" << int(snmp::Type::Integer) << "17";
+        QTest::newRow("pollListEntries .0")
+            << "1.3.6.1.4.1.87311.1.12.1.2.1.0" << int(snmp::Type::Integer) << "17";
+        // clang-format on
     }
 
     void get()
@@ -80,7 +87,8 @@ private slots:
         QVERIFY(SnmpGetRequest(f->ctx, m));
         QCOMPARE(m.errorStatus, 0);
         QCOMPARE(m.variables.size(), 1);
-        const QString dotZero = oid.endsWith(QLatin1String(".0")) ? oid : oid + QStringLiteral(".0");
+        const QString dotZero = oid.endsWith(QLatin1String(".0")) ? oid
+                                                                  : oid + QStringLiteral(".0");
         QCOMPARE(m.variables[0].oid, dotZero);
         QCOMPARE(m.variables[0].type, type);
         QCOMPARE(m.variables[0].value, value);
@@ -88,6 +96,7 @@ private slots:
 
     void getErrors_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("oids");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("index");
@@ -100,7 +109,9 @@ private slots:
         QTest::newRow("last failure decides the index")
             << QStringList{"1.3.6.1.9", "1.3.6.1.2.1.1.5.0", "1.3.6.1.8"} << 2 << 3
             << QStringList{"", "mon1", ""};
-        QTest::newRow("prefix is no object") << QStringList{"1.3.6.1.2.1.1"} << 2 << 1 << QStringList{""};
+        QTest::newRow("prefix is no object")
+            << QStringList{"1.3.6.1.2.1.1"} << 2 << 1 << QStringList{""};
+        // clang-format on
     }
 
     void getErrors()
@@ -122,11 +133,16 @@ private slots:
 
     void getNextWalksTheChain()
     {
-        const QStringList expected{
-            "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.1.4.0",
-            "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0", "1.3.6.1.2.1.1.7.0",
-            "1.3.6.1.4.1.87311.1.12.1.1.1.0", "1.3.6.1.4.1.87311.1.12.1.1.2.0",
-            "1.3.6.1.4.1.87311.1.12.1.2.1.0"};
+        const QStringList expected{"1.3.6.1.2.1.1.1.0",
+                                   "1.3.6.1.2.1.1.2.0",
+                                   "1.3.6.1.2.1.1.3.0",
+                                   "1.3.6.1.2.1.1.4.0",
+                                   "1.3.6.1.2.1.1.5.0",
+                                   "1.3.6.1.2.1.1.6.0",
+                                   "1.3.6.1.2.1.1.7.0",
+                                   "1.3.6.1.4.1.87311.1.12.1.1.1.0",
+                                   "1.3.6.1.4.1.87311.1.12.1.1.2.0",
+                                   "1.3.6.1.4.1.87311.1.12.1.2.1.0"};
         QString oid = QStringLiteral("1.3.6.1.2.1.1.1");
         QStringList visited;
         for (int step = 0; step < 20; ++step) {
@@ -146,13 +162,16 @@ private slots:
 
     void getNextBareOidsAndNonSteps_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("oid");
         QTest::addColumn<QString>("next"); // empty: noSuchName
-        QTest::newRow("bare next object") << "1.3.6.1.4.1.87311.1.12.1.1.1" << "1.3.6.1.4.1.87311.1.12.1.1.1.0";
+        QTest::newRow("bare next object")
+            << "1.3.6.1.4.1.87311.1.12.1.1.1" << "1.3.6.1.4.1.87311.1.12.1.1.1.0";
         QTest::newRow("system prefix") << "1.3.6.1.2.1.1" << "";
         QTest::newRow("mib-2 prefix") << "1.3.6.1" << "";
         QTest::newRow("after pollListEntries") << "1.3.6.1.4.1.87311.1.12.1.2.1.0" << "";
         QTest::newRow("srvCommand never walked to") << "1.3.6.1.4.1.87311.1.12.1.2.3" << "";
+        // clang-format on
     }
 
     void getNextBareOidsAndNonSteps()
@@ -198,17 +217,26 @@ private slots:
 
     void setErrors_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("oid");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("status");
-        QTest::newRow("sysUpTime read-only") << "1.3.6.1.2.1.1.3.0" << int(snmp::Type::TimeTicks) << "5" << 4;
-        QTest::newRow("sysDescr read-only") << "1.3.6.1.2.1.1.1" << int(snmp::Type::OctetString) << "x" << 4;
-        QTest::newRow("pollListEntries read-only") << "1.3.6.1.4.1.87311.1.12.1.2.1.0" << int(snmp::Type::Integer) << "1" << 4;
-        QTest::newRow("error count only 0") << "1.3.6.1.4.1.87311.1.12.1.1.1.0" << int(snmp::Type::Integer) << "5" << 3;
-        QTest::newRow("command 4") << "1.3.6.1.4.1.87311.1.12.1.2.3.0" << int(snmp::Type::Integer) << "4" << 3;
-        QTest::newRow("command 0") << "1.3.6.1.4.1.87311.1.12.1.2.3" << int(snmp::Type::Integer) << "0" << 3;
-        QTest::newRow("unknown") << "1.3.6.1.4.1.87311.1.12.1.9.0" << int(snmp::Type::Integer) << "1" << 2;
+        QTest::newRow("sysUpTime read-only")
+            << "1.3.6.1.2.1.1.3.0" << int(snmp::Type::TimeTicks) << "5" << 4;
+        QTest::newRow("sysDescr read-only")
+            << "1.3.6.1.2.1.1.1" << int(snmp::Type::OctetString) << "x" << 4;
+        QTest::newRow("pollListEntries read-only")
+            << "1.3.6.1.4.1.87311.1.12.1.2.1.0" << int(snmp::Type::Integer) << "1" << 4;
+        QTest::newRow("error count only 0")
+            << "1.3.6.1.4.1.87311.1.12.1.1.1.0" << int(snmp::Type::Integer) << "5" << 3;
+        QTest::newRow("command 4")
+            << "1.3.6.1.4.1.87311.1.12.1.2.3.0" << int(snmp::Type::Integer) << "4" << 3;
+        QTest::newRow("command 0")
+            << "1.3.6.1.4.1.87311.1.12.1.2.3" << int(snmp::Type::Integer) << "0" << 3;
+        QTest::newRow("unknown")
+            << "1.3.6.1.4.1.87311.1.12.1.9.0" << int(snmp::Type::Integer) << "1" << 2;
+        // clang-format on
     }
 
     void setErrors()
@@ -241,7 +269,8 @@ private slots:
     {
         for (const char *word : {"2", "3", "1"}) {
             Message m = request(snmp::Kind::V1Set, QStringLiteral("secret"),
-                                {var("1.3.6.1.4.1.87311.1.12.1.2.3.0", snmp::Type::Integer, QLatin1String(word))});
+                                {var("1.3.6.1.4.1.87311.1.12.1.2.3.0", snmp::Type::Integer,
+                                     QLatin1String(word))});
             QVERIFY(SnmpSetRequest(f->ctx, m));
             QCOMPARE(m.errorStatus, 0);
             QCOMPARE(QString::number(f->state.CommandWord), QLatin1String(word));

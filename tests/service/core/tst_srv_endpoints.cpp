@@ -35,8 +35,9 @@ private slots:
         agentPort = test::freeUdpPort();
         trapPort = test::freeUdpPort();
         f->db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"UdpPort", agentPort}});
-        f->db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"),
-                               {{"UdpPort", trapPort}, {"IpAddress", "127.0.0.1"}, {"Enabled", true}});
+        f->db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"), {{"UdpPort", trapPort},
+                                                                         {"IpAddress", "127.0.0.1"},
+                                                                         {"Enabled", true}});
     }
 
     void agentOnAnyAddressBindsLoopbackAndStoresIt()
@@ -60,15 +61,18 @@ private slots:
 
     void receiverStatusAndFilter()
     {
-        f->db().updateFirstRow(QStringLiteral("Event_Filter"),
-                               {{"TypeError", false}, {"TypeWarning", true}, {"TypeInformation", QVariant()},
-                                {"TypeSuccessAudit", true}, {"TypeFailureAudit", false}});
+        f->db().updateFirstRow(QStringLiteral("Event_Filter"), {{"TypeError", false},
+                                                                {"TypeWarning", true},
+                                                                {"TypeInformation", QVariant()},
+                                                                {"TypeSuccessAudit", true},
+                                                                {"TypeFailureAudit", false}});
         openAll();
         QVERIFY(f->trapReceiver.isOpen());
         const db::Record row = trapRow();
         QCOMPARE(row.text("IpAddress"), QStringLiteral("127.0.0.1"));
         QCOMPARE(row.text("Status").split(QStringLiteral("\r\n")).mid(1),
-                 (QStringList{"Trap Server Started", "IP=127.0.0.1", QStringLiteral("Port=%1").arg(trapPort)}));
+                 (QStringList{"Trap Server Started", "IP=127.0.0.1",
+                              QStringLiteral("Port=%1").arg(trapPort)}));
         const EventFilterSettingsRec &e = f->state.EventFilterSettings;
         QCOMPARE(e.TypeError, false);
         QCOMPARE(e.TypeWarning, true);
@@ -91,6 +95,7 @@ private slots:
 
     void socketErrors_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("takePort");
         QTest::addColumn<QString>("event");
@@ -100,6 +105,7 @@ private slots:
         QTest::newRow("address not ours") << "192.0.2.77" << false
                                           << "SNMP Agent IP Address is not valid"
                                           << "IP Address is not valid";
+        // clang-format on
     }
 
     void socketErrors()

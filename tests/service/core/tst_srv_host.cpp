@@ -38,7 +38,10 @@ class tst_srv_host : public QObject {
 
     QString path(const QString &name) const { return home->filePath(name); }
     db::Connection db() { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
-    QList<EventLogEntry> events() const { return readEventLogFile(path(QStringLiteral("events.log"))); }
+    QList<EventLogEntry> events() const
+    {
+        return readEventLogFile(path(QStringLiteral("events.log")));
+    }
     int countEvents(int id) const
     {
         int n = 0;
@@ -87,7 +90,8 @@ private slots:
         QDir(home->path()).mkpath(QStringLiteral("Debug"));
         touch(path(QStringLiteral("Debug/Timer1-Snmp.txt")));
         touch(path(QStringLiteral("Debug/notes.txt")));
-        for (const char *log : {"SnmpErr.txt", "PollList.txt", "LogFiles-Snmp.txt", "LogFiles-WinEvent.txt"})
+        for (const char *log :
+             {"SnmpErr.txt", "PollList.txt", "LogFiles-Snmp.txt", "LogFiles-WinEvent.txt"})
             touch(path(QLatin1String(log)));
         form->state().ErrorCount = 9;
         form->startUpSequence();
@@ -204,7 +208,8 @@ private slots:
         QCOMPARE(form->state().ErrorCount, 0);
         form->snmpManager_Error(10057, QStringLiteral("not connected"));
         QCOMPARE(form->state().ErrorCount, 1);
-        QCOMPARE(eventTexts(106).value(0), QStringLiteral("[10057] not connected (Module: snmpManager_Error)"));
+        QCOMPARE(eventTexts(106).value(0),
+                 QStringLiteral("[10057] not connected (Module: snmpManager_Error)"));
         QCOMPARE(form->state().StatusText, QStringLiteral("2026-01-05: not connected"));
         form->snmpAgent_Error(10054, QStringLiteral("agent reset"));
         QCOMPARE(form->state().ErrorCount, 2);

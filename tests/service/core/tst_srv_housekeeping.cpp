@@ -48,7 +48,8 @@ QByteArray logLine(const QDateTime &t, const QByteArray &rest)
 void makeMibDatabase(const QString &path, const QString &marker)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mib"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("mib"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery q(db);
@@ -66,7 +67,8 @@ QString mibMarker(const QString &path)
 {
     QString out;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mibread"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("mibread"));
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
@@ -91,7 +93,8 @@ class tst_srv_housekeeping : public QObject {
     QStringList backupFolder() const
     {
         QStringList names = QDir(f->ctx.backupFile(QString()))
-                                .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+                                .entryList(QDir::Files | QDir::Hidden | QDir::Dirs
+                                           | QDir::NoDotAndDotDot);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -108,6 +111,7 @@ private slots:
 
     void trimByAge_data()
     {
+        // clang-format off
         QTest::addColumn<int>("days");
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QList<QByteArray>>("lines");
@@ -124,7 +128,8 @@ private slots:
         const QByteArray lateYesterday = logLine(QDateTime(QDate(2026, 3, 10), QTime(23, 59)), "x");
         const QByteArray early = logLine(QDateTime(QDate(2026, 3, 11), QTime(0, 0)), "y");
         QTest::newRow("23:59 yesterday is one day old at 00:01: dropped with 1")
-            << 1 << justAfterMidnight << QList<QByteArray>{lateYesterday, early} << QList<QByteArray>{early};
+            << 1 << justAfterMidnight << QList<QByteArray>{lateYesterday, early}
+            << QList<QByteArray>{early};
         QTest::newRow("23:59 yesterday is one day old at 00:01: kept with 2")
             << 2 << justAfterMidnight << QList<QByteArray>{lateYesterday, early}
             << QList<QByteArray>{lateYesterday, early};
@@ -148,9 +153,11 @@ private slots:
             << 3 << now << QList<QByteArray>{logLine(now.addDays(2), "ahead"), old}
             << QList<QByteArray>{logLine(now.addDays(2), "ahead")};
         QTest::newRow("bytes that are no UTF-8 are kept as they are")
-            << 3 << now << QList<QByteArray>{logLine(now, "caf\xe9\t\x01")} << QList<QByteArray>{logLine(now, "caf\xe9\t\x01")};
+            << 3 << now << QList<QByteArray>{logLine(now, "caf\xe9\t\x01")}
+            << QList<QByteArray>{logLine(now, "caf\xe9\t\x01")};
         QTest::newRow("0 days drops every dated line")
             << 0 << now << QList<QByteArray>{today, "undated"} << QList<QByteArray>{"undated"};
+        // clang-format on
     }
 
     void trimByAge()
@@ -221,7 +228,8 @@ private slots:
         QCOMPARE(QFileInfo(empty).size(), 0);
         QVERIFY(!QFile::exists(missing));
         // No temporary file stays behind.
-        QCOMPARE(QDir(f->home.path()).entryList({QStringLiteral("*LogFiles*")}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(f->home.path())
+                     .entryList({QStringLiteral("*LogFiles*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("LogFiles-Snmp.txt")});
     }
 
@@ -232,16 +240,20 @@ private slots:
         const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
         QVERIFY(QFile::setPermissions(path, mode));
         trimLogFile(path, 30, f->clock.now().date());
-        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), mode);
+        QCOMPARE(QFile::permissions(path)
+                     & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 mode);
     }
 
     void theThreeProcedures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("module");
         QTest::newRow("SNMP") << "LogFiles-Snmp.txt" << "DeleteOldLogEntries_SNMP";
         QTest::newRow("FileSys") << "LogFiles-FileSys.txt" << "DeleteOldLogEntries_FileSys";
         QTest::newRow("WinEvent") << "LogFiles-WinEvent.txt" << "DeleteOldLogEntries_WinEvent";
+        // clang-format on
     }
 
     void theThreeProcedures()
@@ -249,9 +261,10 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, module);
         using Proc = void (*)(ServiceContext &);
-        const Proc proc = module.endsWith(QLatin1String("SNMP"))      ? &DeleteOldLogEntries_SNMP
-                          : module.endsWith(QLatin1String("FileSys")) ? &DeleteOldLogEntries_FileSys
-                                                                       : &DeleteOldLogEntries_WinEvent;
+        const Proc proc = module.endsWith(QLatin1String("SNMP")) ? &DeleteOldLogEntries_SNMP
+                          : module.endsWith(QLatin1String("FileSys"))
+                              ? &DeleteOldLogEntries_FileSys
+                              : &DeleteOldLogEntries_WinEvent;
         const QDateTime now = f->clock.now();
         const QByteArray old = logLine(now.addDays(-3), "old");
         const QByteArray young = logLine(now.addDays(-2), "young");
@@ -260,7 +273,8 @@ private slots:
         writeFile(path, crlf({old, young}));
         writeFile(backupCopy, crlf({old, young}));
         // The other two logs are not touched.
-        const QStringList all = {"LogFiles-Snmp.txt", "LogFiles-FileSys.txt", "LogFiles-WinEvent.txt"};
+        const QStringList all = {"LogFiles-Snmp.txt", "LogFiles-FileSys.txt",
+                                 "LogFiles-WinEvent.txt"};
         for (const QString &other : all)
             if (other != file)
                 writeFile(f->ctx.appFile(other), crlf({old}));
@@ -282,22 +296,26 @@ private slots:
         QCOMPARE(f->state.ErrorCount, 1);
         const QStringList errors = f->eventTexts(106);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].endsWith(QStringLiteral("(Module: %1)").arg(module)), qPrintable(errors[0]));
+        QVERIFY2(errors[0].endsWith(QStringLiteral("(Module: %1)").arg(module)),
+                 qPrintable(errors[0]));
     }
 
     // ---- backups -------------------------------------------------------------------------
 
     void weekdayNames()
     {
-        const QStringList expected = {"Tavrel_Sun.mdb", "Tavrel_Mon.mdb", "Tavrel_Tue.mdb", "Tavrel_Wed.mdb",
-                                      "Tavrel_Thu.mdb", "Tavrel_Fri.mdb", "Tavrel_Sat.mdb"};
+        const QStringList expected = {"Tavrel_Sun.mdb", "Tavrel_Mon.mdb", "Tavrel_Tue.mdb",
+                                      "Tavrel_Wed.mdb", "Tavrel_Thu.mdb", "Tavrel_Fri.mdb",
+                                      "Tavrel_Sat.mdb"};
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(weekdayBackupName(QDate(2026, 1, 4).addDays(i)), expected[i]); // 4 Jan 2026 is a Sunday
+            QCOMPARE(weekdayBackupName(QDate(2026, 1, 4).addDays(i)),
+                     expected[i]); // 4 Jan 2026 is a Sunday
     }
 
     void dayChangeWhileAnotherConnectionWrites()
     {
-        makeMibDatabase(f->ctx.appFile(QStringLiteral("TavrelMib.mdb")), QStringLiteral("mib of Wednesday"));
+        makeMibDatabase(f->ctx.appFile(QStringLiteral("TavrelMib.mdb")),
+                        QStringLiteral("mib of Wednesday"));
         writeFile(backup(QStringLiteral("Tavrel_Tue.mdb")), "Tuesday's copy");
         writeFile(backup(QStringLiteral("Tavrel_Wed.mdb")), "last week's copy");
         writeFile(backup(QStringLiteral("TavrelMib.mdb")), "yesterday's mib");
@@ -306,8 +324,9 @@ private slots:
         // Tuesday 23:59:58; the day changes between two ticks.
         f->clock.setNow(QDateTime(QDate(2026, 1, 6), QTime(23, 59, 58)));
         const QDateTime tuesday = f->clock.now();
-        writeFile(snmpLog, crlf({logLine(tuesday.addDays(-29), "29 days"), logLine(tuesday.addDays(-28), "28 days"),
-                                 logLine(tuesday, "just now")}));
+        writeFile(snmpLog,
+                  crlf({logLine(tuesday.addDays(-29), "29 days"),
+                        logLine(tuesday.addDays(-28), "28 days"), logLine(tuesday, "just now")}));
         setGeneral({{"DelOldLogDays", 30}, {"BackupSp", true}, {"SnmpcDir", "committed"}});
 
         // The console holds a write transaction open with a change not yet committed.
@@ -326,24 +345,32 @@ private slots:
         QCOMPARE(f->eventTexts(106), QStringList());
         QCOMPARE(f->state.ErrorCount, 0);
         // On Wednesday the line of 29 days became 30 days old.
-        QCOMPARE(readAll(snmpLog), crlf({logLine(tuesday.addDays(-28), "28 days"), logLine(tuesday, "just now")}));
+        QCOMPARE(readAll(snmpLog),
+                 crlf({logLine(tuesday.addDays(-28), "28 days"), logLine(tuesday, "just now")}));
 
         // Wednesday's copy is a whole database as committed; the other weekdays are left alone.
         QCOMPARE(readAll(backup(QStringLiteral("Tavrel_Tue.mdb"))), QByteArray("Tuesday's copy"));
         {
-            db::Connection copy(backup(QStringLiteral("Tavrel_Wed.mdb")), db::Connection::Mode::ReadOnly);
-            QCOMPARE(copy.firstRow(QStringLiteral("Settings_General")).text("SnmpcDir"), QStringLiteral("committed"));
+            db::Connection copy(backup(QStringLiteral("Tavrel_Wed.mdb")),
+                                db::Connection::Mode::ReadOnly);
+            QCOMPARE(copy.firstRow(QStringLiteral("Settings_General")).text("SnmpcDir"),
+                     QStringLiteral("committed"));
             QVERIFY(copy.readTable(QStringLiteral("Down_Severity")).size() > 0);
         }
-        QCOMPARE(mibMarker(backup(QStringLiteral("TavrelMib.mdb"))), QStringLiteral("mib of Wednesday"));
-        const auto groupRead = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-        for (const QString &name : {QStringLiteral("Tavrel_Wed.mdb"), QStringLiteral("TavrelMib.mdb")}) {
+        QCOMPARE(mibMarker(backup(QStringLiteral("TavrelMib.mdb"))),
+                 QStringLiteral("mib of Wednesday"));
+        const auto groupRead = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                               | QFileDevice::ReadGroup;
+        for (const QString &name :
+             {QStringLiteral("Tavrel_Wed.mdb"), QStringLiteral("TavrelMib.mdb")}) {
             const auto p = QFile::permissions(backup(name));
-            QVERIFY2(!(p & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup)),
-                     qPrintable(name));
+            QVERIFY2(
+                !(p & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup)),
+                qPrintable(name));
             QVERIFY(p & groupRead);
         }
-        QCOMPARE(backupFolder(), (QStringList{"TavrelMib.mdb", "Tavrel_Tue.mdb", "Tavrel_Wed.mdb"}));
+        QCOMPARE(backupFolder(),
+                 (QStringList{"TavrelMib.mdb", "Tavrel_Tue.mdb", "Tavrel_Wed.mdb"}));
     }
 
     void backupOff()
@@ -359,15 +386,19 @@ private slots:
 
     void failures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("weekdayCopy");
         QTest::addColumn<bool>("mibCopy");
         QTest::addColumn<int>("reports");
-        QTest::newRow("no MIB database: the weekday copy is still made") << "nomib" << true << false << 1;
-        QTest::newRow("weekday copy fails: the MIB copy is still made") << "weekday" << false << true << 1;
+        QTest::newRow("no MIB database: the weekday copy is still made")
+            << "nomib" << true << false << 1;
+        QTest::newRow("weekday copy fails: the MIB copy is still made")
+            << "weekday" << false << true << 1;
         QTest::newRow("MIB database is no database") << "badmib" << true << false << 1;
         QTest::newRow("BackupSp empty: nothing") << "nullsetting" << false << false << 1;
         QTest::newRow("Backup folder missing: made again") << "nobackup" << true << true << 0;
+        // clang-format on
     }
 
     void failures()
@@ -378,8 +409,9 @@ private slots:
         QFETCH(int, reports);
         const QString mib = f->ctx.appFile(QStringLiteral("TavrelMib.mdb"));
         if (fault == QLatin1String("badmib"))
-            writeFile(mib, "this is no database, and it is long enough to have a header of 100 bytes"
-                           " .......................................................................");
+            writeFile(mib,
+                      "this is no database, and it is long enough to have a header of 100 bytes"
+                      " .......................................................................");
         else if (fault != QLatin1String("nomib"))
             makeMibDatabase(mib, QStringLiteral("m"));
         if (fault == QLatin1String("weekday")) // a folder in the way of the copy
@@ -409,11 +441,14 @@ private slots:
         // A snapshot that cannot be made leaves the old copy as it was.
         const QString target = backup(QStringLiteral("TavrelMib.mdb"));
         writeFile(target, "old copy");
-        QVERIFY_THROWS_EXCEPTION(Error, copyDatabaseSnapshot(f->ctx.appFile(QStringLiteral("none.mdb")), target));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 copyDatabaseSnapshot(f->ctx.appFile(QStringLiteral("none.mdb")),
+                                                      target));
         QCOMPARE(readAll(target), QByteArray("old copy"));
         copyDatabaseSnapshot(f->ctx.databasePath(), target);
         db::Connection copy(target, db::Connection::Mode::ReadOnly);
-        QCOMPARE(copy.firstRow(QStringLiteral("Settings_General")).text("Version"), QStringLiteral("3.10"));
+        QCOMPARE(copy.firstRow(QStringLiteral("Settings_General")).text("Version"),
+                 QStringLiteral("3.10"));
     }
 };
 

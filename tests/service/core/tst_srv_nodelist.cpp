@@ -30,8 +30,8 @@ namespace {
 // Sets an environment variable for the life of the object.
 class EnvGuard {
 public:
-    EnvGuard(const char *name, const QString &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-                                                       m_old(qgetenv(name))
+    EnvGuard(const char *name, const QString &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         qputenv(name, value.toLocal8Bit());
     }
@@ -58,11 +58,13 @@ bool copyProgram(const QString &from, const QString &to)
 {
     QFile::remove(to);
     return QFile::copy(from, to)
-           && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+           && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ExeOwner);
 }
 
-const QByteArray WriterOutput = "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;PollAgent\r\n"
-                                "standin;10.1.1.1.1161;3;router.ico;42;pub;trp;Lab;3;agentX\r\n";
+const QByteArray WriterOutput =
+    "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;PollAgent\r\n"
+    "standin;10.1.1.1.1161;3;router.ico;42;pub;trp;Lab;3;agentX\r\n";
 
 } // namespace
 
@@ -83,7 +85,8 @@ private slots:
     {
         for (const char *mode : {"writes", "silent", "hangs"})
             QVERIFY2(QFileInfo::exists(standin(mode)), "the stand-in export tools are not built");
-        QVERIFY2(QFileInfo::exists(test::programPath(QStringLiteral("Kelvo"))), "Kelvo is not built");
+        QVERIFY2(QFileInfo::exists(test::programPath(QStringLiteral("Kelvo"))),
+                 "Kelvo is not built");
     }
 
     void init()
@@ -92,8 +95,8 @@ private slots:
         snmpc = std::make_unique<QTemporaryDir>();
         QVERIFY(snmpc->isValid());
         f->state.SnmpcDir = snmpc->path();
-        live = std::make_unique<ServiceContext>(f->state, systemClock, f->eventLog, f->manager, f->agent,
-                                                f->trapReceiver);
+        live = std::make_unique<ServiceContext>(f->state, systemClock, f->eventLog, f->manager,
+                                                f->agent, f->trapReceiver);
     }
 
     // ---- the hand-made node list ----
@@ -102,26 +105,34 @@ private slots:
     {
         QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.tmp")), "old;node\r\n"));
         CreateKelvoTmp(f->ctx);
-        QCOMPARE(test::readFile(app(QStringLiteral("Kelvo.tmp"))), QByteArray(KelvoTmpHeader) + "\r\n");
+        QCOMPARE(test::readFile(app(QStringLiteral("Kelvo.tmp"))),
+                 QByteArray(KelvoTmpHeader) + "\r\n");
         QCOMPARE(errorEvents(), QStringList{});
     }
 
     void createKelvoTmpRows_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("bad");
         QTest::newRow("seven cells") << QByteArray("n1;10.0.0.1;router.bmp;pub;trp;2;1\n")
-                                     << QStringList{"n1;10.0.0.1;6;router.bmp;30;pub;trp;000=Unknown;2;1"} << 0;
+                                     << QStringList{"n1;10.0.0.1;6;router.bmp;30;pub;trp;000=Unknown;2;1"}
+                                     << 0;
         QTest::newRow("LF and CR LF, comments, short lines")
             << QByteArray("#a;b;c;d;e;f;g\r\nabcde\nn1;a;i;g;t;2;1\r\n\nn2;b;i;g;t;3;0")
-            << QStringList{"n1;a;6;i;30;g;t;000=Unknown;2;1", "n2;b;6;i;30;g;t;000=Unknown;3;0"} << 0;
-        QTest::newRow("six, eight, trailing ;") << QByteArray("a;b;c;d;e;f\na;b;c;d;e;f;g;h\na;b;c;d;e;f;\n")
+            << QStringList{"n1;a;6;i;30;g;t;000=Unknown;2;1", "n2;b;6;i;30;g;t;000=Unknown;3;0"}
+            << 0;
+        QTest::newRow("six, eight, trailing ;")
+            << QByteArray("a;b;c;d;e;f\na;b;c;d;e;f;g;h\na;b;c;d;e;f;\n")
                                                 << QStringList{} << 3;
-        QTest::newRow("retries or time-out not a number") << QByteArray("a;b;c;d;e;2;x\na;b;c;d;e;x;1\na;b;c;d;e;2;99999\n")
+        QTest::newRow("retries or time-out not a number")
+            << QByteArray("a;b;c;d;e;2;x\na;b;c;d;e;x;1\na;b;c;d;e;2;99999\n")
                                                           << QStringList{} << 3;
         QTest::newRow("UTF-8 names") << QByteArray("Büro;10.0.0.1;pc.bmp;pub;trp;1;1\n")
-                                     << QStringList{"Büro;10.0.0.1;6;pc.bmp;30;pub;trp;000=Unknown;1;1"} << 0;
+                                     << QStringList{"Büro;10.0.0.1;6;pc.bmp;30;pub;trp;000=Unknown;1;1"}
+                                     << 0;
+        // clang-format on
     }
     void createKelvoTmpRows()
     {
@@ -130,11 +141,13 @@ private slots:
         QFETCH(int, bad);
         QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.txt")), source));
         CreateKelvoTmp(f->ctx);
-        QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))), QStringList{KelvoTmpHeader} + rows);
+        QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))),
+                 QStringList{KelvoTmpHeader} + rows);
         QCOMPARE(errorEvents().size(), bad);
         QCOMPARE(f->state.ErrorCount, bad);
         if (bad > 0)
-            QVERIFY(f->state.StatusText.startsWith(QStringLiteral("2026-01-05: Problem reading this row: ")));
+            QVERIFY(f->state.StatusText.startsWith(
+                QStringLiteral("2026-01-05: Problem reading this row: ")));
     }
 
     // A hand-made list that cannot be read leaves no old node file behind to be built from.
@@ -146,7 +159,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(app(QStringLiteral("Kelvo.tmp"))));
         const QStringList events = errorEvents();
         QCOMPARE(events.size(), 1);
-        QVERIFY2(events[0].endsWith(QStringLiteral(" (Module: CreateKelvoTmp)")), qPrintable(events[0]));
+        QVERIFY2(events[0].endsWith(QStringLiteral(" (Module: CreateKelvoTmp)")),
+                 qPrintable(events[0]));
         QCOMPARE(f->state.ErrorCount, 0);
     }
 
@@ -154,21 +168,30 @@ private slots:
 
     void getSnmpcPath_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("winIni"); // empty: no win.ini
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("Windows folder, trailing backslash") << QByteArray("[SNMPc Network Manager]\r\nDir=D:\\Snmpc\\\r\n")
+        QTest::newRow("Windows folder, trailing backslash")
+            << QByteArray("[SNMPc Network Manager]\r\nDir=D:\\Snmpc\\\r\n")
                                                             << "" << "D:\\Snmpc";
-        QTest::newRow("blanks trimmed") << QByteArray("x\n[SNMPc Network Manager]\nDir=  /opt/snmpc/  \n") << ""
+        QTest::newRow("blanks trimmed")
+            << QByteArray("x\n[SNMPc Network Manager]\nDir=  /opt/snmpc/  \n") << ""
                                         << "/opt/snmpc";
         QTest::newRow("last section wins")
-            << QByteArray("[SNMPc Network Manager]\nDir=/a\n[SNMPc Network Manager]\nDir=/b\n") << "" << "/b";
-        QTest::newRow("header inside a longer line") << QByteArray("; [SNMPc Network Manager] here\nPath/srv/snmpc\n")
+            << QByteArray("[SNMPc Network Manager]\nDir=/a\n[SNMPc Network Manager]\nDir=/b\n")
+            << "" << "/b";
+        QTest::newRow("header inside a longer line")
+            << QByteArray("; [SNMPc Network Manager] here\nPath/srv/snmpc\n")
                                                      << "" << "/srv/snmpc";
-        QTest::newRow("no section keeps the folder") << QByteArray("[Other]\nDir=/x\n") << "/kept" << "/kept";
-        QTest::newRow("short line keeps the folder") << QByteArray("[SNMPc Network Manager]\nDir=/\n") << "/kept"
+        QTest::newRow("no section keeps the folder")
+            << QByteArray("[Other]\nDir=/x\n") << "/kept" << "/kept";
+        QTest::newRow("short line keeps the folder")
+            << QByteArray("[SNMPc Network Manager]\nDir=/\n") << "/kept"
                                                      << "/kept";
-        QTest::newRow("no win.ini; trailing separator dropped") << QByteArray() << "/kept/" << "/kept";
+        QTest::newRow("no win.ini; trailing separator dropped")
+            << QByteArray() << "/kept/" << "/kept";
+        // clang-format on
     }
     void getSnmpcPath()
     {
@@ -238,16 +261,18 @@ private slots:
             QCOMPARE(f->state.StatusText, QStringLiteral("SNMPc is not running."));
         }
         QCOMPARE(errorEvents(), QStringList{"[0] SNMPc is not running. (Module: SnmpcSync)"});
-        QCOMPARE(asked, (QStringList{"Kelvo|Kelvo", "snmpc32.exe|crserv.exe", "Kelvo|Kelvo", "snmpc32.exe|crserv.exe",
-                                     "Kelvo|Kelvo", "snmpc32.exe|crserv.exe"}));
+        QCOMPARE(asked,
+                 (QStringList{"Kelvo|Kelvo", "snmpc32.exe|crserv.exe", "Kelvo|Kelvo",
+                              "snmpc32.exe|crserv.exe", "Kelvo|Kelvo", "snmpc32.exe|crserv.exe"}));
 
         snmpcRuns = true;
         SnmpcSync(f->ctx, o);
         QCOMPARE(f->state.ErrorCount, 0);
         QCOMPARE(f->state.StatusText, QLatin1String(RunningText));
         QVERIFY(!f->state.NodeFileReady); // the export tool could not be started
-        QCOMPARE(errorEvents().mid(1), (QStringList{"[0] Error running Kelvo. (Module: ExportKelvo)",
-                                                    "[0] Error when trying to kill Kelvo. (Module: ExportKelvo)"}));
+        QCOMPARE(errorEvents().mid(1),
+                 (QStringList{"[0] Error running Kelvo. (Module: ExportKelvo)",
+                              "[0] Error when trying to kill Kelvo. (Module: ExportKelvo)"}));
     }
 
     void snmpcSyncKelvoRunning()
@@ -305,9 +330,12 @@ private slots:
         QVERIFY(ExportKelvo(*live, o));
         QCOMPARE(test::readFile(app(QStringLiteral("Kelvo.tmp"))), WriterOutput);
         QVERIFY(!QFileInfo::exists(snmpc->filePath(QStringLiteral("Kelvo.tmp"))));
-        QCOMPARE(test::readFile(app(QStringLiteral("args.txt"))), exportToolArguments().join(QLatin1Char('\n')).toUtf8() + '\n');
-        QCOMPARE(exportToolArguments().join(QLatin1Char(' ')),
-                 QStringLiteral("Kelvo.tmp comma name address status icon ident group setcomm getcomm user1 user2"));
+        QCOMPARE(test::readFile(app(QStringLiteral("args.txt"))),
+                 exportToolArguments().join(QLatin1Char('\n')).toUtf8() + '\n');
+        QCOMPARE(
+            exportToolArguments().join(QLatin1Char(' ')),
+            QStringLiteral(
+                "Kelvo.tmp comma name address status icon ident group setcomm getcomm user1 user2"));
         QCOMPARE(errorEvents(), QStringList{});
     }
 
@@ -361,11 +389,13 @@ private slots:
 
     void exportCannotStart_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("snmpcDir");
         QTest::addColumn<QString>("program");
         QTest::newRow("no such program") << "" << "missing/Kelvo";
         QTest::newRow("not executable") << "" << "Tavrel.mdb";
         QTest::newRow("no SNMPc folder, no program") << "none" << "";
+        // clang-format on
     }
     void exportCannotStart()
     {
@@ -377,8 +407,9 @@ private slots:
         if (!program.isEmpty())
             o.exportProgram = app(program);
         QVERIFY(!ExportKelvo(f->ctx, o));
-        QCOMPARE(errorEvents(), (QStringList{"[0] Error running Kelvo. (Module: ExportKelvo)",
-                                             "[0] Error when trying to kill Kelvo. (Module: ExportKelvo)"}));
+        QCOMPARE(errorEvents(),
+                 (QStringList{"[0] Error running Kelvo. (Module: ExportKelvo)",
+                              "[0] Error when trying to kill Kelvo. (Module: ExportKelvo)"}));
     }
 
     void killProcessOnlyKillsItsOwnChildren()
@@ -396,24 +427,43 @@ private slots:
         mapdb::MapContent map;
         map.password = test::SamplePassword;
         map.objects = {
-            {10, {{Type, 1}, {Status, 3}, {Ident, 30}, {User1, 2}},
-             {{Name, QStringLiteral("core1")}, {Address, QStringLiteral("127.0.0.1")}, {Icon, QStringLiteral("router.ico")},
-              {GetComm, QStringLiteral("pub")}, {SetComm, QStringLiteral("trp")}, {Group, QStringLiteral("Backbone")},
+            {10,
+             {{Type, 1}, {Status, 3}, {Ident, 30}, {User1, 2}},
+             {{Name, QStringLiteral("core1")},
+              {Address, QStringLiteral("127.0.0.1")},
+              {Icon, QStringLiteral("router.ico")},
+              {GetComm, QStringLiteral("pub")},
+              {SetComm, QStringLiteral("trp")},
+              {Group, QStringLiteral("Backbone")},
               {User2, QString()}}},
-            {11, {{Type, 1}, {Ident, 31}, {User1, 5}},
-             {{Name, QStringLiteral("edge2")}, {Address, QStringLiteral("10.0.0.9.1161")}, {Icon, QStringLiteral("switch.ico")},
-              {GetComm, QStringLiteral("public")}, {SetComm, QStringLiteral("traps")}, {User2, QStringLiteral("agent-b")}}},
-            {12, {{Type, 1}, {Ident, 32}},
-             {{Name, QStringLiteral("printer")}, {Address, QStringLiteral("0.0.0.0")}, {Icon, QStringLiteral("router.ico")}}},
-            {13, {{Type, 1}, {Ident, 2}, {User1, 1}},
-             {{Name, QStringLiteral("labsw")}, {Address, QStringLiteral("10.0.0.5")}, {Icon, QStringLiteral("switch.ico")}}},
-            {14, {{Type, 2}}, {{Name, QStringLiteral("Backbone")}, {Address, QStringLiteral("10.0.0.0")}}},
+            {11,
+             {{Type, 1}, {Ident, 31}, {User1, 5}},
+             {{Name, QStringLiteral("edge2")},
+              {Address, QStringLiteral("10.0.0.9.1161")},
+              {Icon, QStringLiteral("switch.ico")},
+              {GetComm, QStringLiteral("public")},
+              {SetComm, QStringLiteral("traps")},
+              {User2, QStringLiteral("agent-b")}}},
+            {12,
+             {{Type, 1}, {Ident, 32}},
+             {{Name, QStringLiteral("printer")},
+              {Address, QStringLiteral("0.0.0.0")},
+              {Icon, QStringLiteral("router.ico")}}},
+            {13,
+             {{Type, 1}, {Ident, 2}, {User1, 1}},
+             {{Name, QStringLiteral("labsw")},
+              {Address, QStringLiteral("10.0.0.5")},
+              {Icon, QStringLiteral("switch.ico")}}},
+            {14,
+             {{Type, 2}},
+             {{Name, QStringLiteral("Backbone")}, {Address, QStringLiteral("10.0.0.0")}}},
         };
         map.labels = {{Ident, 2, QStringLiteral("Core ID")}};
         test::SampleSite site;
         QVERIFY(site.create(map));
         // As the service start does: the tool copied into SNMPc's folder, found through win.ini.
-        QVERIFY(copyProgram(test::programPath(QStringLiteral("Kelvo")), site.snmpcDir() + QStringLiteral("/Kelvo")));
+        QVERIFY(copyProgram(test::programPath(QStringLiteral("Kelvo")),
+                            site.snmpcDir() + QStringLiteral("/Kelvo")));
         EnvGuard env("WINDIR", site.windowsDir());
         GetSnmpcPath(f->ctx);
         QCOMPARE(f->state.SnmpcDir, site.snmpcDir());
@@ -422,22 +472,29 @@ private slots:
         QVERIFY(QFileInfo::exists(app(QStringLiteral("Kelvo.tmp"))));
         QCOMPARE(errorEvents(), QStringList{});
 
-        test::addSnmpTest(*f, db::tables::Poll_Single, QStringLiteral("ifUp"), {{"Icon", "router*"}, {"Interval", 60}});
-        test::addSnmpTest(*f, db::tables::Poll_Table, QStringLiteral("ifTable"), {{"Icon", "*.ico"}, {"Interval", 300}});
+        test::addSnmpTest(*f, db::tables::Poll_Single, QStringLiteral("ifUp"),
+                          {{"Icon", "router*"}, {"Interval", 60}});
+        test::addSnmpTest(*f, db::tables::Poll_Table, QStringLiteral("ifTable"),
+                          {{"Icon", "*.ico"}, {"Interval", 300}});
         PollList list;
         CreatePollList(f->ctx, list);
         QCOMPARE(test::readCrlfLines(app(QStringLiteral("PollList.txt"))),
-                 (QStringList{"2026-01-05 09:00:00", QLatin1String(PollListHeader),
-                              pollRow("30-core1", "127.0.0.1", "pub", "trp", 60, 2, 1, "ifUp", true),
-                              pollRow("30-core1", "127.0.0.1", "pub", "trp", 300, 2, 1, "ifTable", false),
-                              pollRow("31-edge2", "10.0.0.9", "public", "traps", 300, 5, 1, "ifTable", false)}));
+                 (QStringList{
+                     "2026-01-05 09:00:00", QLatin1String(PollListHeader),
+                     pollRow("30-core1", "127.0.0.1", "pub", "trp", 60, 2, 1, "ifUp", true),
+                     pollRow("30-core1", "127.0.0.1", "pub", "trp", 300, 2, 1, "ifTable", false),
+                     pollRow("31-edge2", "10.0.0.9", "public", "traps", 300, 5, 1, "ifTable",
+                             false)}));
         QCOMPARE(list.slot(3).Port, quint16(1161));
         QCOMPARE(int(f->state.PollListCount), 3);
         // The node whose record number is a label is left out, with one event.
         const QStringList events = errorEvents();
         QCOMPARE(events.size(), 1);
-        QVERIFY2(events[0].startsWith(QStringLiteral("[0] Problem reading this row: labsw;10.0.0.5;")), qPrintable(events[0]));
-        QVERIFY2(events[0].endsWith(QStringLiteral(" - the record number is not a whole number (Module: CreatePollList)")),
+        QVERIFY2(events[0].startsWith(
+                     QStringLiteral("[0] Problem reading this row: labsw;10.0.0.5;")),
+                 qPrintable(events[0]));
+        QVERIFY2(events[0].endsWith(QStringLiteral(
+                     " - the record number is not a whole number (Module: CreatePollList)")),
                  qPrintable(events[0]));
         QVERIFY(!QFileInfo::exists(app(QStringLiteral("Kelvo.tmp"))));
     }

@@ -149,32 +149,41 @@ private slots:
         const QStringList first = log[0].split('\t');
         QCOMPARE(first.size(), 6);
         QVERIFY(parseLogTimestamp(first[0]).isValid());
-        QCOMPARE(first.mid(1), (QStringList{"1", "alarmNew", "Ports", "dev", "ifNumber 15 too high"}));
-        QCOMPARE(log[1].split('\t').mid(1), (QStringList{"1", "alarmCleared", "Ports", "dev", "ifNumber back at 3"}));
+        QCOMPARE(first.mid(1),
+                 (QStringList{"1", "alarmNew", "Ports", "dev", "ifNumber 15 too high"}));
+        QCOMPARE(log[1].split('\t').mid(1),
+                 (QStringList{"1", "alarmCleared", "Ports", "dev", "ifNumber back at 3"}));
         QCOMPARE(test::readFile(f.ctx.backupFile("LogFiles-Snmp.txt")),
                  test::readFile(f.ctx.appFile("LogFiles-Snmp.txt")));
     }
 
     void conditionsOnAnswers_data()
     {
+        // clang-format off
         QTest::addColumn<int>("syntax");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("okVal");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QList<int>>("traps"); // specific-trap after each answer, 0: none
-        QTest::newRow("= list") << 3 << "=" << "up<or>run*" << QStringList{"up", "running", "down", "UP"}
+        QTest::newRow("= list")
+            << 3 << "=" << "up<or>run*" << QStringList{"up", "running", "down", "UP"}
                                 << QList<int>{0, 0, 1, 2};
-        QTest::newRow("!= list") << 3 << "!=" << "down <AND> dead" << QStringList{"up", "dead", "ok"}
+        QTest::newRow("!= list")
+            << 3 << "!=" << "down <AND> dead" << QStringList{"up", "dead", "ok"}
                                  << QList<int>{0, 1, 2};
         QTest::newRow("empty list fails") << 3 << "=" << "" << QStringList{"x"} << QList<int>{1};
-        QTest::newRow("<n> from the second answer") << 1 << "<n>" << "5" << QStringList{"100", "104", "110", "111"}
+        QTest::newRow("<n> from the second answer")
+            << 1 << "<n>" << "5" << QStringList{"100", "104", "110", "111"}
                                                     << QList<int>{0, 0, 1, 2};
-        QTest::newRow("<%> negative prev never holds") << 1 << "<%>" << "10" << QStringList{"-100", "-100"}
+        QTest::newRow("<%> negative prev never holds")
+            << 1 << "<%>" << "10" << QStringList{"-100", "-100"}
                                                        << QList<int>{0, 1};
         QTest::newRow("octet string as hex") << 6 << "=" << "41 42" << QStringList{"AB", "AC"}
                                              << QList<int>{0, 1};
-        QTest::newRow("< with a word holds") << 1 << "<" << "10" << QStringList{"12", "noSuchObject"}
+        QTest::newRow("< with a word holds")
+            << 1 << "<" << "10" << QStringList{"12", "noSuchObject"}
                                              << QList<int>{1, 2};
+        // clang-format on
     }
     void conditionsOnAnswers()
     {
@@ -202,7 +211,8 @@ private slots:
     {
         // ifInOctets-like counter "<" 100 per poll, and a second object that always fails: a
         // counter without a delta holds the whole alarm step back.
-        OneTest f({{1, "ipInReceives", InOctets, 2, "<", "100"}, {2, "ifNumber", IfNumber, 1, ">", "100"}});
+        OneTest f({{1, "ipInReceives", InOctets, 2, "<", "100"},
+                   {2, "ifNumber", IfNumber, 1, ">", "100"}});
         f.dev.setInt(inst0(InOctets), 1000, snmp::Type::Counter32);
         f.start();
         QVERIFY(f.sink.traps.isEmpty()); // baseline only
@@ -241,6 +251,7 @@ private slots:
 
     void calculation_data()
     {
+        // clang-format off
         QTest::addColumn<int>("syntax6");
         QTest::addColumn<QString>("exp");
         QTest::addColumn<QString>("okExp");
@@ -255,7 +266,9 @@ private slots:
         QTest::newRow("= compares text") << 1 << "+" << "=" << "14.0" << 10 << 4 << "14" << true;
         QTest::newRow("!= compares text") << 1 << "-" << "!=" << "6" << 10 << 4 << "6" << true;
         QTest::newRow("other operator: empty") << 1 << "%" << "=" << "" << 10 << 4 << "" << false;
-        QTest::newRow("display string: never evaluated") << 3 << "+" << "=" << "99" << 10 << 4 << "" << false;
+        QTest::newRow("display string: never evaluated")
+            << 3 << "+" << "=" << "99" << 10 << 4 << "" << false;
+        // clang-format on
     }
     void calculation()
     {
@@ -268,7 +281,9 @@ private slots:
         QFETCH(QString, result);
         QFETCH(bool, alarm);
         OneTest f({{6, "six", Calc6, syntax6}, {7, "seven", Calc7, 1}},
-                  {{"ComputeExp", exp}, {"ComputeOkExp", okExp}, {"ComputeOkVal", okVal},
+                  {{"ComputeExp", exp},
+                   {"ComputeOkExp", okExp},
+                   {"ComputeOkVal", okVal},
                    {"TrapInfo", "rate $%6 ($6)//rate ok"}});
         f.dev.setInt(inst0(Calc6), a);
         f.dev.setInt(inst0(Calc7), b);
@@ -289,7 +304,9 @@ private slots:
     void calculationOfCounters()
     {
         OneTest f({{6, "errs", Calc6, 2}, {7, "pkts", Calc7, 2}},
-                  {{"ComputeExp", "/"}, {"ComputeOkExp", "<"}, {"ComputeOkVal", "0.01"},
+                  {{"ComputeExp", "/"},
+                   {"ComputeOkExp", "<"},
+                   {"ComputeOkVal", "0.01"},
                    {"TrapInfo", "errors at $%6 %//errors back"}});
         f.dev.setInt(inst0(Calc6), 100, snmp::Type::Counter32);
         f.dev.setInt(inst0(Calc7), 10000, snmp::Type::Counter32);
@@ -489,7 +506,7 @@ private slots:
         f.start();
         f.tick();
         f.tick();
-        QCOMPARE(f.dev.requests.size(), 3); // sent, then resent twice
+        QCOMPARE(f.dev.requests.size(), 3);      // sent, then resent twice
         QCOMPARE(f.engine.pendingRequests(), 1); // only the last request's id is awaited
         QCOMPARE(f.dev.requestOids(2), f.dev.requestOids(0));
         QVERIFY(f.dev.requests[2].requestId != f.dev.requests[0].requestId);
@@ -702,13 +719,18 @@ private slots:
 
     void dayChange_data()
     {
+        // clang-format off
         QTest::addColumn<QTime>("last");
         QTest::addColumn<QDateTime>("next");
         QTest::addColumn<bool>("dayChange");
         const QDate today(2026, 1, 5);
-        QTest::newRow("midnight") << QTime(23, 59, 58) << QDateTime(today.addDays(1), QTime(0, 0, 0)) << true;
-        QTest::newRow("clock set back an hour") << QTime(10, 0, 5) << QDateTime(today, QTime(9, 59, 0)) << true;
-        QTest::newRow("next hour") << QTime(10, 59, 59) << QDateTime(today, QTime(11, 0, 1)) << false;
+        QTest::newRow("midnight")
+            << QTime(23, 59, 58) << QDateTime(today.addDays(1), QTime(0, 0, 0)) << true;
+        QTest::newRow("clock set back an hour")
+            << QTime(10, 0, 5) << QDateTime(today, QTime(9, 59, 0)) << true;
+        QTest::newRow("next hour")
+            << QTime(10, 59, 59) << QDateTime(today, QTime(11, 0, 1)) << false;
+        // clang-format on
     }
     void dayChange()
     {
@@ -847,7 +869,9 @@ private slots:
         f.tick(); // the band bound around the previous value overflows
         const QStringList events = f.eventTexts(106);
         QCOMPARE(events.size(), 1);
-        QCOMPARE(events[0], QStringLiteral("[6] Overflow, Device: dev, Instance: 0 (Module: SnmpManager_Response)"));
+        QCOMPARE(events[0],
+                 QStringLiteral(
+                     "[6] Overflow, Device: dev, Instance: 0 (Module: SnmpManager_Response)"));
         QCOMPARE(f.state.ErrorCount, 1);
         // The poll itself had ended before the error.
         QVERIFY(!f.entry(1).PollProgress);

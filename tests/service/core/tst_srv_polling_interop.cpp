@@ -48,7 +48,8 @@ LoggedTrap parseTrap(const QString &line)
     t.agent = f[3];
     t.community = f[5].section(QLatin1String("community "), 1);
     const QStringList vars = f.mid(6).join(QLatin1Char('|')).split(QLatin1Char('\t'));
-    static const QRegularExpression value(QStringLiteral("^\\S+ = (?:INTEGER|STRING): \"?(.*?)\"?$"));
+    static const QRegularExpression value(
+        QStringLiteral("^\\S+ = (?:INTEGER|STRING): \"?(.*?)\"?$"));
     QStringList values;
     for (const QString &v : vars)
         values << value.match(v).captured(1);
@@ -92,9 +93,11 @@ class tst_srv_polling_interop : public QObject {
 
     static bool snmpSet(const test::Snmpd &d, const QString &value)
     {
-        const test::ToolResult r = test::runNetSnmpTool(
-            QStringLiteral("snmpset"), {QStringLiteral("-v1"), QStringLiteral("-c"), QStringLiteral("pubrw"),
-                                        d.address(), SysLocation, QStringLiteral("s"), value});
+        const test::ToolResult r = test::runNetSnmpTool(QStringLiteral("snmpset"),
+                                                        {QStringLiteral("-v1"),
+                                                         QStringLiteral("-c"),
+                                                         QStringLiteral("pubrw"), d.address(),
+                                                         SysLocation, QStringLiteral("s"), value});
         return r.finished && r.exitCode == 0;
     }
 
@@ -144,31 +147,51 @@ private slots:
                                  {"SendNoRespTrap", true},
                                  {"MaxPollsPerSec", 100}});
         addTest(srv, db::tables::Poll_Single, "Location",
-                {{"Icon", "snmpd.bmp"}, {"Interval", 2}, {"DownSeverity", 2},
+                {{"Icon", "snmpd.bmp"},
+                 {"Interval", 2},
+                 {"DownSeverity", 2},
                  {"TrapInfo", "Location $1 // Location fine: $1"},
-                 {"ObjName1", "sysLocation"}, {"Oid1", "1.3.6.1.2.1.1.6"}, {"Syntax1", 3},
-                 {"OkExp1", "="}, {"OkVal1", "ok*"}});
+                 {"ObjName1", "sysLocation"},
+                 {"Oid1", "1.3.6.1.2.1.1.6"},
+                 {"Syntax1", 3},
+                 {"OkExp1", "="},
+                 {"OkVal1", "ok*"}});
         addTest(srv, db::tables::Poll_Single, "Ghost Up",
-                {{"Icon", "ghost.bmp"}, {"Interval", 2}, {"TrapInfo", "down//up"},
-                 {"ObjName1", "sysUpTime"}, {"Oid1", "1.3.6.1.2.1.1.3"}, {"Syntax1", 1},
-                 {"OkExp1", ">="}, {"OkVal1", "0"}});
+                {{"Icon", "ghost.bmp"},
+                 {"Interval", 2},
+                 {"TrapInfo", "down//up"},
+                 {"ObjName1", "sysUpTime"},
+                 {"Oid1", "1.3.6.1.2.1.1.3"},
+                 {"Syntax1", 1},
+                 {"OkExp1", ">="},
+                 {"OkVal1", "0"}});
         // snmpd's own interface table: the loopback row is selected and up, so the hit count is
         // 1 and "=0" opens the row-count alarm.
         addTest(srv, db::tables::Poll_Table, "Loopback",
-                {{"Icon", "snmpd.bmp"}, {"Interval", 2}, {"DownSeverity", 1},
+                {{"Icon", "snmpd.bmp"},
+                 {"Interval", 2},
+                 {"DownSeverity", 1},
                  {"TrapInfo", "$4 loopback interface up//no loopback interface up"},
-                 {"ObjName1", "ifDescr"}, {"Oid1", "1.3.6.1.2.1.2.2.1.2"}, {"Syntax1", 3},
-                 {"OkExp1", "="}, {"OkVal1", "lo"},
-                 {"ObjName4", "ifOperStatus"}, {"Oid4", "1.3.6.1.2.1.2.2.1.8"}, {"Syntax4", 1},
-                 {"OkExp4", "="}, {"OkVal4", "1"}, {"OkCount4", "=0"}});
+                 {"ObjName1", "ifDescr"},
+                 {"Oid1", "1.3.6.1.2.1.2.2.1.2"},
+                 {"Syntax1", 3},
+                 {"OkExp1", "="},
+                 {"OkVal1", "lo"},
+                 {"ObjName4", "ifOperStatus"},
+                 {"Oid4", "1.3.6.1.2.1.2.2.1.8"},
+                 {"Syntax4", 1},
+                 {"OkExp4", "="},
+                 {"OkVal4", "1"},
+                 {"OkCount4", "=0"}});
         QFile nodes(srv.path("Kelvo.txt"));
         QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                                   "dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1\r\n"
-                                   "ghost;127.0.0.1.%2;ghost.bmp;pub;ghosttraps;0;0\r\n")
-                        .arg(dev.port())
-                        .arg(ghostPort)
-                        .toUtf8());
+        nodes.write(
+            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
+                           "dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1\r\n"
+                           "ghost;127.0.0.1.%2;ghost.bmp;pub;ghosttraps;0;0\r\n")
+                .arg(dev.port())
+                .arg(ghostPort)
+                .toUtf8());
         nodes.close();
 
         QVERIFY(srv.start());
@@ -214,16 +237,19 @@ private slots:
         QFile log(srv.path("LogFiles-Snmp.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray logData = log.readAll();
-        QStringList rows = QString::fromUtf8(logData).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList rows = QString::fromUtf8(logData).split(QStringLiteral("\r\n"),
+                                                            Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), all.size());
         for (int n = 0; n < rows.size(); ++n) {
             const QStringList c = rows[n].split(QLatin1Char('\t'));
             QCOMPARE(c.size(), 6);
             QVERIFY(QDateTime::fromString(c[0], "yyyy-MM-dd HH:mm:ss").isValid());
             QCOMPARE(c[1].toInt(), all[n].id);
-            QCOMPARE(c[2], all[n].specific == 1 ? QStringLiteral("alarmNew") : QStringLiteral("alarmCleared"));
+            QCOMPARE(c[2], all[n].specific == 1 ? QStringLiteral("alarmNew")
+                                                : QStringLiteral("alarmCleared"));
             QCOMPARE(c[3], all[n].test);
-            QCOMPARE(c[4], all[n].test == "Ghost Up" ? QStringLiteral("ghost") : QStringLiteral("dev"));
+            QCOMPARE(c[4],
+                     all[n].test == "Ghost Up" ? QStringLiteral("ghost") : QStringLiteral("dev"));
             QCOMPARE(c[5], all[n].info);
         }
         QFile backup(srv.path("Backup/LogFiles-Snmp.txt"));
@@ -233,7 +259,8 @@ private slots:
         // The list the console shows: three entries.
         QFile pollList(srv.path("PollList.txt"));
         QVERIFY(pollList.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(pollList.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 2 + 3);
+        QCOMPARE(QString::fromUtf8(pollList.readAll()).split("\r\n", Qt::SkipEmptyParts).size(),
+                 2 + 3);
         QCOMPARE(srv.eventTexts(106), QStringList());
     }
 };

@@ -47,16 +47,21 @@ class tst_srv_polllist : public QObject {
     {
         QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.tmp")), test::crlf(lines)));
     }
-    QStringList pollListRows() const { return test::readCrlfLines(app(QStringLiteral("PollList.txt"))).mid(2); }
+    QStringList pollListRows() const
+    {
+        return test::readCrlfLines(app(QStringLiteral("PollList.txt"))).mid(2);
+    }
     QStringList errorEvents() const { return f->eventTexts(106); }
 
     // The tests of the pairing table.
     void addPairingTests()
     {
-        test::addSnmpTest(*f, Single, QStringLiteral("s1"), {{"Icon", "router*"}, {"Interval", 60}});
+        test::addSnmpTest(*f, Single, QStringLiteral("s1"),
+                          {{"Icon", "router*"}, {"Interval", 60}});
         test::addSnmpTest(*f, Single, QStringLiteral("s2"), {{"Icon", "*.bmp"}, {"Interval", 120}});
         test::addSnmpTest(*f, Single, QStringLiteral("off"), {{"Icon", "*"}, {"Enabled", false}});
-        test::addSnmpTest(*f, Single, QStringLiteral("nullEnabled"), {{"Icon", "*"}, {"Enabled", QVariant()}});
+        test::addSnmpTest(*f, Single, QStringLiteral("nullEnabled"),
+                          {{"Icon", "*"}, {"Enabled", QVariant()}});
         test::addSnmpTest(*f, Single, QString(), {{"Icon", "*"}});
         test::addSnmpTest(*f, Table, QStringLiteral("t1"), {{"Icon", ""}, {"Interval", 300}});
         test::addSnmpTest(*f, Table, QStringLiteral("t2"), {{"Icon", "sw#*"}, {"Interval", 600}});
@@ -135,30 +140,43 @@ private slots:
     // "Kelvo.txt" with good and bad rows -> "Kelvo.tmp" -> "PollList.txt", byte for byte.
     void fixtureChain()
     {
-        QVERIFY(QFile::copy(fixture(QStringLiteral("Kelvo.txt")), app(QStringLiteral("Kelvo.txt"))));
+        QVERIFY(
+            QFile::copy(fixture(QStringLiteral("Kelvo.txt")), app(QStringLiteral("Kelvo.txt"))));
         test::addSnmpTest(*f, Single, QStringLiteral("ifUp"),
-                          {{"Icon", "router*"}, {"Interval", 60}, {"ObjName1", "ifOperStatus"},
-                           {"Oid1", "1.3.6.1.2.1.2.2.1.8.1"}, {"Syntax1", 1}, {"OkVal1", "1"}});
-        test::addSnmpTest(*f, Single, QStringLiteral("disabled"), {{"Icon", "*"}, {"Enabled", false}});
+                          {{"Icon", "router*"},
+                           {"Interval", 60},
+                           {"ObjName1", "ifOperStatus"},
+                           {"Oid1", "1.3.6.1.2.1.2.2.1.8.1"},
+                           {"Syntax1", 1},
+                           {"OkVal1", "1"}});
+        test::addSnmpTest(*f, Single, QStringLiteral("disabled"),
+                          {{"Icon", "*"}, {"Enabled", false}});
         test::addSnmpTest(*f, Table, QStringLiteral("ifTable"),
-                          {{"Icon", "*"}, {"Interval", 300}, {"ObjName1", "ifDescr"},
-                           {"Oid1", "1.3.6.1.2.1.2.2.1.2"}, {"OkCount4", ">0"}});
-        test::addSnmpTest(*f, Table, QStringLiteral("noIconOnly"), {{"Icon", ""}, {"Interval", 900}});
+                          {{"Icon", "*"},
+                           {"Interval", 300},
+                           {"ObjName1", "ifDescr"},
+                           {"Oid1", "1.3.6.1.2.1.2.2.1.2"},
+                           {"OkCount4", ">0"}});
+        test::addSnmpTest(*f, Table, QStringLiteral("noIconOnly"),
+                          {{"Icon", ""}, {"Interval", 900}});
 
         CreateKelvoTmp(f->ctx);
-        QCOMPARE(test::readFile(app(QStringLiteral("Kelvo.tmp"))), test::readFile(fixture(QStringLiteral("Kelvo.tmp"))));
+        QCOMPARE(test::readFile(app(QStringLiteral("Kelvo.tmp"))),
+                 test::readFile(fixture(QStringLiteral("Kelvo.tmp"))));
         QCOMPARE(fileMode(app(QStringLiteral("Kelvo.tmp"))), 0640);
         // Four bad rows of the hand-made list, each one counted event.
         QCOMPARE(errorEvents(),
-                 (QStringList{"Problem reading this row: lab6;10.0.0.6;router.bmp;...",
-                              "Problem reading this row: lab8;10.0.0.8;router.bmp;...",
-                              "Problem reading this row: labtrail;10.0.0.7;router.bmp;***;***;2;",
-                              "Problem reading this row: badretry;10.0.0.10;router.bmp;***;***;2;three"}));
+                 (QStringList{
+                     "Problem reading this row: lab6;10.0.0.6;router.bmp;...",
+                     "Problem reading this row: lab8;10.0.0.8;router.bmp;...",
+                     "Problem reading this row: labtrail;10.0.0.7;router.bmp;***;***;2;",
+                     "Problem reading this row: badretry;10.0.0.10;router.bmp;***;***;2;three"}));
         QCOMPARE(f->state.ErrorCount, 4);
 
         f->state.PollListCount = 0;
         CreatePollList(f->ctx, list);
-        QCOMPARE(test::readFile(app(QStringLiteral("PollList.txt"))), test::readFile(fixture(QStringLiteral("PollList.txt"))));
+        QCOMPARE(test::readFile(app(QStringLiteral("PollList.txt"))),
+                 test::readFile(fixture(QStringLiteral("PollList.txt"))));
         QCOMPARE(fileMode(app(QStringLiteral("PollList.txt"))), 0640);
         QCOMPARE(list.count(), 7);
         QCOMPARE(int(f->state.PollListCount), 7);
@@ -166,9 +184,11 @@ private slots:
         // The address with a bad port is the one bad row of the build: one event, not counted.
         const QStringList events = errorEvents();
         QCOMPARE(events.size(), 5);
-        QCOMPARE(events.last(),
-                 QStringLiteral("[0] Problem reading this row: badport;10.0.0.11.99999;6;router.bmp;30;***;***;"
-                                "000=Unknown;1;1 - the port is not a whole number from 1 to 65535 (Module: CreatePollList)"));
+        QCOMPARE(
+            events.last(),
+            QStringLiteral(
+                "[0] Problem reading this row: badport;10.0.0.11.99999;6;router.bmp;30;***;***;"
+                "000=Unknown;1;1 - the port is not a whole number from 1 to 65535 (Module: CreatePollList)"));
         QCOMPARE(f->state.ErrorCount, 4);
 
         // What the polling takes from the entries.
@@ -208,6 +228,7 @@ private slots:
     // Each row: node-file lines, the "PollList.txt" rows and the number of error events.
     void pairing_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("events");
@@ -253,10 +274,12 @@ private slots:
                            nodeRow("ok", "10.0.0.9", "a.bmp", "7")}
             << QStringList{pollRow("7-ok", "10.0.0.9", "pub", "trp", 120, 2, 1, "s2", true)} << 8;
         QTest::newRow("rows that pair with no test are not converted")
-            << QStringList{nodeRow("u", "10.0.0.1", "x.ico", "abc", "pub", "trp", "x", "y")} << QStringList{} << 0;
+            << QStringList{nodeRow("u", "10.0.0.1", "x.ico", "abc", "pub", "trp", "x", "y")}
+            << QStringList{} << 0;
         QTest::newRow("a TAB in a cell is written as a blank")
             << QStringList{nodeRow("t\tab", "10.0.0.1", "a.bmp", "7", "p\tb")}
             << QStringList{pollRow("7-t ab", "10.0.0.1", "p b", "trp", 120, 2, 1, "s2", true)} << 0;
+        // clang-format on
     }
     void pairing()
     {
@@ -282,16 +305,18 @@ private slots:
     void badRowEventsNameTheRowAndTheReason()
     {
         addPairingTests();
-        writeNodeFile({nodeRow("b1", "10.0.0.1", "a.bmp", "Core ID"), nodeRow("b2", "10.0.0.1", "a.bmp", "7", "p", "", "2", "40000"),
+        writeNodeFile({nodeRow("b1", "10.0.0.1", "a.bmp", "Core ID"),
+                       nodeRow("b2", "10.0.0.1", "a.bmp", "7", "p", "", "2", "40000"),
                        "lab;sw;10.0.0.1;3;x.bmp;7;secret;trp;g;2;1"});
         CreatePollList(f->ctx, list);
-        QCOMPARE(errorEvents(),
-                 (QStringList{"[0] Problem reading this row: b1;10.0.0.1;3;a.bmp;Core ID;***;***;Lab;2;1"
-                              " - the record number is not a whole number (Module: CreatePollList)",
-                              "[0] Problem reading this row: b2;10.0.0.1;3;a.bmp;7;***;;Lab;2;40000"
-                              " - the retry count is out of range (Module: CreatePollList)",
-                              "[0] Problem reading this row: lab;sw;10.0.0.1;3;x.bmp;..."
-                              " - it has not ten cells (Module: CreatePollList)"}));
+        QCOMPARE(
+            errorEvents(),
+            (QStringList{"[0] Problem reading this row: b1;10.0.0.1;3;a.bmp;Core ID;***;***;Lab;2;1"
+                         " - the record number is not a whole number (Module: CreatePollList)",
+                         "[0] Problem reading this row: b2;10.0.0.1;3;a.bmp;7;***;;Lab;2;40000"
+                         " - the retry count is out of range (Module: CreatePollList)",
+                         "[0] Problem reading this row: lab;sw;10.0.0.1;3;x.bmp;..."
+                         " - it has not ten cells (Module: CreatePollList)"}));
     }
 
     void noNodeFile()
@@ -313,9 +338,13 @@ private slots:
     void singleInstanceOids()
     {
         test::addSnmpTest(*f, Single, QStringLiteral("s"),
-                          {{"Icon", "*"}, {"Oid1", "1.3.6.1.2.1.1.3"}, {"Oid2", QVariant()}, {"Oid3", ""},
+                          {{"Icon", "*"},
+                           {"Oid1", "1.3.6.1.2.1.1.3"},
+                           {"Oid2", QVariant()},
+                           {"Oid3", ""},
                            {"Oid6", "1.3.6.1.2.1.2.2.1.10.1"}});
-        test::addSnmpTest(*f, Table, QStringLiteral("t"), {{"Icon", "*"}, {"Oid1", "1.3.6.1.2.1.1.3"}});
+        test::addSnmpTest(*f, Table, QStringLiteral("t"),
+                          {{"Icon", "*"}, {"Oid1", "1.3.6.1.2.1.1.3"}});
         writeNodeFile({nodeRow("n", "10.0.0.1", "x", "1")});
         CreatePollList(f->ctx, list);
         QCOMPARE(list.count(), 2);
@@ -341,11 +370,14 @@ private slots:
     {
         test::addSnmpTest(*f, Single, QStringLiteral("bad"), {{"Icon", "[router"}});
         test::addSnmpTest(*f, Single, QStringLiteral("good"), {{"Icon", "*"}});
-        writeNodeFile({nodeRow("a", "10.0.0.1", "router", "1"), nodeRow("b", "10.0.0.2", "router", "2")});
+        writeNodeFile(
+            {nodeRow("a", "10.0.0.1", "router", "1"), nodeRow("b", "10.0.0.2", "router", "2")});
         CreatePollList(f->ctx, list);
         QCOMPARE(list.count(), 2);
-        QCOMPARE(errorEvents(),
-                 QStringList{"[93] Invalid pattern string (test 'bad', icon pattern '[router') (Module: StringCompareText)"});
+        QCOMPARE(
+            errorEvents(),
+            QStringList{
+                "[93] Invalid pattern string (test 'bad', icon pattern '[router') (Module: StringCompareText)"});
         QCOMPARE(f->state.ErrorCount, 1);
     }
 
@@ -353,18 +385,22 @@ private slots:
     void hundredAndOneTests()
     {
         for (int i = 1; i <= 60; ++i)
-            test::addSnmpTest(*f, Single, QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), {{"Icon", "*"}});
+            test::addSnmpTest(*f, Single, QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')),
+                              {{"Icon", "*"}});
         test::addSnmpTest(*f, Single, QStringLiteral("off"), {{"Icon", "*"}, {"Enabled", false}});
         for (int i = 1; i <= 41; ++i)
-            test::addSnmpTest(*f, Table, QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), {{"Icon", "*"}});
+            test::addSnmpTest(*f, Table, QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')),
+                              {{"Icon", "*"}});
         writeNodeFile({nodeRow("n", "10.0.0.1", "x", "1")});
         CreatePollList(f->ctx, list);
         QCOMPARE(list.count(), 100);
         QCOMPARE(list.slot(60).TestName, QStringLiteral("s60"));
         QCOMPARE(list.slot(61).TestName, QStringLiteral("t01"));
         QCOMPARE(list.slot(100).TestName, QStringLiteral("t40"));
-        QCOMPARE(errorEvents(),
-                 QStringList{"[9] More than 100 enabled SNMP tests; not polled: t41 (Module: CreatePollList)"});
+        QCOMPARE(
+            errorEvents(),
+            QStringList{
+                "[9] More than 100 enabled SNMP tests; not polled: t41 (Module: CreatePollList)"});
         QCOMPARE(f->state.ErrorCount, 1);
         QCOMPARE(f->state.StatusText,
                  QStringLiteral("2026-01-05: More than 100 enabled SNMP tests; not polled: t41"));
@@ -379,7 +415,8 @@ private slots:
             test::addSnmpTest(*f, Single, QStringLiteral("s%1").arg(i), {{"Icon", "*"}});
         QStringList lines;
         for (int n = 1; n <= 100; ++n)
-            lines << nodeRow(QStringLiteral("node%1").arg(n), QStringLiteral("10.0.1.%1").arg(n), "x", QString::number(n));
+            lines << nodeRow(QStringLiteral("node%1").arg(n), QStringLiteral("10.0.1.%1").arg(n),
+                             "x", QString::number(n));
         writeNodeFile(lines);
         const QDateTime before = f->clock.now();
         CreatePollList(f->ctx, list);
@@ -389,9 +426,11 @@ private slots:
         QCOMPARE(list.slot(1001).NodeName, QStringLiteral("node91"));
         QCOMPARE(list.slot(1001).TestName, QStringLiteral("s11"));
         QCOMPARE(pollListRows().size(), 1001);
-        QCOMPARE(errorEvents(),
-                 QStringList{"[0] The poll list is full: 99 pairs of node and test beyond entry 1001 were left out"
-                             " (Module: CreatePollList)"});
+        QCOMPARE(
+            errorEvents(),
+            QStringList{
+                "[0] The poll list is full: 99 pairs of node and test beyond entry 1001 were left out"
+                " (Module: CreatePollList)"});
 
         // Unused row states cost nothing: the whole list stays within a few MB.
         for (const PollListEntry &e : list) {
@@ -418,7 +457,8 @@ private slots:
         test::addSnmpTest(*f, Single, QStringLiteral("s"), {{"Icon", "*"}});
         QStringList content;
         for (int i = 0; i < lines; ++i)
-            content << (i % 3 == 0 ? QStringLiteral("# comment") : nodeRow(QStringLiteral("n%1").arg(i), "10.0.0.1", "x", "1"));
+            content << (i % 3 == 0 ? QStringLiteral("# comment")
+                                   : nodeRow(QStringLiteral("n%1").arg(i), "10.0.0.1", "x", "1"));
         writeNodeFile(content);
         int pumps = 0;
         f->ctx.setEventPump([&pumps] { ++pumps; });
@@ -451,11 +491,14 @@ private slots:
         writeNodeFile(newNodes);
         QString expectedEvent;
         if (failure == QLatin1String("null column")) {
-            test::addSnmpTest(*f, Single, QStringLiteral("broken"), {{"Icon", "*"}, {"Interval", QVariant()}});
-            expectedEvent = QStringLiteral("[94] Invalid use of Null (column 'Interval' of table 'Poll_Single') (test 'broken')"
-                                           " (Module: CreatePollList)");
+            test::addSnmpTest(*f, Single, QStringLiteral("broken"),
+                              {{"Icon", "*"}, {"Interval", QVariant()}});
+            expectedEvent = QStringLiteral(
+                "[94] Invalid use of Null (column 'Interval' of table 'Poll_Single') (test 'broken')"
+                " (Module: CreatePollList)");
         } else if (failure == QLatin1String("list file")) {
-            QVERIFY(QFile::rename(app(QStringLiteral("PollList.txt")), app(QStringLiteral("keep.txt"))));
+            QVERIFY(QFile::rename(app(QStringLiteral("PollList.txt")),
+                                  app(QStringLiteral("keep.txt"))));
             QVERIFY(QDir(f->home.path()).mkpath(QStringLiteral("PollList.txt/sub")));
         } else {
             QVERIFY(QFile::rename(f->ctx.databasePath(), app(QStringLiteral("moved.mdb"))));
@@ -476,8 +519,10 @@ private slots:
             QCOMPARE(test::readFile(app(QStringLiteral("PollList.txt"))), oldFile);
         const QStringList events = errorEvents();
         QCOMPARE(events.size(), 2);
-        QVERIFY2(events[0].endsWith(QStringLiteral(" (Module: UpdatePollList)")), qPrintable(events[0]));
-        QVERIFY2(events[1].endsWith(QStringLiteral(" (Module: CreatePollList)")), qPrintable(events[1]));
+        QVERIFY2(events[0].endsWith(QStringLiteral(" (Module: UpdatePollList)")),
+                 qPrintable(events[0]));
+        QVERIFY2(events[1].endsWith(QStringLiteral(" (Module: CreatePollList)")),
+                 qPrintable(events[1]));
         if (!expectedEvent.isEmpty())
             QCOMPARE(events[1], expectedEvent);
         QCOMPARE(f->state.ErrorCount, 0);
@@ -500,8 +545,10 @@ private slots:
         QCOMPARE(list.count(), 0);
         QVERIFY(!QFileInfo::exists(f->ctx.debugFile(QStringLiteral("Kelvo.tmp"))));
         QCOMPARE(test::readCrlfLines(f->ctx.debugFile(QStringLiteral("Timer1-Snmp.txt"))),
-                 (QStringList{"09:00:00\tCreatePollList\t\tBegin", "09:00:00\tCreatePollList\t\tEnd   0 ms",
-                              "09:00:00\tUpdatePollList\t\tBegin", "09:00:04\tUpdatePollList\t\tEnd   4000 ms"}));
+                 (QStringList{"09:00:00\tCreatePollList\t\tBegin",
+                              "09:00:00\tCreatePollList\t\tEnd   0 ms",
+                              "09:00:00\tUpdatePollList\t\tBegin",
+                              "09:00:04\tUpdatePollList\t\tEnd   4000 ms"}));
         QCOMPARE(errorEvents(), QStringList{});
 
         // A Debug folder that is gone costs the traces, not the build.
@@ -514,6 +561,7 @@ private slots:
 
     void timeStampCode_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("source");
         QTest::addColumn<quint32>("startTick");
         QTest::addColumn<QStringList>("lines");
@@ -529,6 +577,7 @@ private slots:
         QTest::newRow("tick count wrapped")
             << "CreatePollList" << 0xffffffa0u
             << QStringList{"09:00:00\tCreatePollList\t\tBegin", "09:00:00\tCreatePollList\t\tEnd   154 ms"};
+        // clang-format on
     }
     void timeStampCode()
     {
@@ -549,9 +598,11 @@ private slots:
     void softRebuildKeepsStatesOfEntriesThatStay()
     {
         test::addSnmpTest(*f, Single, QStringLiteral("ifUp"), {{"Icon", "*"}, {"Interval", 60}});
-        test::addSnmpTest(*f, Table, QStringLiteral("ifTable"), {{"Icon", "router*"}, {"Interval", 300}});
+        test::addSnmpTest(*f, Table, QStringLiteral("ifTable"),
+                          {{"Icon", "router*"}, {"Interval", 300}});
         // The hand-made list gives every node the record number 30.
-        writeNodeFile({nodeRow("core1", "127.0.0.1", "router", "30"), nodeRow("edge2", "10.0.0.9", "switch", "30"),
+        writeNodeFile({nodeRow("core1", "127.0.0.1", "router", "30"),
+                       nodeRow("edge2", "10.0.0.9", "switch", "30"),
                        nodeRow("gone3", "10.0.0.3", "switch", "30")});
         CreatePollList(f->ctx, list);
         QCOMPARE(list.count(), 4);
@@ -577,16 +628,18 @@ private slots:
         const auto coreRows = core.Objects;
         const auto coreTableRows = coreTable.Objects;
 
-        writeNodeFile({nodeRow("edge2", "10.0.0.9", "switch", "30"), nodeRow("core1", "127.0.0.1", "router", "30"),
+        writeNodeFile({nodeRow("edge2", "10.0.0.9", "switch", "30"),
+                       nodeRow("core1", "127.0.0.1", "router", "30"),
                        nodeRow("new4", "10.0.0.4", "switch", "30")});
         UpdatePollList(f->ctx, list);
         QCOMPARE(list.count(), 4);
         QCOMPARE(int(f->state.PollListCount), 4);
         QCOMPARE(pollListRows(),
-                 (QStringList{pollRow("30-edge2", "10.0.0.9", "pub", "trp", 60, 2, 1, "ifUp", true),
-                              pollRow("30-core1", "127.0.0.1", "pub", "trp", 60, 2, 1, "ifUp", true),
-                              pollRow("30-core1", "127.0.0.1", "pub", "trp", 300, 2, 1, "ifTable", false),
-                              pollRow("30-new4", "10.0.0.4", "pub", "trp", 60, 2, 1, "ifUp", true)}));
+                 (QStringList{
+                     pollRow("30-edge2", "10.0.0.9", "pub", "trp", 60, 2, 1, "ifUp", true),
+                     pollRow("30-core1", "127.0.0.1", "pub", "trp", 60, 2, 1, "ifUp", true),
+                     pollRow("30-core1", "127.0.0.1", "pub", "trp", 300, 2, 1, "ifTable", false),
+                     pollRow("30-new4", "10.0.0.4", "pub", "trp", 60, 2, 1, "ifUp", true)}));
         const PollListEntry &edge = list.slot(1);
         const PollListEntry &coreAfter = list.slot(2);
         const PollListEntry &coreTableAfter = list.slot(3);
@@ -616,17 +669,27 @@ private slots:
     // Each row: how the second node file or the test differs; whether the state is kept.
     void softRebuildMatch_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("newRow");
         QTest::addColumn<QString>("newTestName");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("same node and test") << nodeRow("core1", "10.0.0.1.1161", "x", "30") << "ifUp" << true;
-        QTest::newRow("other cells changed") << nodeRow("core1", "10.0.0.1.1161", "y", "30", "new", "new", "9", "4") << "ifUp" << true;
-        QTest::newRow("record number changed") << nodeRow("core1", "10.0.0.1.1161", "x", "31") << "ifUp" << false;
-        QTest::newRow("name changed") << nodeRow("core2", "10.0.0.1.1161", "x", "30") << "ifUp" << false;
-        QTest::newRow("name case changed") << nodeRow("Core1", "10.0.0.1.1161", "x", "30") << "ifUp" << false;
-        QTest::newRow("address changed") << nodeRow("core1", "10.0.0.2.1161", "x", "30") << "ifUp" << false;
+        QTest::newRow("same node and test")
+            << nodeRow("core1", "10.0.0.1.1161", "x", "30") << "ifUp" << true;
+        QTest::newRow("other cells changed")
+            << nodeRow("core1", "10.0.0.1.1161", "y", "30", "new", "new", "9", "4") << "ifUp"
+            << true;
+        QTest::newRow("record number changed")
+            << nodeRow("core1", "10.0.0.1.1161", "x", "31") << "ifUp" << false;
+        QTest::newRow("name changed")
+            << nodeRow("core2", "10.0.0.1.1161", "x", "30") << "ifUp" << false;
+        QTest::newRow("name case changed")
+            << nodeRow("Core1", "10.0.0.1.1161", "x", "30") << "ifUp" << false;
+        QTest::newRow("address changed")
+            << nodeRow("core1", "10.0.0.2.1161", "x", "30") << "ifUp" << false;
         QTest::newRow("port changed") << nodeRow("core1", "10.0.0.1", "x", "30") << "ifUp" << false;
-        QTest::newRow("test renamed in case only") << nodeRow("core1", "10.0.0.1.1161", "x", "30") << "IfUp" << false;
+        QTest::newRow("test renamed in case only")
+            << nodeRow("core1", "10.0.0.1.1161", "x", "30") << "IfUp" << false;
+        // clang-format on
     }
     void softRebuildMatch()
     {

@@ -83,6 +83,7 @@ private slots:
 
     void hexForms_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("hex");
         QTest::newRow("octets") << QString::fromLatin1("\x00\x1a\xff", 3) << "00 1A FF";
@@ -90,6 +91,7 @@ private slots:
         QTest::newRow("empty") << "" << "";
         QTest::newRow("leading blank lost") << " A " << "41";
         QTest::newRow("inner blank kept") << "A B" << "41 20 42";
+        // clang-format on
     }
     void hexForms()
     {
@@ -100,6 +102,7 @@ private slots:
 
     void counterDeltas_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("prev");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("ok");
@@ -110,8 +113,10 @@ private slots:
         QTest::newRow("wrapped") << "4294967290" << "3" << false << "";
         QTest::newRow("not numeric") << "abc" << "5" << false << "";
         QTest::newRow("value not numeric") << "5" << "noSuchObject" << false << "";
-        QTest::newRow("64-bit exact") << "18446744073709551000" << "18446744073709551615" << true << "615";
+        QTest::newRow("64-bit exact")
+            << "18446744073709551000" << "18446744073709551615" << true << "615";
         QTest::newRow("decimals") << "1.5" << "4" << true << "2.5";
+        // clang-format on
     }
     void counterDeltas()
     {
@@ -126,6 +131,7 @@ private slots:
 
     void operators_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("ok");
@@ -163,6 +169,7 @@ private slots:
         QTest::newRow(">%< empty prev") << ">%<" << "100" << "10" << "" << true;
         QTest::newRow("unknown operator") << "~" << "1" << "2" << "3" << true;
         QTest::newRow("operator case") << "<N>" << "100" << "1" << "1" << true;
+        // clang-format on
     }
     void operators()
     {
@@ -181,6 +188,7 @@ private slots:
 
     void calculations_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("exp");
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
@@ -193,6 +201,7 @@ private slots:
         QTest::newRow("not numeric") << "+" << "x" << "3" << "0";
         QTest::newRow("empty operand") << "*" << "4" << "" << "0";
         QTest::newRow("other operator") << "%" << "4" << "2" << "";
+        // clang-format on
     }
     void calculations()
     {
@@ -205,12 +214,15 @@ private slots:
 
     void alarmTexts_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("trapInfo");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("value6");
         QTest::addColumn<QString>("text");
-        QTest::newRow("fail part") << "  Load $1 high // Load normal ($1) " << "alarmNew" << "" << "Load 97 high";
-        QTest::newRow("pass part") << "  Load $1 high // Load normal ($1) " << "alarmCleared" << "" << "Load normal (97)";
+        QTest::newRow("fail part")
+            << "  Load $1 high // Load normal ($1) " << "alarmNew" << "" << "Load 97 high";
+        QTest::newRow("pass part")
+            << "  Load $1 high // Load normal ($1) " << "alarmCleared" << "" << "Load normal (97)";
         QTest::newRow("other kind is the pass part") << "a//b" << "whatever" << "" << "b";
         QTest::newRow("no split, untrimmed") << "  Up $2  " << "alarmNew" << "" << "  Up sys  ";
         QTest::newRow("all five") << "$1,$2,$3,$4,$5" << "alarmNew" << "" << "97,sys,,x,5";
@@ -221,8 +233,10 @@ private slots:
         QTest::newRow("plain 6") << "result $6" << "alarmNew" << "0.5" << "result 0.5";
         QTest::newRow("CR LF and TAB") << "a\r\nb\tc" << "alarmNew" << "" << "a b c";
         QTest::newRow("lone LF stays") << "a\nb\rc" << "alarmNew" << "" << "a\nb\rc";
-        QTest::newRow("NUL removed") << QStringLiteral("a") + QChar(0) + "b" << "alarmNew" << "" << "ab";
+        QTest::newRow("NUL removed")
+            << QStringLiteral("a") + QChar(0) + "b" << "alarmNew" << "" << "ab";
         QTest::newRow("first // splits") << "a//b//c" << "alarmCleared" << "" << "b//c";
+        // clang-format on
     }
     void alarmTexts()
     {

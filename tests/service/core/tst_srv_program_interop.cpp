@@ -48,8 +48,8 @@ class tst_srv_program_interop : public QObject {
         return test::runNetSnmpTool(tool, QStringList{version, QStringLiteral("-c"), community,
                                                       QStringLiteral("-t"), QStringLiteral("1"),
                                                       QStringLiteral("-r"), QStringLiteral("0"),
-                                                      QStringLiteral("127.0.0.1:%1").arg(agentPort)} +
-                                              args);
+                                                      QStringLiteral("127.0.0.1:%1").arg(agentPort)}
+                                              + args);
     }
 
 private slots:
@@ -75,7 +75,8 @@ private slots:
         QStringList visited;
         for (int i = 0; i < 12; ++i) {
             r = snmp(QStringLiteral("snmpgetnext"), QStringLiteral("public"), {oid});
-            if (r.out.contains(QLatin1String("noSuchName")) || r.err.contains(QLatin1String("noSuchName")))
+            if (r.out.contains(QLatin1String("noSuchName"))
+                || r.err.contains(QLatin1String("noSuchName")))
                 break;
             QCOMPARE(r.exitCode, 0);
             oid = r.out.section(QLatin1Char(' '), 0, 0).mid(1);
@@ -83,34 +84,41 @@ private slots:
         }
         QCOMPARE(visited.size(), 10);
         QCOMPARE(visited.last(), QStringLiteral("1.3.6.1.4.1.87311.1.12.1.2.1.0"));
-        QVERIFY(r.err.contains(QLatin1String("noSuchName")) || r.out.contains(QLatin1String("noSuchName")));
+        QVERIFY(r.err.contains(QLatin1String("noSuchName"))
+                || r.out.contains(QLatin1String("noSuchName")));
 
         // A v2c walk of the system description subtree ends cleanly too.
-        r = snmp(QStringLiteral("snmpwalk"), QStringLiteral("public"), {QStringLiteral("1.3.6.1.2.1.1.1")},
-                 QStringLiteral("-v2c"));
+        r = snmp(QStringLiteral("snmpwalk"), QStringLiteral("public"),
+                 {QStringLiteral("1.3.6.1.2.1.1.1")}, QStringLiteral("-v2c"));
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QLatin1String("Tavrel, ver 3.10")));
 
         // sysLocation of 150 characters: 100 are stored and answered.
         const QString longText(150, QLatin1Char('L'));
-        r = snmp(QStringLiteral("snmpset"), setCommunity, {SysLocation, QStringLiteral("s"), longText});
+        r = snmp(QStringLiteral("snmpset"), setCommunity,
+                 {SysLocation, QStringLiteral("s"), longText});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(valueOf(r.out), QString(100, QLatin1Char('L')));
         QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SysLocation"),
                  QString(100, QLatin1Char('L')));
 
         // srvCommand 4 is a bad value.
-        r = snmp(QStringLiteral("snmpset"), setCommunity, {CommandOid, QStringLiteral("i"), QStringLiteral("4")});
+        r = snmp(QStringLiteral("snmpset"), setCommunity,
+                 {CommandOid, QStringLiteral("i"), QStringLiteral("4")});
         QVERIFY((r.out + r.err).contains(QLatin1String("badValue")));
 
         // A command that is no number is an error report; srvErrorCount 0 clears it.
-        r = snmp(QStringLiteral("snmpset"), setCommunity, {CommandOid, QStringLiteral("s"), QStringLiteral("two")});
-        r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {ErrorCountOid, StatusTextOid});
+        r = snmp(QStringLiteral("snmpset"), setCommunity,
+                 {CommandOid, QStringLiteral("s"), QStringLiteral("two")});
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"),
+                 {ErrorCountOid, StatusTextOid});
         QVERIFY2(r.out.contains(QLatin1String("INTEGER: 1")), qPrintable(r.out));
         QVERIFY(!r.out.contains(QLatin1String("Tavrel Service is running.")));
-        r = snmp(QStringLiteral("snmpset"), setCommunity, {ErrorCountOid, QStringLiteral("i"), QStringLiteral("0")});
+        r = snmp(QStringLiteral("snmpset"), setCommunity,
+                 {ErrorCountOid, QStringLiteral("i"), QStringLiteral("0")});
         QCOMPARE(r.exitCode, 0);
-        r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {ErrorCountOid, StatusTextOid});
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"),
+                 {ErrorCountOid, StatusTextOid});
         QVERIFY(r.out.contains(QLatin1String("INTEGER: 0")));
         QVERIFY(r.out.contains(QLatin1String("\"Tavrel Service is running.\"")));
 
@@ -123,12 +131,17 @@ private slots:
     void statusColumnsAndTheStopRequest()
     {
         const quint16 trapPort = test::freeUdpPort();
-        db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"), {{"Enabled", true}, {"UdpPort", trapPort}});
+        db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"),
+                            {{"Enabled", true}, {"UdpPort", trapPort}});
         QVERIFY(srv->start());
-        const QString agentStatus = db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status");
-        QVERIFY(agentStatus.contains(QLatin1String("\r\nSNMP Agent Started\r\nIP=127.0.0.1\r\nPort=")));
-        QVERIFY(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status")
-                    .contains(QStringLiteral("Trap Server Started\r\nIP=\r\nPort=%1").arg(trapPort)));
+        const QString agentStatus =
+            db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status");
+        QVERIFY(
+            agentStatus.contains(QLatin1String("\r\nSNMP Agent Started\r\nIP=127.0.0.1\r\nPort=")));
+        QVERIFY(
+            db().firstRow(QStringLiteral("Event_SNMP_TrapServer"))
+                .text("Status")
+                .contains(QStringLiteral("Trap Server Started\r\nIP=\r\nPort=%1").arg(trapPort)));
 
         // Pause and continue are refused with a warning; the service goes on answering.
         for (int sig : {SIGUSR1, SIGUSR2}) {
@@ -138,13 +151,16 @@ private slots:
             while (eventTexts(107).size() == before && !deadline.hasExpired())
                 QThread::msleep(50);
         }
-        QCOMPARE(eventTexts(107), (QStringList{"Pause is not implemented.", "Resume is not implemented."}));
+        QCOMPARE(eventTexts(107),
+                 (QStringList{"Pause is not implemented.", "Resume is not implemented."}));
         QCOMPARE(snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {SysDescr}).exitCode, 0);
 
         QCOMPARE(srv->stop(), 0);
         QVERIFY(srv->waitForEvent(102, 1000));
-        QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status"), QStringLiteral("Not Started"));
-        QCOMPARE(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status"), QStringLiteral("Not Started"));
+        QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status"),
+                 QStringLiteral("Not Started"));
+        QCOMPARE(db().firstRow(QStringLiteral("Event_SNMP_TrapServer")).text("Status"),
+                 QStringLiteral("Not Started"));
     }
 
     void agentPortTakenAtStart()
@@ -152,7 +168,8 @@ private slots:
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress::LocalHost, agentPort));
         QVERIFY(srv->start());
-        QVERIFY(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("Status")
+        QVERIFY(db().firstRow(QStringLiteral("Settings_SNMP_Agent"))
+                    .text("Status")
                     .endsWith(QLatin1String("\r\nFailed to Start\r\nPort was in use")));
         QVERIFY(eventTexts(106).contains(QStringLiteral("SNMP Agent Port was in use")));
         QVERIFY(srv->isRunning());
@@ -161,6 +178,7 @@ private slots:
 
     void commandLine_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("before"); // runs made first
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
@@ -169,19 +187,25 @@ private slots:
         QTest::addColumn<bool>("installed");
         QTest::newRow("-install") << QStringList{} << QStringList{"-install"} << 0
                                   << "Tavrel Service installed successfully." << "" << true;
-        QTest::newRow("-install_noMsg") << QStringList{} << QStringList{"-install_noMsg"} << 0 << "" << "" << true;
+        QTest::newRow("-install_noMsg")
+            << QStringList{} << QStringList{"-install_noMsg"} << 0 << "" << "" << true;
         QTest::newRow("-installed") << QStringList{} << QStringList{"-installed"} << 0
                                     << "Tavrel Service installed successfully." << "" << true;
-        QTest::newRow("-install twice") << QStringList{"-install_noMsg"} << QStringList{"-install"} << 1 << ""
+        QTest::newRow("-install twice")
+            << QStringList{"-install_noMsg"} << QStringList{"-install"} << 1 << ""
                                         << "The Tavrel Service failed to install." << true;
-        QTest::newRow("-INSTALL") << QStringList{} << QStringList{"-INSTALL"} << 1 << "Invalid command option." << ""
+        QTest::newRow("-INSTALL")
+            << QStringList{} << QStringList{"-INSTALL"} << 1 << "Invalid command option." << ""
                                   << false;
-        QTest::newRow("-uninstall x") << QStringList{"-install_noMsg"} << QStringList{"-uninstall", "x"} << 1
+        QTest::newRow("-uninstall x")
+            << QStringList{"-install_noMsg"} << QStringList{"-uninstall", "x"} << 1
                                       << "Invalid command option." << "" << true;
-        QTest::newRow("-uninstall") << QStringList{"-install_noMsg"} << QStringList{"-uninstall"} << 0
+        QTest::newRow("-uninstall")
+            << QStringList{"-install_noMsg"} << QStringList{"-uninstall"} << 0
                                     << "Tavrel Service uninstalled successfully." << "" << false;
         QTest::newRow("-uninstall, none") << QStringList{} << QStringList{"-uninstall"} << 1 << ""
                                           << "The Tavrel Service failed to uninstall." << false;
+        // clang-format on
     }
 
     void commandLine()

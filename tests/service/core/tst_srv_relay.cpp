@@ -42,7 +42,8 @@ snmp::Message v1Trap(const QString &enterprise, qint32 generic, qint32 specific,
 }
 
 // A translator trap of the source "ABC" (length 3, codes 65 66 67).
-snmp::Message translatorTrap(const QList<VarBind> &vars, const QString &coded = QStringLiteral("3.65.66.67"))
+snmp::Message translatorTrap(const QList<VarBind> &vars,
+                             const QString &coded = QStringLiteral("3.65.66.67"))
 {
     return v1Trap(Prefix + coded, 6, 1, vars);
 }
@@ -60,14 +61,16 @@ QList<VarBind> numberedVars(int count)
 {
     QList<VarBind> out;
     for (int i = 1; i <= count; ++i)
-        out.append({QStringLiteral("1.3.6.1.4.1.99999.1.%1.0").arg(i), Type::Integer, QString::number(i)});
+        out.append(
+            {QStringLiteral("1.3.6.1.4.1.99999.1.%1.0").arg(i), Type::Integer, QString::number(i)});
     return out;
 }
 
 QString fixture(const QString &name)
 {
     QFile f(QStringLiteral(TAVREL_FIXTURES_DIR "/service/relay/") + name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing fixture>");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                       : QStringLiteral("<missing fixture>");
 }
 
 } // namespace
@@ -88,10 +91,7 @@ class tst_srv_relay : public QObject {
         return received.size() >= count;
     }
 
-    void sendMarker()
-    {
-        snmpTrapSrv_Trap(f->ctx, v1Trap(MarkerEnterprise, 6, 77, {}));
-    }
+    void sendMarker() { snmpTrapSrv_Trap(f->ctx, v1Trap(MarkerEnterprise, 6, 77, {})); }
 
     QString winEventLog() const { return f->readAppFile(QLatin1String(WinEventLogName)); }
 
@@ -121,6 +121,7 @@ private slots:
 
     void decodeSource_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("coded");
         QTest::addColumn<QString>("name");  // empty: not decodable
         QTest::addColumn<int>("error");
@@ -134,6 +135,7 @@ private slots:
         QTest::newRow("code 256") << "2.65.256" << "" << 5;
         QTest::newRow("huge code") << "1.4294967295" << "" << 5;
         QTest::newRow("empty part") << "2.65..66" << "" << 13;
+        // clang-format on
     }
 
     void decodeSource()
@@ -155,6 +157,7 @@ private slots:
 
     void winEvent_data()
     {
+        // clang-format off
         QTest::addColumn<QList<VarBind>>("in");
         QTest::addColumn<QList<VarBind>>("out");
         QTest::addColumn<QString>("logCells"); // the row after its time-stamp
@@ -179,13 +182,15 @@ private slots:
             << winEventVars("2", "ABC", "Null", "Null") << "Warning\tABC\tNull\tNull";
         QTest::newRow("CR LF pairs are removed")
             << QList<VarBind>{{TypeOid, Type::Integer, "1"}, {DescOid, Type::OctetString, "line one\r\nline two\r\n"}}
-            << winEventVars("1", "ABC", "Null", "line oneline two") << "Error\tABC\tNull\tline oneline two";
+            << winEventVars("1", "ABC", "Null", "line oneline two")
+            << "Error\tABC\tNull\tline oneline two";
         // The trap carries them; the log line must stay one line of five cells.
         QTest::newRow("TAB and lone LF: sent as they are, blanks in the log")
             << QList<VarBind>{{TypeOid, Type::Integer, "1"},
                               {ComputerOid, Type::OctetString, "PC\t7"},
                               {DescOid, Type::OctetString, "a\nb\rc"}}
             << winEventVars("1", "ABC", "PC\t7", "a\nb\rc") << "Error\tABC\tPC 7\ta b c";
+        // clang-format on
     }
 
     void winEvent()
@@ -205,7 +210,8 @@ private slots:
         QCOMPARE(m.timeStamp, 1200u);
         QCOMPARE(m.variables, out);
 
-        const QString row = QStringLiteral("2026-01-05 09:00:12\t") + logCells + QStringLiteral("\r\n");
+        const QString row = QStringLiteral("2026-01-05 09:00:12\t") + logCells
+                            + QStringLiteral("\r\n");
         QCOMPARE(winEventLog(), row);
         QCOMPARE(f->readAppFile(QStringLiteral("Backup/") + QLatin1String(WinEventLogName)), row);
         QCOMPARE(f->state.ErrorCount, 0);
@@ -213,13 +219,15 @@ private slots:
 
     void dropped_data()
     {
+        // clang-format off
         QTest::addColumn<snmp::Message>("trap");
         QTest::addColumn<bool>("reported"); // an error report follows
 
         const QList<VarBind> warning = {{TypeOid, Type::Integer, "2"}};
         const QString other = QStringLiteral("1.3.6.1.4.1.99999.6");
         QTest::newRow("wrong community") << v1Trap(other, 6, 1, {}, "public") << false;
-        QTest::newRow("community differing in case") << v1Trap(other, 6, 1, {}, Community.toLower()) << false;
+        QTest::newRow("community differing in case")
+            << v1Trap(other, 6, 1, {}, Community.toLower()) << false;
         QTest::newRow("empty community") << v1Trap(other, 6, 1, {}, "") << false;
         snmp::Message v2;
         v2.kind = snmp::Kind::V2cTrap;
@@ -233,9 +241,11 @@ private slots:
             << translatorTrap({{DescOid, Type::OctetString, "d"}}) << false;
         QTest::newRow("translator trap of an unknown type")
             << translatorTrap({{TypeOid, Type::Integer, "3"}}) << false;
-        QTest::newRow("translator trap of type 32") << translatorTrap({{TypeOid, Type::Integer, "32"}}) << false;
+        QTest::newRow("translator trap of type 32")
+            << translatorTrap({{TypeOid, Type::Integer, "32"}}) << false;
         QTest::newRow("source code above 255") << translatorTrap(warning, "1.300") << true;
         QTest::newRow("enterprise ends after the prefix") << translatorTrap(warning, "") << true;
+        // clang-format on
     }
 
     void dropped()
@@ -252,7 +262,8 @@ private slots:
         const QStringList errors = f->eventTexts(106);
         QCOMPARE(errors.size(), reported ? 1 : 0);
         if (reported)
-            QVERIFY2(errors[0].endsWith(QLatin1String(" (Module: snmpTrapSrv_Trap)")), qPrintable(errors[0]));
+            QVERIFY2(errors[0].endsWith(QLatin1String(" (Module: snmpTrapSrv_Trap)")),
+                     qPrintable(errors[0]));
     }
 
     void filteredTypes_data()
@@ -277,12 +288,14 @@ private slots:
         const QString next = switchOff == 0 ? QStringLiteral("2") : QStringLiteral("1");
         snmpTrapSrv_Trap(f->ctx, translatorTrap({{TypeOid, Type::Integer, next}}));
         QVERIFY(waitForTraps(1));
-        QCOMPARE(received[0].variables[0].value, next == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2"));
+        QCOMPARE(received[0].variables[0].value,
+                 next == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2"));
         QCOMPARE(winEventLog().count(QStringLiteral("\r\n")), 1);
     }
 
     void foreign_data()
     {
+        // clang-format off
         QTest::addColumn<snmp::Message>("trap");
         QTest::addColumn<QList<VarBind>>("out");
 
@@ -307,7 +320,8 @@ private slots:
         expected.removeAt(3);
         QTest::newRow("an empty OID is skipped and its slot filled by the next")
             << v1Trap("1.3.6.1.4.1.99999.3", 6, 1, withEmpty) << expected;
-        QTest::newRow("no variables") << v1Trap("1.3.6.1.4.1.99999.4", 3, 0, {}) << QList<VarBind>{};
+        QTest::newRow("no variables")
+            << v1Trap("1.3.6.1.4.1.99999.4", 3, 0, {}) << QList<VarBind>{};
         QTest::newRow("specific-trap above 32767")
             << v1Trap("1.3.6.1.4.1.99999.5", 6, 40000, numberedVars(1)) << numberedVars(1);
         QTest::newRow("largest specific-trap")
@@ -317,6 +331,7 @@ private slots:
             << QList<VarBind>{{TypeOid, Type::Integer, "2"}};
         QTest::newRow("translator enterprise without the last dot")
             << v1Trap(Prefix.chopped(1), 6, 5, numberedVars(2)) << numberedVars(2);
+        // clang-format on
     }
 
     void foreign()
@@ -359,7 +374,8 @@ private slots:
         QVERIFY(QDir(f->ctx.backupFile(QString())).removeRecursively());
         snmpTrapSrv_Trap(f->ctx, translatorTrap({{TypeOid, Type::Integer, "2"}}));
         QVERIFY(waitForTraps(1));
-        QCOMPARE(winEventLog(), QStringLiteral("2026-01-05 09:00:12\tWarning\tABC\tNull\tNull\r\n"));
+        QCOMPARE(winEventLog(),
+                 QStringLiteral("2026-01-05 09:00:12\tWarning\tABC\tNull\tNull\r\n"));
         QCOMPARE(f->state.ErrorCount, 1);
         const QStringList errors = f->eventTexts(106);
         QCOMPARE(errors.size(), 1);
@@ -392,8 +408,8 @@ private slots:
                            {"1.3.6.1.6.3.1.1.4.1.0", Type::ObjectId, "1.3.6.1.4.1.99999.10.0.3"}};
         snmpTrapSrv_Trap(f->ctx, wrong);
         snmpTrapSrv_Trap(f->ctx, v1Trap("1.3.6.1.4.1.99999.11", 6, 5,
-                                         {{"1.3.6.1.4.1.99999.11.1", Type::Counter32, "42"},
-                                          {"1.3.6.1.4.1.99999.11.2", Type::OctetString, "text"}}));
+                                        {{"1.3.6.1.4.1.99999.11.1", Type::Counter32, "42"},
+                                         {"1.3.6.1.4.1.99999.11.2", Type::OctetString, "text"}}));
         snmpTrapSrv_Trap(f->ctx, translatorTrap({{TypeOid, Type::Integer, "4"},
                                                  {ComputerOid, Type::OctetString, "HOST"}}));
         QVERIFY(waitForTraps(2));
@@ -401,13 +417,16 @@ private slots:
                  fixture(QStringLiteral("Event_SnmpTrap-In.txt")));
         QCOMPARE(f->readAppFile(QStringLiteral("Debug/") + QLatin1String(TrapDumpOutName)),
                  fixture(QStringLiteral("Event_SnmpTrap-Out.txt")));
-        const QString all = f->readAppFile(QStringLiteral("Debug/") + QLatin1String(TrapDumpInName)) +
-                            f->readAppFile(QStringLiteral("Debug/") + QLatin1String(TrapDumpOutName));
+        const QString all = f->readAppFile(QStringLiteral("Debug/") + QLatin1String(TrapDumpInName))
+                            + f->readAppFile(QStringLiteral("Debug/")
+                                             + QLatin1String(TrapDumpOutName));
         QVERIFY(!all.contains(Community));
         QVERIFY(!all.contains(QLatin1String("secret-of-another")));
         for (const char *name : {TrapDumpInName, TrapDumpOutName}) {
             const auto mode = QFile::permissions(f->ctx.debugFile(QLatin1String(name)));
-            QVERIFY(!(mode & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup)));
+            QVERIFY(
+                !(mode
+                  & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup)));
         }
     }
 

@@ -53,8 +53,12 @@ private slots:
 
     void rereadTakesTheFourColumnsAndThePacing()
     {
-        setGeneral({{"SnmpcMapDbSync", false}, {"SendNoRespTrap", true}, {"DateFormat", "DD/MM/YYYY"},
-                    {"DebugMode", true}, {"MaxPollsPerSec", 75}, {"TrapRecvPort", 999}});
+        setGeneral({{"SnmpcMapDbSync", false},
+                    {"SendNoRespTrap", true},
+                    {"DateFormat", "DD/MM/YYYY"},
+                    {"DebugMode", true},
+                    {"MaxPollsPerSec", 75},
+                    {"TrapRecvPort", 999}});
         f->state.GenSettings.TrapRecvPort = 162;
         ReadGenSettings(f->ctx);
         const GenSettingsRec &g = f->state.GenSettings;
@@ -93,14 +97,16 @@ private slots:
     void emptyDateFormatStopsTheRereadThere()
     {
         f->state.GenSettings.DebugMode = false;
-        setGeneral({{"SendNoRespTrap", true}, {"DateFormat", QVariant()}, {"DebugMode", true},
+        setGeneral({{"SendNoRespTrap", true},
+                    {"DateFormat", QVariant()},
+                    {"DebugMode", true},
                     {"MaxPollsPerSec", 100}});
         ReadGenSettings(f->ctx);
         const GenSettingsRec &g = f->state.GenSettings;
-        QCOMPARE(g.SendNoRespTrap, true);      // read before the failure
+        QCOMPARE(g.SendNoRespTrap, true);                     // read before the failure
         QCOMPARE(g.DateFormat, QStringLiteral("YYYY-MM-DD")); // kept
-        QCOMPARE(g.DebugMode, false);          // not reached
-        QCOMPARE(int(g.MaxOutstanding), 0);    // not reached
+        QCOMPARE(g.DebugMode, false);                         // not reached
+        QCOMPARE(int(g.MaxOutstanding), 0);                   // not reached
         QCOMPARE(f->state.ErrorCount, 1);
         const QStringList texts = f->eventTexts(106);
         QCOMPARE(texts.size(), 1);
@@ -111,8 +117,12 @@ private slots:
 
     void startSettingsConvertEachColumn()
     {
-        setGeneral({{"TrapRecvAddr", "10.1.2.3"}, {"TrapRecvPort", 1162}, {"SnmpcMapDbSync", false},
-                    {"SendNoRespTrap", true}, {"DateFormat", "MM/DD/YYYY"}, {"DebugMode", true}});
+        setGeneral({{"TrapRecvAddr", "10.1.2.3"},
+                    {"TrapRecvPort", 1162},
+                    {"SnmpcMapDbSync", false},
+                    {"SendNoRespTrap", true},
+                    {"DateFormat", "MM/DD/YYYY"},
+                    {"DebugMode", true}});
         GenSettingsRec g;
         takeStartSettings(g, f->db().firstRow(QStringLiteral("Settings_General")));
         QCOMPARE(g.TrapRecvAddr, QStringLiteral("10.1.2.3"));

@@ -216,15 +216,18 @@ private slots:
         f.walk(true);
         QCOMPARE(f.dev.requests.size(), 5);
         // Row 3: slot 2 got ifType.4, another instance.
-        QCOMPARE(f.dev.requestOids(3), (QStringList{cell(2, 3), cell(3, 3), cell(8, 3), cell(9, 3)}));
-        QCOMPARE(f.dev.requestOids(4), (QStringList{cell(2, 4), cell(3, 4), cell(8, 4), cell(9, 4)}));
+        QCOMPARE(f.dev.requestOids(3),
+                 (QStringList{cell(2, 3), cell(3, 3), cell(8, 3), cell(9, 3)}));
+        QCOMPARE(f.dev.requestOids(4),
+                 (QStringList{cell(2, 4), cell(3, 4), cell(8, 4), cell(9, 4)}));
         QCOMPARE(f.row(1, 5, 2).LastVal, QStringLiteral("300"));
         QVERIFY(f.sink.traps.isEmpty());
 
         f.dev.remove(cell(9, 3));
         f.walk();
         QCOMPARE(f.row(1, 5, 2).LastVal, QStringLiteral("300"));
-        QCOMPARE(f.dev.requestOids(8), (QStringList{cell(2, 3), cell(3, 3), cell(8, 3), cell(9, 3)}));
+        QCOMPARE(f.dev.requestOids(8),
+                 (QStringList{cell(2, 3), cell(3, 3), cell(8, 3), cell(9, 3)}));
         QCOMPARE(f.row(1, 5, 3).LastVal, QStringLiteral("400"));
         QVERIFY(f.sink.traps.isEmpty());
     }
@@ -393,8 +396,9 @@ private slots:
         // Octets in (6) over octets out (7) per row; the calculation needs both in step.
         Walk f("*", "*", "n/a", "Links", 0, 0,
                {{6, "in", column(10), 1}, {7, "out", column(16), 1}});
-        f.db().exec("UPDATE Poll_Table SET ComputeExp = '/', ComputeOkExp = '<', ComputeOkVal = '2', "
-                    "TrapInfo = 'Ratio $%6 on $1//ok'");
+        f.db().exec(
+            "UPDATE Poll_Table SET ComputeExp = '/', ComputeOkExp = '<', ComputeOkVal = '2', "
+            "TrapInfo = 'Ratio $%6 on $1//ok'");
         f.rows({"a", "b", "c"}, {1, 1, 1});
         f.dev.setInt(cell(10, 1), 10);
         f.dev.setInt(cell(16, 1), 10);

@@ -64,15 +64,16 @@ private slots:
         QCOMPARE(cells[3], QStringLiteral("10.9.8.7"));
         QCOMPARE(cells[4], QStringLiteral("1200")); // 12 whole seconds since the start
         QCOMPARE(cells[5], QStringLiteral("TRAP, SNMP v1, community trapcomm"));
-        QCOMPARE(cells[6].split(QLatin1Char('\t')), (QStringList{
-                     ".1.3.6.1.4.1.87311.1.12.1.3.1 = INTEGER: 7",
-                     ".1.3.6.1.4.1.87311.1.12.1.3.2 = STRING: \"ifUp\"",
-                     ".1.3.6.1.4.1.87311.1.12.1.3.3 = INTEGER: 3",
-                     ".1.3.6.1.4.1.87311.1.12.1.3.4 = STRING: \"Link back\""}));
+        QCOMPARE(cells[6].split(QLatin1Char('\t')),
+                 (QStringList{".1.3.6.1.4.1.87311.1.12.1.3.1 = INTEGER: 7",
+                              ".1.3.6.1.4.1.87311.1.12.1.3.2 = STRING: \"ifUp\"",
+                              ".1.3.6.1.4.1.87311.1.12.1.3.3 = INTEGER: 3",
+                              ".1.3.6.1.4.1.87311.1.12.1.3.4 = STRING: \"Link back\""}));
     }
 
     void agentOnLoopbackReachesOnlyLoopback_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("agent");
         QTest::addColumn<QString>("receiver");
         QTest::addColumn<bool>("reaches");
@@ -80,6 +81,7 @@ private slots:
         QTest::newRow("loopback to remote") << "127.0.0.1" << "192.0.2.10" << false;
         QTest::newRow("any to remote") << "" << "192.0.2.10" << true;
         QTest::newRow("own address to remote") << "192.0.2.5" << "192.0.2.10" << true;
+        // clang-format on
     }
 
     void agentOnLoopbackReachesOnlyLoopback()

@@ -43,6 +43,7 @@ class tst_srv_valuelist : public QObject {
 private slots:
     void splitUpString_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QStringList>("cells");
@@ -61,6 +62,7 @@ private slots:
             << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
         QTest::newRow("other separator is text") << "a<OR>b" << "<AND>" << ten({"a<OR>b"});
         QTest::newRow("empty separator") << " a<OR>b " << "" << ten({"a<OR>b"});
+        // clang-format on
     }
     void splitUpString()
     {
@@ -75,12 +77,14 @@ private slots:
 
     void splitUpRowKelvo_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("row");
         QTest::addColumn<int>("n");
         QTest::addColumn<bool>("emptyLastCell");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("seven cells") << "core1;10.0.0.1;router.bmp;pub;trp;2;1" << 7 << false << true
+        QTest::newRow("seven cells")
+            << "core1;10.0.0.1;router.bmp;pub;trp;2;1" << 7 << false << true
                                      << QStringList{"core1", "10.0.0.1", "router.bmp", "pub", "trp", "2", "1"};
         QTest::newRow("blanks around cells") << " a ; b ;c;d; e;f ; g " << 7 << false << true
                                              << QStringList{"a", "b", "c", "d", "e", "f", "g"};
@@ -92,7 +96,8 @@ private slots:
                                             << QStringList{"a", "b", "c", "d", "e", "f", ""};
         QTest::newRow("trailing separator and blank") << "a;b;c;d;e;f; " << 7 << false << false
                                                       << QStringList{"a", "b", "c", "d", "e", "f", ""};
-        QTest::newRow("seven cells and a trailing separator") << "a;b;c;d;e;f;g;" << 7 << false << false
+        QTest::newRow("seven cells and a trailing separator")
+            << "a;b;c;d;e;f;g;" << 7 << false << false
                                                               << QStringList{"a", "b", "c", "d", "e", "f", "g"};
         QTest::newRow("export row with an empty last field")
             << "printer;10.0.0.20;0;;5;;;;0;" << 10 << true << true
@@ -103,9 +108,11 @@ private slots:
         QTest::newRow("export row with a trailing separator after ten")
             << "a;b;c;d;e;f;g;h;i;j;" << 10 << true << false
             << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
-        QTest::newRow("a name holding ;") << "lab;switch;10.0.0.9;0;sw.ico;7;pub;;Lab;5;3" << 10 << true
+        QTest::newRow("a name holding ;")
+            << "lab;switch;10.0.0.9;0;sw.ico;7;pub;;Lab;5;3" << 10 << true
                                           << false
                                           << QStringList{"lab", "switch", "10.0.0.9", "0", "sw.ico", "7", "pub", "", "Lab", "5"};
+        // clang-format on
     }
     void splitUpRowKelvo()
     {
@@ -117,13 +124,15 @@ private slots:
         QStringList out{QStringLiteral("stale")};
         bool gotOk = !ok;
         SplitUpRow_Kelvo(row, n, out, gotOk,
-                         emptyLastCell ? TrailingSeparator::EmptyLastCell : TrailingSeparator::Rejected);
+                         emptyLastCell ? TrailingSeparator::EmptyLastCell
+                                       : TrailingSeparator::Rejected);
         QCOMPARE(gotOk, ok);
         QCOMPARE(out, cells);
     }
 
     void splitUpIpString_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("cell");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("address");
@@ -133,12 +142,14 @@ private slots:
         QTest::newRow("name") << "router" << true << "router" << 161;
         QTest::newRow("any address with port") << "0.0.0.0.161" << true << "0.0.0.0" << 161;
         QTest::newRow("highest port") << "10.0.0.5.65535" << true << "10.0.0.5" << 65535;
-        QTest::newRow("above 32767 is a port too") << "10.0.0.5.40000" << true << "10.0.0.5" << 40000;
+        QTest::newRow("above 32767 is a port too")
+            << "10.0.0.5.40000" << true << "10.0.0.5" << 40000;
         QTest::newRow("port 0") << "10.0.0.5.0" << false << "10.0.0.5" << 999;
         QTest::newRow("port too high") << "10.0.0.5.65536" << false << "10.0.0.5" << 999;
         QTest::newRow("port not a number") << "10.0.0.5.snmp" << false << "10.0.0.5" << 999;
         QTest::newRow("empty port") << "10.0.0.5." << false << "10.0.0.5" << 999;
         QTest::newRow("negative port") << "10.0.0.5.-161" << false << "10.0.0.5" << 999;
+        // clang-format on
     }
     void splitUpIpString()
     {
@@ -155,17 +166,22 @@ private slots:
 
     void rowForLog_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("row");
         QTest::addColumn<int>("cells");
         QTest::addColumn<QString>("shown");
         QTest::newRow("node file row") << "n;10.0.0.1;3;x.ico;7;public;private;Lab;2;1" << 10
                                        << "n;10.0.0.1;3;x.ico;7;***;***;Lab;2;1";
-        QTest::newRow("empty community shown empty") << "n;10.0.0.1;3;x.ico;7; ;private;Lab;2;1" << 10
+        QTest::newRow("empty community shown empty")
+            << "n;10.0.0.1;3;x.ico;7; ;private;Lab;2;1" << 10
                                                      << "n;10.0.0.1;3;x.ico;7; ;***;Lab;2;1";
         QTest::newRow("too many cells") << "a;b;10.0.0.1;3;x.ico;7;public;private;Lab;2;1" << 10
                                         << "a;b;10.0.0.1;3;x.ico;...";
-        QTest::newRow("too few cells") << "n;10.0.0.1;3;x.ico;7;public" << 10 << "n;10.0.0.1;3;x.ico;7;...";
-        QTest::newRow("hand-made row") << "n;10.0.0.1;x.bmp;public;traps;2;x" << 7 << "n;10.0.0.1;x.bmp;***;***;2;x";
+        QTest::newRow("too few cells")
+            << "n;10.0.0.1;3;x.ico;7;public" << 10 << "n;10.0.0.1;3;x.ico;7;...";
+        QTest::newRow("hand-made row")
+            << "n;10.0.0.1;x.bmp;public;traps;2;x" << 7 << "n;10.0.0.1;x.bmp;***;***;2;x";
+        // clang-format on
     }
     void rowForLog()
     {
@@ -216,6 +232,7 @@ private slots:
 
     void stringMatch_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("list");
@@ -235,10 +252,13 @@ private slots:
         QTest::newRow("other operator acts as =") << "<" << "up" << "UP" << "<AND>" << true;
         QTest::newRow("operator case matters") << "!=" << "up" << "UP" << "<AND>" << false;
         QTest::newRow("eleventh pattern never tested")
-            << "=" << "k" << "a<OR>b<OR>c<OR>d<OR>e<OR>f<OR>g<OR>h<OR>i<OR>j<OR>k" << "<OR>" << false;
+            << "=" << "k" << "a<OR>b<OR>c<OR>d<OR>e<OR>f<OR>g<OR>h<OR>i<OR>j<OR>k" << "<OR>"
+            << false;
         QTest::newRow("digit and list") << "=" << "abc" << "[!0-9]*" << "<OR>" << true;
         QTest::newRow("star in brackets") << "=" << "a*b" << "a[*]b" << "<OR>" << true;
-        QTest::newRow("star in brackets is no wildcard") << "=" << "axb" << "a[*]b" << "<OR>" << false;
+        QTest::newRow("star in brackets is no wildcard")
+            << "=" << "axb" << "a[*]b" << "<OR>" << false;
+        // clang-format on
     }
     void stringMatch()
     {
@@ -278,17 +298,21 @@ private slots:
         QCOMPARE(f.state.ErrorCount, reports);
         const QStringList events = f.eventTexts(106);
         QCOMPARE(events.size(), reports);
-        QCOMPARE(events.first(), QStringLiteral("[93] Invalid pattern string (Module: StringCompareText)"));
+        QCOMPARE(events.first(),
+                 QStringLiteral("[93] Invalid pattern string (Module: StringCompareText)"));
         QVERIFY(f.state.StatusText.endsWith(QStringLiteral(": Invalid pattern string")));
     }
 
     void compareWrappers()
     {
         test::ServiceFixture f;
-        QVERIFY(srv::StringCompareText(f.ctx, QStringLiteral("ROUTER.BMP"), QStringLiteral("router*")));
-        QVERIFY(!srv::StringCompareBin(f.ctx, QStringLiteral("ROUTER.BMP"), QStringLiteral("router*")));
+        QVERIFY(
+            srv::StringCompareText(f.ctx, QStringLiteral("ROUTER.BMP"), QStringLiteral("router*")));
+        QVERIFY(
+            !srv::StringCompareBin(f.ctx, QStringLiteral("ROUTER.BMP"), QStringLiteral("router*")));
         QVERIFY(!srv::StringCompareBin(f.ctx, QStringLiteral("a"), QStringLiteral("[a")));
-        QCOMPARE(f.eventTexts(106), QStringList{"[93] Invalid pattern string (Module: StringCompareBin)"});
+        QCOMPARE(f.eventTexts(106),
+                 QStringList{"[93] Invalid pattern string (Module: StringCompareBin)"});
     }
 
     // Many stars before a letter the text lacks: a backtracking matcher takes exponential time.

@@ -58,7 +58,8 @@ struct FileTestFixture : ServiceFixture {
     QString file(const QString &name) const { return files.filePath(name); }
 
     // Adds an enabled test of `kind` with every hour of every day; `values` override columns.
-    void addTest(srv::FileKind kind, const QString &name, const QMap<QString, QVariant> &values = {})
+    void addTest(srv::FileKind kind, const QString &name,
+                 const QMap<QString, QVariant> &values = {})
     {
         const QString table = srv::fileKindTable(kind);
         db::ColumnValues row = db::newRowDefaults(table, name);
@@ -90,7 +91,10 @@ struct FileTestFixture : ServiceFixture {
     }
 
     void build() { sched.list().FilePollList_Create(ctx); }
-    srv::FileTestDef &test(srv::FileKind kind, int slot = 0) { return sched.list().test(kind, slot); }
+    srv::FileTestDef &test(srv::FileKind kind, int slot = 0)
+    {
+        return sched.list().test(kind, slot);
+    }
 
     // Every trap received since the last call, decoded.
     QList<ReceivedTrap> traps()

@@ -35,24 +35,39 @@ private slots:
     void fieldsOfEachKind()
     {
         FileTestFixture f;
-        const QMap<QString, QVariant> common{
-            {"NodeIpAddress", " 10.1.2.3 "}, {"MonitoringTimeMon", 1},  {"MonitoringTimeTue", 2},
-            {"MonitoringTimeWed", 4},        {"MonitoringTimeThu", 8},  {"MonitoringTimeFri", -1},
-            {"MonitoringTimeSat", 16777216}, {"MonitoringTimeSun", 0},  {"PollInterval", "Every 5 Minutes"},
-            {"TrapMethod", "infoSingle"},    {"TrapSeverity", 4},       {"TrapMessage", " a // b "}};
+        const QMap<QString, QVariant> common{{"NodeIpAddress", " 10.1.2.3 "},
+                                             {"MonitoringTimeMon", 1},
+                                             {"MonitoringTimeTue", 2},
+                                             {"MonitoringTimeWed", 4},
+                                             {"MonitoringTimeThu", 8},
+                                             {"MonitoringTimeFri", -1},
+                                             {"MonitoringTimeSat", 16777216},
+                                             {"MonitoringTimeSun", 0},
+                                             {"PollInterval", "Every 5 Minutes"},
+                                             {"TrapMethod", "infoSingle"},
+                                             {"TrapSeverity", 4},
+                                             {"TrapMessage", " a // b "}};
         auto with = [&](QMap<QString, QVariant> own) {
             for (auto it = common.begin(); it != common.end(); ++it)
                 own.insert(it.key(), it.value());
             return own;
         };
         f.addTest(FileKind::FileModified, " Mod ",
-                  with({{"FilePath", "/a b"}, {"ShouldBe", "Not Modified"}, {"CompareMethod", "File Length"}}));
+                  with({{"FilePath", "/a b"},
+                        {"ShouldBe", "Not Modified"},
+                        {"CompareMethod", "File Length"}}));
         f.addTest(FileKind::FileContent, "Content",
-                  with({{"FilePath", "/log"}, {"SearchString", "*ERR*"}, {"Should", "Not Match"},
-                        {"CaseSensitive", false}, {"SearchMethod", "Continue From Last Search"}}));
+                  with({{"FilePath", "/log"},
+                        {"SearchString", "*ERR*"},
+                        {"Should", "Not Match"},
+                        {"CaseSensitive", false},
+                        {"SearchMethod", "Continue From Last Search"}}));
         f.addTest(FileKind::FolderFiles, "Files",
-                  with({{"FolderPath", "/var/tmp"}, {"ShouldBe", ">"}, {"NumFiles", 123456},
-                        {"SubFolders", true}, {"FileFilter", "*.LOG"}}));
+                  with({{"FolderPath", "/var/tmp"},
+                        {"ShouldBe", ">"},
+                        {"NumFiles", 123456},
+                        {"SubFolders", true},
+                        {"FileFilter", "*.LOG"}}));
         f.build();
         QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
 
@@ -133,6 +148,7 @@ private slots:
 
     void sizeUnits_data()
     {
+        // clang-format off
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<QVariant>("unit");
         QTest::addColumn<int>("amount");
@@ -142,7 +158,8 @@ private slots:
             QTest::newRow(k + "bytes") << kind << QVariant("bytes") << 7 << qint64(7);
             QTest::newRow(k + "Kb is 1000") << kind << QVariant("Kb") << 3 << qint64(3000);
             QTest::newRow(k + "Mb") << kind << QVariant("Mb") << 2 << qint64(2000000);
-            QTest::newRow(k + "5 Gb beyond 32 bits") << kind << QVariant("Gb") << 5 << qint64(5000000000);
+            QTest::newRow(k + "5 Gb beyond 32 bits")
+                << kind << QVariant("Gb") << 5 << qint64(5000000000);
             QTest::newRow(k + "largest Long in Gb") << kind << QVariant("Gb") << 2147483647
                                                     << qint64(2147483647) * 1000000000;
             QTest::newRow(k + "kb (case)") << kind << QVariant("kb") << 3 << qint64(-1);
@@ -151,6 +168,7 @@ private slots:
             QTest::newRow(k + "empty") << kind << QVariant("") << 3 << qint64(-1);
             QTest::newRow(k + "Null") << kind << QVariant() << 3 << qint64(-1);
         }
+        // clang-format on
     }
 
     void sizeUnits()
@@ -238,7 +256,8 @@ private slots:
             QCOMPARE(l.test(FileKind::FileContent, 299).TrapId, 300);
             QCOMPARE(l.test(FileKind::FolderFiles, 0).TrapId, 8);
         } else {
-            QCOMPARE(f.errors(), QStringList("[9] Subscript out of range (Module: FilePollList_Create)"));
+            QCOMPARE(f.errors(),
+                     QStringList("[9] Subscript out of range (Module: FilePollList_Create)"));
             // The kinds after the failing one keep their previous lists.
             QCOMPARE(l.test(FileKind::FolderFiles, 0).TestName, QString("old folder test"));
         }
@@ -265,8 +284,9 @@ private slots:
         f.addTest(FileKind::FileExist, "exist new");
         f.build();
 
-        QCOMPARE(f.errors(), QStringList("[94] Invalid use of Null (column 'NodeIpAddress' of table "
-                                          "'Poll_File_Size') (Module: FilePollList_Create)"));
+        QCOMPARE(f.errors(),
+                 QStringList("[94] Invalid use of Null (column 'NodeIpAddress' of table "
+                             "'Poll_File_Size') (Module: FilePollList_Create)"));
         FileTestList &l = f.sched.list();
         QCOMPARE(l.test(FileKind::FileModified, 0).TestName, QString("mod new"));
         QCOMPARE(l.count(FileKind::FileSize), 1);
@@ -277,15 +297,18 @@ private slots:
 
     void filePollProp_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("timeOutMs");
         QTest::newRow("shipped row") << "" << "" << 4000;
         QTest::newRow("TimeOut 32 fits") << "32" << "" << 32000;
         QTest::newRow("TimeOut -32 fits") << "-32" << "" << -32000;
-        QTest::newRow("TimeOut 33 overflows") << "33" << "[6] Overflow (Module: FilePollList_Create)" << 0;
+        QTest::newRow("TimeOut 33 overflows")
+            << "33" << "[6] Overflow (Module: FilePollList_Create)" << 0;
         QTest::newRow("no row") << "delete"
                                 << "[3021] " << 0;
+        // clang-format on
     }
 
     void filePollProp()

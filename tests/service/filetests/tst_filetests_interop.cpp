@@ -72,15 +72,22 @@ private slots:
             return own;
         };
         f.addTest(FileKind::FileContent, "app errors",
-                  with({{"FilePath", log}, {"SearchString", "*error*"}, {"CaseSensitive", false},
-                        {"Should", "Not Match"}, {"SearchMethod", "Continue From Last Search"},
+                  with({{"FilePath", log},
+                        {"SearchString", "*error*"},
+                        {"CaseSensitive", false},
+                        {"Should", "Not Match"},
+                        {"SearchMethod", "Continue From Last Search"},
                         {"TrapMethod", "alarmNew/alarmCleared"},
                         {"TrapMessage", "Errors in the log // Log clean again"}}));
         f.addTest(FileKind::FolderFiles, "spool",
-                  with({{"FolderPath", spool}, {"FileFilter", "*.msg"}, {"ShouldBe", "<"},
-                        {"NumFiles", 3}, {"TrapMethod", "infoSingle"},
+                  with({{"FolderPath", spool},
+                        {"FileFilter", "*.msg"},
+                        {"ShouldBe", "<"},
+                        {"NumFiles", 3},
+                        {"TrapMethod", "infoSingle"},
                         {"TrapMessage", "Spool backed up // Spool flowing"}}));
-        f.addTest(FileKind::FolderFiles, "archive", with({{"FolderPath", missing}, {"TrapMethod", "infoSingle"}}));
+        f.addTest(FileKind::FolderFiles, "archive",
+                  with({{"FolderPath", missing}, {"TrapMethod", "infoSingle"}}));
 
         // The build at 30 s runs none of them; "Every 1 Minute" first runs 50 s later.
         for (int s = 30; s <= 80; s += 10) {
@@ -91,7 +98,8 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], expectedLine(1, "app errors", 1, 2, "Errors in the log", 80));
         QCOMPARE(lines[1], expectedLine(3, "spool", 2, 2, "Spool backed up", 80));
-        QCOMPARE(lines[2], expectedLine(3, "archive", 3, 2, "File not found (" + missing + ")", 80));
+        QCOMPARE(lines[2],
+                 expectedLine(3, "archive", 3, 2, "File not found (" + missing + ")", 80));
 
         // A clean line appended and one message gone: the alarm clears with its id, and the
         // folder test reports its pass. The folder still missing sends nothing more.
@@ -107,18 +115,21 @@ private slots:
         QCOMPARE(lines[4], expectedLine(3, "spool", 4, 5, "Spool flowing", 140));
 
         const QStringList rows = f.alarmRows();
-        QCOMPARE(rows, (QStringList{
-                           "2026-01-05 09:01:20\t1\talarmNew\tapp errors\tFile Content\tErrors in the log",
-                           "2026-01-05 09:01:20\t2\tinfoSingle\tspool\tFolder Files\tSpool backed up",
-                           "2026-01-05 09:01:20\t3\talarmSingle\tarchive\tFolder Files\tFile not found ("
-                               + missing + ")",
-                           "2026-01-05 09:02:20\t1\talarmCleared\tapp errors\tFile Content\tLog clean again",
-                           "2026-01-05 09:02:20\t4\tinfoSingle\tspool\tFolder Files\tSpool flowing"}));
+        QCOMPARE(
+            rows,
+            (QStringList{
+                "2026-01-05 09:01:20\t1\talarmNew\tapp errors\tFile Content\tErrors in the log",
+                "2026-01-05 09:01:20\t2\tinfoSingle\tspool\tFolder Files\tSpool backed up",
+                "2026-01-05 09:01:20\t3\talarmSingle\tarchive\tFolder Files\tFile not found ("
+                    + missing + ")",
+                "2026-01-05 09:02:20\t1\talarmCleared\tapp errors\tFile Content\tLog clean again",
+                "2026-01-05 09:02:20\t4\tinfoSingle\tspool\tFolder Files\tSpool flowing"}));
         QCOMPARE(f.readAppFile("Backup/" + QString(FileSysAlarmLogName)),
                  f.readAppFile(FileSysAlarmLogName));
-        QCOMPARE(f.errRows(),
-                 (QStringList{"2026-01-05 09:01:20\tarchive\tFolder Files\t" + missing + "\tFile not found",
-                              "2026-01-05 09:02:20\tarchive\tFolder Files\t" + missing + "\tFile not found"}));
+        QCOMPARE(f.errRows(), (QStringList{"2026-01-05 09:01:20\tarchive\tFolder Files\t" + missing
+                                               + "\tFile not found",
+                                           "2026-01-05 09:02:20\tarchive\tFolder Files\t" + missing
+                                               + "\tFile not found"}));
         QCOMPARE(f.test(FileKind::FolderFiles, 0).LastPollValue, QString("2"));
         QCOMPARE(f.test(FileKind::FileContent).SearchLine, 3);
         QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));

@@ -43,7 +43,10 @@ QString runSteps(FileTestFixture &f, FileKind kind, const QStringList &steps,
     return out.join(' ');
 }
 
-bool isRoot() { return ::geteuid() == 0; }
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
 
 } // namespace
 
@@ -53,6 +56,7 @@ class tst_filetests_kinds : public QObject {
 private slots:
     void dateKinds_data()
     {
+        // clang-format off
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<QString>("shouldBe");
         QTest::addColumn<QString>("compareMethod");
@@ -83,7 +87,8 @@ private slots:
             << FileKind::FileAccessed << "Accessed" << "" << QStringList{"none", "read", "touch"}
             << "F P F";
         QTest::newRow("Not Accessed")
-            << FileKind::FileAccessed << "Not Accessed" << "" << QStringList{"read", "none"} << "F P";
+            << FileKind::FileAccessed << "Not Accessed" << "" << QStringList{"read", "none"}
+            << "F P";
         QTest::newRow("File Accessed missing")
             << FileKind::FileAccessed << "Accessed" << "" << QStringList{"remove", "create", "read"}
             << "N - P";
@@ -94,8 +99,10 @@ private slots:
             << FileKind::FolderModified << "Not Modified" << "" << QStringList{"none", "add file"}
             << "P F";
         QTest::newRow("folder missing")
-            << FileKind::FolderModified << "Modified" << "" << QStringList{"remove", "create", "none"}
+            << FileKind::FolderModified << "Modified" << ""
+            << QStringList{"remove", "create", "none"}
             << "N - F";
+        // clang-format on
     }
 
     void dateKinds()
@@ -187,7 +194,9 @@ private slots:
         const QString path = f.file("conf");
         test::writeFile(path, "a", 1700000000);
         f.addTest(FileKind::FileModified, "conf",
-                  {{"FilePath", path}, {"ShouldBe", "Not Modified"}, {"TrapSeverity", 2},
+                  {{"FilePath", path},
+                   {"ShouldBe", "Not Modified"},
+                   {"TrapSeverity", 2},
                    {"TrapMessage", "changed // settled"}});
         f.build();
         f.sched.FileTestModified("startUp");
@@ -208,6 +217,7 @@ private slots:
 
     void fileExist_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("should");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QStringList>("steps");
@@ -217,9 +227,11 @@ private slots:
         QTest::newRow("Not Exist") << "Not Exist" << "infoSingle"
                                    << QStringList{"present", "absent"} << "F P";
         QTest::newRow("Not Exist, alarmSingle at every run")
-            << "Not Exist" << "alarmSingle" << QStringList{"present", "present", "absent"} << "F F -";
+            << "Not Exist" << "alarmSingle" << QStringList{"present", "present", "absent"}
+            << "F F -";
         QTest::newRow("other Should") << "exist" << "infoSingle" << QStringList{"present", "absent"}
                                       << "- -";
+        // clang-format on
     }
 
     void fileExist()
@@ -243,14 +255,15 @@ private slots:
                           }),
                  outcomes);
         const FileTestDef &t = f.test(FileKind::FileExist);
-        QCOMPARE(t.LastPollValue,
-                 steps.last() == "present" ? QString("2023-11-14 22:13:20") : QString("File not found"));
+        QCOMPARE(t.LastPollValue, steps.last() == "present" ? QString("2023-11-14 22:13:20")
+                                                            : QString("File not found"));
         QVERIFY(t.LastPollStatus != 0);
         QVERIFY(f.errRows().isEmpty());
     }
 
     void fileSize_data()
     {
+        // clang-format off
         QTest::addColumn<qint64>("size"); // -1: no file, -2: the path is a folder
         QTest::addColumn<QString>("shouldBe");
         QTest::addColumn<int>("limit");
@@ -266,13 +279,16 @@ private slots:
         QTest::newRow("> above") << qint64(1000001) << ">" << 1 << "Mb" << "1000001" << "P";
         QTest::newRow("> equal") << qint64(1000000) << ">" << 1 << "Mb" << "1000000" << "F";
         QTest::newRow("<= is no word") << qint64(1) << "<=" << 5 << "bytes" << "1" << "-";
-        QTest::newRow("5 Gb exactly") << qint64(5000000000) << "=" << 5 << "Gb" << "5000000000" << "P";
-        QTest::newRow("beyond 5 Gb") << qint64(5000000001) << ">" << 5 << "Gb" << "5000000001" << "P";
+        QTest::newRow("5 Gb exactly")
+            << qint64(5000000000) << "=" << 5 << "Gb" << "5000000000" << "P";
+        QTest::newRow("beyond 5 Gb")
+            << qint64(5000000001) << ">" << 5 << "Gb" << "5000000001" << "P";
         QTest::newRow("missing, <") << qint64(-1) << "<" << 1 << "bytes" << "-53" << "P";
         QTest::newRow("missing, >") << qint64(-1) << ">" << 1 << "bytes" << "-53" << "F";
         QTest::newRow("missing, =") << qint64(-1) << "=" << 1 << "bytes" << "-53" << "F";
         QTest::newRow("missing, !=") << qint64(-1) << "!=" << 1 << "bytes" << "-53" << "P";
         QTest::newRow("a folder is no file") << qint64(-2) << "<" << 0 << "bytes" << "-53" << "P";
+        // clang-format on
     }
 
     void fileSize()
@@ -294,8 +310,11 @@ private slots:
             path = f.files.path();
         }
         f.addTest(FileKind::FileSize, "size",
-                  {{"FilePath", path}, {"ShouldBe", shouldBe}, {"FileSize", limit},
-                   {"SizeUnit", unit}, {"TrapMethod", "infoSingle"}});
+                  {{"FilePath", path},
+                   {"ShouldBe", shouldBe},
+                   {"FileSize", limit},
+                   {"SizeUnit", unit},
+                   {"TrapMethod", "infoSingle"}});
         f.build();
         QCOMPARE(runOnce(f, FileKind::FileSize), outcome);
         QCOMPARE(f.test(FileKind::FileSize).LastPollValue, value);
@@ -306,6 +325,7 @@ private slots:
 
     void folderCounts_data()
     {
+        // clang-format off
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<bool>("subFolders");
         QTest::addColumn<QString>("filter");
@@ -325,10 +345,13 @@ private slots:
         QTest::newRow("= is no word, value follows") << N << true << "*" << "=" << 6 << "6" << "-";
         QTest::newRow("!= is no word") << N << true << "*" << "!=" << 1 << "6" << "-";
         QTest::newRow("empty filter") << N << true << "" << "<" << 1 << "0" << "P";
-        QTest::newRow("bytes *.log, own folder") << S << false << "*.LOG" << "<" << 70 << "70" << "F";
-        QTest::newRow("bytes *.log, all depths") << S << true << "*.log" << ">" << 159 << "160" << "P";
+        QTest::newRow("bytes *.log, own folder")
+            << S << false << "*.LOG" << "<" << 70 << "70" << "F";
+        QTest::newRow("bytes *.log, all depths")
+            << S << true << "*.log" << ">" << 159 << "160" << "P";
         QTest::newRow("bytes *, all depths") << S << true << "*" << "<" << 191 << "190" << "P";
         QTest::newRow("bytes ? filter") << S << false << "?.txt" << ">" << 29 << "30" << "P";
+        // clang-format on
     }
 
     // Links are followed to files only: the loops below the folder end nowhere.
@@ -351,11 +374,14 @@ private slots:
         test::writeFile(root + "/sub/deeper/e.log", QByteArray(50, 'e'));
         QCOMPARE(::symlink("sub/d.log", QFile::encodeName(root + "/link.log").constData()), 0);
         QCOMPARE(::symlink(QFile::encodeName(root).constData(),
-                           QFile::encodeName(root + "/loop").constData()), 0);
+                           QFile::encodeName(root + "/loop").constData()),
+                 0);
         QCOMPARE(::symlink("..", QFile::encodeName(root + "/sub/back").constData()), 0);
 
-        QMap<QString, QVariant> values{{"FolderPath", root}, {"SubFolders", subFolders},
-                                       {"FileFilter", filter}, {"ShouldBe", shouldBe},
+        QMap<QString, QVariant> values{{"FolderPath", root},
+                                       {"SubFolders", subFolders},
+                                       {"FileFilter", filter},
+                                       {"ShouldBe", shouldBe},
                                        {"TrapMethod", "infoSingle"}};
         if (kind == FileKind::FolderFiles)
             values["NumFiles"] = limit;
@@ -379,8 +405,11 @@ private slots:
         test::writeFile(f.file("two/y"), QByteArray(7, 'y'));
         for (const char *name : {"one", "two"})
             f.addTest(FileKind::FolderSize, name,
-                      {{"FolderPath", f.file(name)}, {"ShouldBe", "<"}, {"FolderSize", 50},
-                       {"SizeUnit", "bytes"}, {"TrapMethod", "infoSingle"}});
+                      {{"FolderPath", f.file(name)},
+                       {"ShouldBe", "<"},
+                       {"FolderSize", 50},
+                       {"SizeUnit", "bytes"},
+                       {"TrapMethod", "infoSingle"}});
         f.build();
         QCOMPARE(runOnce(f, FileKind::FolderSize), QString("FP"));
         QCOMPARE(f.test(FileKind::FolderSize, 0).LastPollValue, QString("100"));
@@ -393,11 +422,16 @@ private slots:
         QDir().mkpath(f.file("d/e"));
         test::writeFile(f.file("d/x"), "x");
         f.addTest(FileKind::FolderFiles, "bad filter",
-                  {{"FolderPath", f.file("d")}, {"FileFilter", "[x"}, {"SubFolders", true},
-                   {"ShouldBe", "<"}, {"NumFiles", 1}, {"TrapMethod", "infoSingle"}});
+                  {{"FolderPath", f.file("d")},
+                   {"FileFilter", "[x"},
+                   {"SubFolders", true},
+                   {"ShouldBe", "<"},
+                   {"NumFiles", 1},
+                   {"TrapMethod", "infoSingle"}});
         f.build();
         QCOMPARE(runOnce(f, FileKind::FolderFiles), QString("P"));
-        QCOMPARE(f.errors(), QStringList("[93] Invalid pattern string (Module: StringCompareText)"));
+        QCOMPARE(f.errors(),
+                 QStringList("[93] Invalid pattern string (Module: StringCompareText)"));
     }
 
     void folderNotReached()
@@ -405,7 +439,8 @@ private slots:
         FileTestFixture f;
         f.setProp(4, 1, true);
         const QString path = f.file("gone");
-        f.addTest(FileKind::FolderFiles, "gone", {{"FolderPath", path}, {"TrapMethod", "infoSingle"}});
+        f.addTest(FileKind::FolderFiles, "gone",
+                  {{"FolderPath", path}, {"TrapMethod", "infoSingle"}});
         f.build();
         const quint32 t0 = f.clock.tickCount();
         f.sched.FolderTestFiles("intervalTest3600");
@@ -414,7 +449,8 @@ private slots:
         QCOMPARE(traps.size(), 1);
         QCOMPARE(traps[0].info, "File not found (" + path + ")");
         QCOMPARE(f.errRows().size(), 1);
-        QCOMPARE(f.errRows()[0].section('\t', 1), "gone\tFolder Files\t" + path + "\tFile not found");
+        QCOMPARE(f.errRows()[0].section('\t', 1),
+                 "gone\tFolder Files\t" + path + "\tFile not found");
         const FileTestDef &t = f.test(FileKind::FolderFiles);
         QCOMPARE(int(t.LastPollStatus), 1); // the count kinds keep their state
         QCOMPARE(t.LastPollValue, QString("File not found"));
@@ -432,8 +468,12 @@ private slots:
         test::writeFile(root + "/open/c", "333");
         QVERIFY(QFile::setPermissions(root + "/locked", QFileDevice::Permissions()));
         f.addTest(FileKind::FolderSize, "r",
-                  {{"FolderPath", root}, {"SubFolders", true}, {"ShouldBe", ">"},
-                   {"FolderSize", 3}, {"SizeUnit", "bytes"}, {"TrapMethod", "infoSingle"}});
+                  {{"FolderPath", root},
+                   {"SubFolders", true},
+                   {"ShouldBe", ">"},
+                   {"FolderSize", 3},
+                   {"SizeUnit", "bytes"},
+                   {"TrapMethod", "infoSingle"}});
         f.build();
         QCOMPARE(runOnce(f, FileKind::FolderSize), QString("P")); // the partial count goes on
         QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -445,6 +485,7 @@ private slots:
 
     void fileContentSearch_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("caseSensitive");
@@ -465,7 +506,8 @@ private slots:
             << log << "*error*" << true << B << "Match" << "F" << 4;
         QTest::newRow("Not Match without a match")
             << log << "*panic*" << false << B << "Not Match" << "P" << 4;
-        QTest::newRow("Not Match with a match") << log << "*ERR*" << false << B << "Not Match" << "F" << 2;
+        QTest::newRow("Not Match with a match")
+            << log << "*ERR*" << false << B << "Not Match" << "F" << 2;
         QTest::newRow("last line without an end")
             << QByteArray("a\nb\nERROR") << "ERROR" << true << B << "Match" << "P" << 3;
         QTest::newRow("continue reads to the end")
@@ -474,10 +516,13 @@ private slots:
             << log << "*ERROR*" << true << "from beginning" << "Match" << "F" << 0;
         QTest::newRow("other Should: searched, no trap")
             << log << "*ERROR*" << true << C << "match" << "-" << 4;
-        QTest::newRow("wildcards") << QByteArray("job 17 failed\n") << "job ## [a-f]ail*" << true << B
+        QTest::newRow("wildcards")
+            << QByteArray("job 17 failed\n") << "job ## [a-f]ail*" << true << B
                                    << "Match" << "P" << 1;
-        QTest::newRow("UTF-8 case") << QByteArray("Größe Überschritten\n") << "*überschritten*" << false
+        QTest::newRow("UTF-8 case")
+            << QByteArray("Größe Überschritten\n") << "*überschritten*" << false
                                     << B << "Match" << "P" << 1;
+        // clang-format on
     }
 
     void fileContentSearch()
@@ -493,8 +538,12 @@ private slots:
         const QString path = f.file("app.log");
         test::writeFile(path, text, 1700000000);
         f.addTest(FileKind::FileContent, "content",
-                  {{"FilePath", path}, {"SearchString", pattern}, {"CaseSensitive", caseSensitive},
-                   {"SearchMethod", method}, {"Should", should}, {"TrapMethod", "infoSingle"}});
+                  {{"FilePath", path},
+                   {"SearchString", pattern},
+                   {"CaseSensitive", caseSensitive},
+                   {"SearchMethod", method},
+                   {"Should", should},
+                   {"TrapMethod", "infoSingle"}});
         f.build();
         QCOMPARE(runOnce(f, FileKind::FileContent), outcome);
         const FileTestDef &t = f.test(FileKind::FileContent);
@@ -513,14 +562,18 @@ private slots:
         qint64 stamp = 1700000000;
         test::writeFile(path, "a\nb\n", stamp);
         f.addTest(FileKind::FileContent, "content",
-                  {{"FilePath", path}, {"SearchString", "*ERR*"}, {"Should", "Match"},
-                   {"SearchMethod", "Continue From Last Search"}, {"TrapMethod", "infoSingle"}});
+                  {{"FilePath", path},
+                   {"SearchString", "*ERR*"},
+                   {"Should", "Match"},
+                   {"SearchMethod", "Continue From Last Search"},
+                   {"TrapMethod", "infoSingle"}});
         f.build();
         const FileTestDef &t = f.test(FileKind::FileContent);
         const auto step = [&](const QByteArray &text, bool append) {
             stamp += 10;
             test::writeFile(path, text, stamp,
-                            append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate);
+                            append ? QIODevice::Append
+                                   : QIODevice::WriteOnly | QIODevice::Truncate);
             return runOnce(f, FileKind::FileContent);
         };
         QCOMPARE(runOnce(f, FileKind::FileContent), QString("F"));
@@ -560,12 +613,16 @@ private slots:
         qint64 stamp = 1700000000;
         test::writeFile(path, "quiet\n", stamp);
         f.addTest(FileKind::FileContent, "content",
-                  {{"FilePath", path}, {"SearchString", "*ERR*"}, {"Should", "Not Match"},
-                   {"TrapMethod", "infoSingle"}, {"TrapSeverity", 2}});
+                  {{"FilePath", path},
+                   {"SearchString", "*ERR*"},
+                   {"Should", "Not Match"},
+                   {"TrapMethod", "infoSingle"},
+                   {"TrapSeverity", 2}});
         f.build();
         QStringList got;
-        for (const QByteArray &text : {QByteArray("quiet\n"), QByteArray("ERR\n"), QByteArray("ok\n"),
-                                       QByteArray("ok again\n"), QByteArray("ERR\n")}) {
+        for (const QByteArray &text :
+             {QByteArray("quiet\n"), QByteArray("ERR\n"), QByteArray("ok\n"),
+              QByteArray("ok again\n"), QByteArray("ERR\n")}) {
             test::writeFile(path, text, stamp += 10);
             f.sched.FileTestContent("intervalTest3600");
             for (const test::ReceivedTrap &t : f.traps())
@@ -580,7 +637,9 @@ private slots:
         f.setProp(4, 0, false);
         const QString path = f.file("app.log");
         f.addTest(FileKind::FileContent, "content",
-                  {{"FilePath", path}, {"SearchString", "*ERR*"}, {"Should", "Match"},
+                  {{"FilePath", path},
+                   {"SearchString", "*ERR*"},
+                   {"Should", "Match"},
                    {"TrapMethod", "infoSingle"}});
         f.build();
         QCOMPARE(runOnce(f, FileKind::FileContent), QString("N"));

@@ -55,8 +55,7 @@ private slots:
         test::writeFile(f.file("m"), "x", 1700000000);
         // Neither its schedule nor its masks keep a date test from its start-up run.
         f.addTest(FileKind::FileModified, "m",
-                  {{"FilePath", f.file("m")}, {"PollInterval", "never"},
-                   {"MonitoringTimeMon", 0}});
+                  {{"FilePath", f.file("m")}, {"PollInterval", "never"}, {"MonitoringTimeMon", 0}});
         f.addTest(FileKind::FileExist, "e", {{"FilePath", f.file("m")}});
 
         tickAt(f, at(5, 9, 0, 29));
@@ -81,8 +80,9 @@ private slots:
                               "09:00:30\tTimer2\t\t------- End Timer2  40 ms --------"}));
         const QStringList trace = f.lines("Debug/" + QString(PollStatusTraceName));
         QCOMPARE(trace.size(), 2);
-        QCOMPARE(trace[0], QString("DateTime\tTestType\tTestName\tFilePath\tPollInterval\tResponse\t"
-                                   "RespValue\tRespTime\tLastPollValue\tLastPollStatus"));
+        QCOMPARE(trace[0],
+                 QString("DateTime\tTestType\tTestName\tFilePath\tPollInterval\tResponse\t"
+                         "RespValue\tRespTime\tLastPollValue\tLastPollStatus"));
         QCOMPARE(trace[1], QString("2026-01-05 09:00:30\tFileModified\tm\t%1\tnever\tTrue\t"
                                    "2023-11-14 22:13:20\t0\tinit\t0")
                                .arg(f.file("m")));
@@ -105,9 +105,10 @@ private slots:
         FileTestFixture f;
         f.state.GenSettings.DebugMode = true;
         test::writeFile(f.file("e"), "x");
-        f.addTest(FileKind::FileExist, "due", {{"FilePath", f.file("e")}, {"PollInterval", pollInterval}});
-        f.addTest(FileKind::FileExist, "case", {{"FilePath", f.file("e")},
-                                                {"PollInterval", pollInterval.toLower()}});
+        f.addTest(FileKind::FileExist, "due",
+                  {{"FilePath", f.file("e")}, {"PollInterval", pollInterval}});
+        f.addTest(FileKind::FileExist, "case",
+                  {{"FilePath", f.file("e")}, {"PollInterval", pollInterval.toLower()}});
         const QDateTime t0 = f.state.StartTime.addSecs(30);
         TraceReader trace{f};
         QList<int> runs;
@@ -127,8 +128,10 @@ private slots:
         f.state.GenSettings.DebugMode = true;
         test::writeFile(f.file("e"), "x");
         auto add = [&](const char *name, const char *interval, qint32 monMask) {
-            f.addTest(FileKind::FileExist, name, {{"FilePath", f.file("e")}, {"PollInterval", interval},
-                                                  {"MonitoringTimeMon", monMask}});
+            f.addTest(FileKind::FileExist, name,
+                      {{"FilePath", f.file("e")},
+                       {"PollInterval", interval},
+                       {"MonitoringTimeMon", monMask}});
         };
         add("d14", "Every Day at 14:00", test::AllHours);
         add("d15", "Every Day at 15:00", test::AllHours);
@@ -230,7 +233,8 @@ private slots:
         FileTestFixture f;
         f.state.GenSettings.DebugMode = true;
         test::writeFile(f.file("e"), "x");
-        QMap<QString, QVariant> values{{"FilePath", f.file("e")}, {"PollInterval", "Every 1 Minute"}};
+        QMap<QString, QVariant> values{{"FilePath", f.file("e")},
+                                       {"PollInterval", "Every 1 Minute"}};
         for (int d = 1; d <= 7; ++d)
             values[columns[d - 1]] = d == day ? (1 << 9) : (test::AllHours & ~(1 << 9));
         f.addTest(FileKind::FileExist, "masked", values);
@@ -248,6 +252,7 @@ private slots:
 
     void trapMethodTransitions_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("outcomes"); // F fail, P pass, one run each
         QTest::addColumn<QStringList>("traps");  // kind severity id, from the log and the trap
@@ -270,8 +275,10 @@ private slots:
             << "infoSingle" << "PFP"
             << QStringList{"infoSingle 5 1 .3 good", "infoSingle 3 2 .3 bad", "infoSingle 5 3 .3 good"}
             << "121";
-        QTest::newRow("unknown method") << "alarmnew/alarmcleared" << "FPF" << QStringList() << "111";
+        QTest::newRow("unknown method")
+            << "alarmnew/alarmcleared" << "FPF" << QStringList() << "111";
         QTest::newRow("empty method") << "" << "FP" << QStringList() << "11";
+        // clang-format on
     }
 
     // The transitions, shown on File Exist ("Exist": pass when the file is there).
@@ -283,8 +290,11 @@ private slots:
         QFETCH(QString, statuses);
         FileTestFixture f;
         f.addTest(FileKind::FileExist, "exist",
-                  {{"FilePath", f.file("e")}, {"Should", "Exist"}, {"TrapMethod", method},
-                   {"TrapSeverity", 3}, {"TrapMessage", " bad // good "},
+                  {{"FilePath", f.file("e")},
+                   {"Should", "Exist"},
+                   {"TrapMethod", method},
+                   {"TrapSeverity", 3},
+                   {"TrapMessage", " bad // good "},
                    {"NodeIpAddress", "10.0.0.9"}});
         f.build();
         QStringList got;
@@ -313,12 +323,17 @@ private slots:
             QCOMPARE(t.community, QString("exist"));
             QCOMPARE(t.testName, QString("exist"));
             QCOMPARE(t.agentAddress, QString("10.0.0.9"));
-            got << QString("%1 %2 %3 .%4 %5").arg(cells[2]).arg(t.severity).arg(t.trapId)
-                       .arg(t.specific).arg(t.info);
+            got << QString("%1 %2 %3 .%4 %5")
+                       .arg(cells[2])
+                       .arg(t.severity)
+                       .arg(t.trapId)
+                       .arg(t.specific)
+                       .arg(t.info);
         }
         QCOMPARE(got, traps);
         QCOMPARE(gotStatuses, statuses);
-        QCOMPARE(f.readAppFile("Backup/" + QString(FileSysAlarmLogName)), f.readAppFile(FileSysAlarmLogName));
+        QCOMPARE(f.readAppFile("Backup/" + QString(FileSysAlarmLogName)),
+                 f.readAppFile(FileSysAlarmLogName));
         QVERIFY(f.errors().isEmpty());
     }
 
@@ -366,10 +381,12 @@ private slots:
         QCOMPARE(t[2].specific, 3);
         QCOMPARE(t[2].info, QString());
         QCOMPARE(f.state.TrapIdCounter, 41); // the caller draws the ids
-        QCOMPARE(f.alarmRows(),
-                 (QStringList{"2026-01-05 09:00:12\t42\talarmNew\tPrüfung A\tFile Content\tline  break and tab",
-                              "2026-01-05 09:00:12\t42\talarmCleared\tn\tFile Content\ty",
-                              "2026-01-05 09:00:12\t43\tinfoSingle\tn\tFile Content\t"}));
+        QCOMPARE(
+            f.alarmRows(),
+            (QStringList{
+                "2026-01-05 09:00:12\t42\talarmNew\tPrüfung A\tFile Content\tline  break and tab",
+                "2026-01-05 09:00:12\t42\talarmCleared\tn\tFile Content\ty",
+                "2026-01-05 09:00:12\t43\tinfoSingle\tn\tFile Content\t"}));
     }
 
     void trapErrorsAreReportedUnderTheirOwnName()
@@ -405,8 +422,8 @@ private slots:
         FileTestFixture f;
         f.setProp(4, retries, noRespTrap);
         const QString path = f.file("missing");
-        f.addTest(FileKind::FileModified, "mod", {{"FilePath", path}, {"TrapSeverity", 2},
-                                                  {"TrapMethod", "alarmSingle"}});
+        f.addTest(FileKind::FileModified, "mod",
+                  {{"FilePath", path}, {"TrapSeverity", 2}, {"TrapMethod", "alarmSingle"}});
         f.build();
         auto run = [&] {
             const quint32 t0 = f.clock.tickCount();
@@ -419,8 +436,8 @@ private slots:
         QCOMPARE(int(t.LastPollStatus), 0);
         QCOMPARE(t.LastPollValue, QString("File not found"));
         QCOMPARE(t.NoRespSent, noRespTrap);
-        QCOMPARE(f.errRows(),
-                 QStringList("2026-01-05 09:00:00\tmod\tFile Modified\t" + path + "\tFile not found"));
+        QCOMPARE(f.errRows(), QStringList("2026-01-05 09:00:00\tmod\tFile Modified\t" + path
+                                          + "\tFile not found"));
         QList<test::ReceivedTrap> traps = f.traps();
         QCOMPARE(traps.size(), noRespTrap ? 1 : 0);
         if (noRespTrap) {
@@ -452,8 +469,10 @@ private slots:
     {
         FileTestFixture f;
         f.setProp(4, 2, true);
-        f.addTest(FileKind::FileExist, "ex", {{"FilePath", f.file("missing")}, {"Should", "Exist"},
-                                              {"TrapMethod", "alarmSingle"}});
+        f.addTest(FileKind::FileExist, "ex",
+                  {{"FilePath", f.file("missing")},
+                   {"Should", "Exist"},
+                   {"TrapMethod", "alarmSingle"}});
         f.build();
         const quint32 t0 = f.clock.tickCount();
         f.sched.FileTestExist("intervalTest3600");
@@ -529,7 +548,8 @@ private slots:
         FileTestFixture f;
         test::writeFile(f.file("b"), "x", 1700000000);
         f.addTest(FileKind::FileModified, "a", {{"FilePath", f.file("missing")}});
-        f.addTest(FileKind::FileModified, "b", {{"FilePath", f.file("b")}, {"TrapMethod", "infoSingle"}});
+        f.addTest(FileKind::FileModified, "b",
+                  {{"FilePath", f.file("b")}, {"TrapMethod", "infoSingle"}});
         f.build();
         f.sched.FileTestModified("startUp");
         QCOMPARE(f.errRows().size(), 1);
@@ -560,7 +580,7 @@ private slots:
         });
         tickAt(f, at(5, 9, 0, 30));
         QVERIFY(nested > 0);
-        QCOMPARE(f.sched.IntervalCountdown(5), 40); // two ticks, one after the other
+        QCOMPARE(f.sched.IntervalCountdown(5), 40);        // two ticks, one after the other
         QCOMPARE(TraceReader{f}.runs(), QStringList("m")); // one build, one start-up run
         const QStringList timer2 = f.lines("Debug/" + QString(Timer2TraceName));
         QCOMPARE(timer2.filter("Begin").size(), 2);
@@ -601,7 +621,8 @@ private slots:
     void trapIdCounterWraps()
     {
         FileTestFixture f;
-        f.addTest(FileKind::FileExist, "ex", {{"FilePath", f.file("missing")}, {"TrapMethod", "alarmSingle"}});
+        f.addTest(FileKind::FileExist, "ex",
+                  {{"FilePath", f.file("missing")}, {"TrapMethod", "alarmSingle"}});
         f.build();
         f.state.TrapIdCounter = 0x7fffffff;
         f.sched.FileTestExist("intervalTest3600");
