@@ -272,7 +272,12 @@ bool Record::toBool(QAnyStringView column) const
 
 // ---- Connection ----------------------------------------------------------------------------
 
-Connection::Connection(const QString &path, Mode mode)
+void throwSqlError(const QSqlError &e, const QString &path, const QString &what)
+{
+    throwSql(e, path, what);
+}
+
+Connection::Connection(const QString &path, Mode mode, Journal journal)
     : m_path(path), m_mode(mode),
       m_name(QStringLiteral("tavrel-db-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -294,7 +299,7 @@ Connection::Connection(const QString &path, Mode mode)
         if (!m_db.open())
             throwSql(m_db.lastError(), path, QStringLiteral("open the database"));
         // Both statements read the header, so a file that is no database fails here.
-        if (mode == Mode::ReadWrite)
+        if (mode == Mode::ReadWrite && journal == Journal::Wal)
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         else
             exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));

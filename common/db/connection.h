@@ -8,6 +8,7 @@
 #include <QAnyStringView>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -63,10 +64,14 @@ private:
 class Connection {
 public:
     enum class Mode { ReadWrite, ReadOnly };
+    // Wal switches a writable file to the WAL journal; AsStored keeps the journal mode the file
+    // has (a file replaced whole while closed, such as "TavrelMib.mdb", keeps a rollback journal).
+    enum class Journal { Wal, AsStored };
 
-    // Opens the existing database file at `path` (never creates one): WAL journal, busy
-    // time-out of 2 s. ReadOnly opens it with QSQLITE_OPEN_READONLY.
-    explicit Connection(const QString &path, Mode mode = Mode::ReadWrite);
+    // Opens the existing database file at `path` (never creates one): busy time-out of 2 s.
+    // ReadOnly opens it with QSQLITE_OPEN_READONLY.
+    explicit Connection(const QString &path, Mode mode = Mode::ReadWrite,
+                        Journal journal = Journal::Wal);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -107,5 +112,9 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// Throws the Error that an engine failure maps to (3218 locked, 3027 read-only, else
+// -2147467259 with the engine's text); `what` says what was being done ("read the table 'x'").
+[[noreturn]] void throwSqlError(const QSqlError &e, const QString &path, const QString &what);
 
 } // namespace tavrel::db

@@ -61,7 +61,8 @@ void insertShippedRows(Connection &db, const QString &setCommunity)
     }
 }
 
-void createDatabase(const QString &path, Overwrite overwrite)
+void buildDatabaseFile(const QString &path, Overwrite overwrite, unsigned permissions,
+                       Connection::Journal journal, const std::function<void(Connection &)> &fill)
 {
     namespace fs = std::filesystem;
     const fs::path target(path.toStdString());
@@ -83,7 +84,7 @@ void createDatabase(const QString &path, Overwrite overwrite)
     if (fd < 0)
         throw Error(err::Failed, QStringLiteral("Could not create the database '%1': %2")
                                      .arg(path, systemError(errno)));
-    const bool modeSet = ::fchmod(fd, DatabaseMode) == 0;
+    const bool modeSet = ::fchmod(fd, mode_t(permissions)) == 0;
     const int modeErrno = errno;
     ::close(fd);
     const QString temp = QFile::decodeName(tmpl);
@@ -92,12 +93,9 @@ void createDatabase(const QString &path, Overwrite overwrite)
             throw Error(err::Failed, QStringLiteral("Could not protect the database '%1': %2")
                                          .arg(path, systemError(modeErrno)));
         {
-            Connection db(temp);
-            db.exec(QStringLiteral("BEGIN"));
-            createSchema(db);
-            insertShippedRows(db, randomCommunity());
-            db.exec(QStringLiteral("COMMIT"));
-        } // the last connection folds the WAL back into the file and removes it
+            Connection db(temp, Connection::Mode::ReadWrite, journal);
+            fill(db);
+        } // the last connection folds a WAL back into the file and removes it
 
         // A journal left by an earlier file of that name must not be replayed onto this one.
         for (const char *suffix : {"-wal", "-shm", "-journal"})
@@ -127,6 +125,16 @@ void createDatabase(const QString &path, Overwrite overwrite)
         removeWithCompanions(temp);
         throw;
     }
+}
+
+void createDatabase(const QString &path, Overwrite overwrite)
+{
+    buildDatabaseFile(path, overwrite, DatabaseMode, Connection::Journal::Wal, [](Connection &db) {
+        db.exec(QStringLiteral("BEGIN"));
+        createSchema(db);
+        insertShippedRows(db, randomCommunity());
+        db.exec(QStringLiteral("COMMIT"));
+    });
 }
 
 } // namespace tavrel::db
