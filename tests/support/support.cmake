@@ -7,5 +7,6 @@ add_library(tavrel_tests_support STATIC ${support_sources})
 target_include_directories(tavrel_tests_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
 target_compile_definitions(tavrel_tests_support PUBLIC
   TAVREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+  TAVREL_MIBFILES_DIR="${PROJECT_SOURCE_DIR}/console/mib/mibfiles"
   TAVREL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 target_link_libraries(tavrel_tests_support PUBLIC Qt6::Core Qt6::Network Qt6::Test)

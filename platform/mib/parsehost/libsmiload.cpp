@@ -33,10 +33,14 @@ void collectMessage(char *path, int line, int severity, char *msg, char *tag)
 {
     if (severity > 1 && !isTag(tag, "import-failed") && !isTag(tag, "type-unknown"))
         return;
-    std::string s = path ? path : "";
-    s += ':';
-    s += std::to_string(line);
-    s += ": ";
+    // "<file>:<line>: <text>"; messages about a whole file name it in their text already.
+    std::string s;
+    if (path && *path) {
+        s = path;
+        if (line > 0)
+            s += ':' + std::to_string(line);
+        s += ": ";
+    }
     s += msg ? msg : "";
     g_messages.push_back(std::move(s));
 }
@@ -240,7 +244,7 @@ int loadAndDescribe(const std::string &searchPath, const std::vector<std::string
         const std::size_t before = g_messages.size();
         const char *module = smiLoadModule(f.c_str());
         if (!module && g_messages.size() == before)
-            g_messages.push_back(f + ":0: the file could not be loaded");
+            g_messages.push_back(f + ": the file could not be loaded");
         if (!module || g_messages.size() != before)
             failed = true;
         ownPaths.insert(f);
