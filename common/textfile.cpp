@@ -1,0 +1,67 @@
+#include "common/textfile.h"
+
+#include "common/error.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace tavrel {
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int number = f.error() == QFileDevice::OpenError && !QFile::exists(path) ? 53 : 75;
+        throw Error(number, (number == 53 ? QStringLiteral("File not found: ")
+                                          : QStringLiteral("Path/File access error: "))
+                                + path);
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, f.errorString()));
+    return data;
+}
+
+QStringList readTextLines(const QString &path)
+{
+    const QByteArray data = readWholeFile(path);
+    QStringList lines;
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        qsizetype end = data.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? data.size() : end + 1;
+        if (end < 0)
+            end = data.size();
+        qsizetype stop = end;
+        if (stop > pos && data[stop - 1] == '\r')
+            --stop;
+        lines << QString::fromUtf8(data.constData() + pos, stop - pos);
+        pos = next;
+    }
+    return lines;
+}
+
+QByteArray crlfLines(const QStringList &lines)
+{
+    QByteArray data;
+    for (const QString &line : lines) {
+        data += line.toUtf8();
+        data += "\r\n";
+    }
+    return data;
+}
+
+void replaceFile(const QString &path, const QByteArray &data,
+                 QFileDevice::Permissions permissions)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+    out.setPermissions(permissions);
+    if (out.write(data) != data.size())
+        throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, out.errorString()));
+    if (!out.commit())
+        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+}
+
+} // namespace tavrel

@@ -1,0 +1,32 @@
+#pragma once
+// Text files read whole and replaced whole: the new content is written under a temporary name
+// in the same folder and renamed into place, so that a reader never sees half a file and a
+// failed write leaves the old file as it was.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <QStringList>
+
+namespace tavrel {
+
+// Owner read and write, group read: for files that hold communities.
+inline constexpr QFileDevice::Permissions PrivateFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+
+// The bytes of a file. Throws tavrel::Error 53 (missing), 75 (cannot be opened) or 57.
+QByteArray readWholeFile(const QString &path);
+
+// The lines of a UTF-8 text file, without their CR LF or LF ends; a last line without an end
+// counts. Throws tavrel::Error when the file cannot be read.
+QStringList readTextLines(const QString &path);
+
+// Each line followed by CR LF, as UTF-8.
+QByteArray crlfLines(const QStringList &lines);
+
+// Replaces `path` with `data` as a whole. Throws tavrel::Error 75 or 57 on failure; the old
+// file is then left as it was.
+void replaceFile(const QString &path, const QByteArray &data,
+                 QFileDevice::Permissions permissions = PrivateFilePermissions);
+
+} // namespace tavrel
