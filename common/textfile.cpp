@@ -55,7 +55,9 @@ void replaceFile(const QString &path, const QByteArray &data,
                  QFileDevice::Permissions permissions)
 {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (a full disk, a size limit) shows in write()'s count, where a
+    // buffered QSaveFile lets commit() succeed over a truncated file.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
     out.setPermissions(permissions);
     if (out.write(data) != data.size())

@@ -1,0 +1,104 @@
+// Text files read whole and replaced whole: lines with CR LF or LF ends, and a replacement that
+// fails part-way (the disk full, a size limit) leaving the old file as it was.
+
+#include "common/error.h"
+#include "common/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tavrel;
+
+class TestTextFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data();
+    void lines();
+    void replaceWritesWhole();
+    void shortWriteKeepsTheOldFile();
+    void missingFile();
+};
+
+void TestTextFile::lines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("lf and no last end") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("empty line") << QByteArray("\r\nx\r\n") << QStringList{"", "x"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+}
+
+void TestTextFile::lines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QCOMPARE(readTextLines(path), lines);
+    QCOMPARE(crlfLines(lines), lines.isEmpty() ? QByteArray() : QByteArray(lines.join("\r\n").toUtf8() + "\r\n"));
+}
+
+void TestTextFile::replaceWritesWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    replaceFile(path, "old\r\n");
+    replaceFile(path, "new\r\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(readWholeFile(path), QByteArray("new\r\n"));
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    QVERIFY(p.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(int(p & 0x0077), 0); // nothing for group and others
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+}
+
+void TestTextFile::shortWriteKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    replaceFile(path, "old\r\n");
+
+    // Writes beyond 100 bytes fail, whoever runs the test (root included).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool thrown = false;
+    try {
+        replaceFile(path, QByteArray(640, 'x'));
+    } catch (const Error &e) {
+        thrown = e.number() == 57;
+    }
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    QVERIFY(thrown);
+    QCOMPARE(readWholeFile(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+}
+
+void TestTextFile::missingFile()
+{
+    QTemporaryDir dir;
+    try {
+        readWholeFile(dir.filePath(QStringLiteral("none.txt")));
+        QFAIL("a missing file was read");
+    } catch (const Error &e) {
+        QCOMPARE(e.number(), 53);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"
