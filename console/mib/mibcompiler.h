@@ -1,0 +1,77 @@
+#pragma once
+// The MIB compiler: for every entry of the compile list, in order, it prepares the file, loads
+// it with the base definitions into a fresh parser, and stores every node that is an object
+// below a subtree of the management or private root as a row of MIB_Object, with its subtree
+// as a row of MIB_SubTree. It stops at the first file the parser cannot load, leaving
+// "compile.err", a numbered copy of what the parser read. The caller has emptied the database.
+
+#include "common/mibdb/mibdb.h"
+#include "console/mib/mibprepare.h"
+#include "platform/mib/mibparser.h"
+
+#include <QString>
+
+namespace tavrel::console {
+
+// What a compile run shows: the compile window (status line, counters, progress bar) and the
+// compile-list pane (the compile log and the "&Open MIB with Row Counters" button).
+class CompileView {
+public:
+    virtual ~CompileView() = default;
+    virtual void setStatus(const QString &text) = 0;
+    virtual void showCounters(qint32 mgmt, qint32 priv, qint32 total) = 0;
+    virtual void setProgressRange(int maximum) = 0; // the bar runs from 0 to maximum
+    virtual void advanceProgress() = 0;
+    virtual void clearLog() = 0;
+    virtual void appendLog(const QString &text) = 0;
+    virtual void setLookUpErrorVisible(bool visible) = 0;
+    virtual void beep() = 0;
+    // "Error in Module: Compile_Prepare." (critical icon, OK, "Tavrel").
+    virtual void showPrepareError() = 0;
+    // Lets window events run for a moment (the compiler's 5-ms waits).
+    virtual void idle() = 0;
+};
+
+struct CompileOptions {
+    QString mibFolder;
+    bool debugMode = false; // "oidtree.tmp": every node of every file
+    PrepareOptions prepare;
+    qint32 objectLimit = 100000;
+};
+
+struct CompileCounters {
+    qint32 total = 0;
+    qint32 mgmt = 0;
+    qint32 priv = 0;
+    qint32 batch = 0; // stored since the counters were last shown
+};
+
+struct CompileOutcome {
+    enum class End { Ok, NamesMissing, LoadFailed };
+    End end = End::Ok;
+    CompileCounters counters;
+    QString failedFile; // the entry that did not load
+};
+
+inline constexpr char CompileErrName[] = "compile.err";
+inline constexpr char OidTreeName[] = "oidtree.tmp";
+
+// CompileMibFiles. Writes through `writer` (one transaction per file). Throws tavrel::Error
+// only when the database cannot take a file's rows at all.
+CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
+                               const CompileOptions &options, CompileView &view);
+
+// The log text of a file that did not load: the parser's message with each line break
+// followed by three blanks, and the prepared file's name replaced by the entry's.
+QString loadFailureText(const QString &parserMessage, const QString &entry);
+
+// The rows of one node as the compiler stores them, or nothing when the node does not
+// qualify or one of the names it needs is unknown to the parser.
+struct ObjectRows {
+    mibdb::MibObject object;
+    mibdb::MibSubTree subTree;
+};
+std::optional<ObjectRows> objectRows(const mib::MibNode &node, const mib::MibLoad &load,
+                                     const ConventionTable &conventions);
+
+} // namespace tavrel::console
