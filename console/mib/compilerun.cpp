@@ -93,6 +93,7 @@ void CompileRun::done()
 {
     if (m_state != State::Waiting)
         return;
+    m_db.closeAll(); // a reader opened since the run would stay on the replaced file
     if (m_changed) {
         m_view.setStatus(QStringLiteral("Compact MIB Database..."));
         m_view.idle();
@@ -112,6 +113,7 @@ void CompileRun::abort()
 {
     if (m_state != State::Waiting)
         return;
+    m_db.closeAll();
     if (m_changed) {
         try {
             m_steps.restore();
