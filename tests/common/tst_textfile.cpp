@@ -3,14 +3,13 @@
 
 #include "common/error.h"
 #include "common/textfile.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tavrel;
 
@@ -68,21 +67,14 @@ void TestTextFile::shortWriteKeepsTheOldFile()
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     replaceFile(path, "old\r\n");
 
-    // Writes beyond 100 bytes fail, whoever runs the test (root included).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool thrown = false;
-    try {
-        replaceFile(path, QByteArray(640, 'x'));
-    } catch (const Error &e) {
-        thrown = e.number() == 57;
-    }
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, SIG_DFL);
+    QVERIFY(test::withFileSizeLimit(100, [&] {
+        try {
+            replaceFile(path, QByteArray(640, 'x'));
+        } catch (const Error &e) {
+            thrown = e.number() == 57;
+        }
+    }));
 
     QVERIFY(thrown);
     QCOMPARE(readWholeFile(path), QByteArray("old\r\n"));

@@ -4,13 +4,12 @@
 
 #include "common/error.h"
 #include "console/mib/compilelist.h"
+#include "support/filesizelimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tavrel;
 using namespace tavrel::console;
@@ -237,21 +236,14 @@ void TestCompileList::failedRewriteKeepsTheOldFile()
     writeNames(old);
     CompileList list(m_dir->path());
 
-    // Writes beyond 100 bytes fail, whoever runs the test (root included).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool thrown = false;
-    try {
-        list.add(QStringLiteral("new.mib"), QStringLiteral("STANDARD.MIB"));
-    } catch (const Error &) {
-        thrown = true;
-    }
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, SIG_DFL);
+    QVERIFY(test::withFileSizeLimit(100, [&] {
+        try {
+            list.add(QStringLiteral("new.mib"), QStringLiteral("STANDARD.MIB"));
+        } catch (const Error &) {
+            thrown = true;
+        }
+    }));
 
     QVERIFY(thrown);
     QCOMPARE(names(), old);
