@@ -1,5 +1,6 @@
 #include "console/registerpanes.h"
 
+#include "console/mib/mibpanes.h"
 #include "console/shell/paneregistry.h"
 #include "console/shell/shellpanes.h"
 #include "console/snmp_editors/panes.h"
@@ -14,6 +15,7 @@ void registerAllPanes(PaneRegistry &registry)
     //   registerSnmpEditorPanes(registry);   the four SNMP test editors (console/snmp_editors)
     //   registerFileEditorPanes(registry);   the nine file-test editors (console/file_editors)
     registerShellPanes(registry);
+    registerMibPanes(registry);
     registerSnmpEditorPanes(registry);
 }
 

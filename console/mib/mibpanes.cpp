@@ -1,0 +1,23 @@
+#include "console/mib/mibpanes.h"
+
+#include "console/mib/mibcompilepane.h"
+#include "console/shell/consolecontext.h"
+#include "console/shell/paneregistry.h"
+
+namespace tavrel::console {
+
+void registerMibPanes(PaneRegistry &registry)
+{
+    // Made with the first MIB pane, when the shared state knows the database's path.
+    auto shared = std::make_shared<std::unique_ptr<MibShared>>();
+    const auto sharedOf = [shared](ConsoleContext &c) -> MibShared & {
+        if (!*shared)
+            *shared = std::make_unique<MibShared>(c.state.gMibDbConnect);
+        return **shared;
+    };
+    registry.add(QStringLiteral("frmMibCompile"), [sharedOf](ConsoleContext &c) {
+        return std::make_unique<MibCompilePane>(c, sharedOf(c));
+    });
+}
+
+} // namespace tavrel::console
