@@ -50,7 +50,7 @@ double cpuMsNow()
     return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
 }
 
-template <typename F>
+template<typename F>
 Cost measure(F &&f)
 {
     const double cpu0 = cpuMsNow();
@@ -62,6 +62,7 @@ Cost measure(F &&f)
 
 QByteArray module(int i)
 {
+    // clang-format off
     const QByteArray n = QByteArray::number(i);
     const QByteArray m = "bench" + n;
     QByteArray s;
@@ -128,6 +129,7 @@ QByteArray module(int i)
     s += m + "Notifications NOTIFICATION-GROUP\r\n    NOTIFICATIONS { " + m + "Down }\r\n"
          "    STATUS current\r\n    DESCRIPTION \"Notifications.\"\r\n    ::= { " + m
          + " 4 }\r\n\r\nEND\r\n";
+    // clang-format on
     return s;
 }
 
@@ -168,8 +170,8 @@ bool runSmidump(const QString &folder, const QStringList &args)
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QStringLiteral("smidump"), QStringList{"-c", "/dev/null", "-l", "0", "-q",
-                                                  "-f", "identifiers", "-p", "./standard.txt"}
+    p.start(QStringLiteral("smidump"), QStringList{"-c", "/dev/null", "-l", "0", "-q", "-f",
+                                                   "identifiers", "-p", "./standard.txt"}
                                            + args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit;
 }
@@ -204,7 +206,8 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("mibfiles"));
     QDir().mkpath(folder);
-    QFile::copy(QStringLiteral(TAVREL_MIBFILES_DIR "/standard.txt"), folder + QStringLiteral("/standard.txt"));
+    QFile::copy(QStringLiteral(TAVREL_MIBFILES_DIR "/standard.txt"),
+                folder + QStringLiteral("/standard.txt"));
     QStringList files;
     QFile names(folder + QStringLiteral("/names.txt"));
     names.open(QIODevice::WriteOnly);
@@ -255,7 +258,8 @@ int main(int argc, char *argv[])
     print("smidump once per module", perModule);
     print("smidump of the whole set, one process", whole);
     std::sort(compile.begin(), compile.end(), [](auto &a, auto &b) { return a.wallMs < b.wallMs; });
-    std::sort(perModule.begin(), perModule.end(), [](auto &a, auto &b) { return a.wallMs < b.wallMs; });
+    std::sort(perModule.begin(), perModule.end(),
+              [](auto &a, auto &b) { return a.wallMs < b.wallMs; });
     std::printf("compile / smidump per module: %.2f (goal: at most 2)\n",
                 compile[compile.size() / 2].wallMs / perModule[perModule.size() / 2].wallMs);
     return 0;

@@ -51,19 +51,20 @@ QByteArray crlfLines(const QStringList &lines)
     return data;
 }
 
-void replaceFile(const QString &path, const QByteArray &data,
-                 QFileDevice::Permissions permissions)
+void replaceFile(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
 {
     QSaveFile out(path);
     // Unbuffered: a short write (a full disk, a size limit) shows in write()'s count, where a
     // buffered QSaveFile lets commit() succeed over a truncated file.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw Error(75,
+                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
     out.setPermissions(permissions);
     if (out.write(data) != data.size())
         throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, out.errorString()));
     if (!out.commit())
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw Error(75,
+                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
 }
 
 } // namespace tavrel

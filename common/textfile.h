@@ -11,8 +11,9 @@
 namespace tavrel {
 
 // Owner read and write, group read: for files that hold communities.
-inline constexpr QFileDevice::Permissions PrivateFilePermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+inline constexpr QFileDevice::Permissions PrivateFilePermissions = QFileDevice::ReadOwner
+                                                                   | QFileDevice::WriteOwner
+                                                                   | QFileDevice::ReadGroup;
 
 // The bytes of a file. Throws tavrel::Error 53 (missing), 75 (cannot be opened) or 57.
 QByteArray readWholeFile(const QString &path);

@@ -109,7 +109,7 @@ QList<MibObject> readObjects(db::Connection &db, const QString &where, const QVa
     return rows;
 }
 
-template <typename T>
+template<typename T>
 std::optional<T> first(const QList<T> &rows)
 {
     return rows.isEmpty() ? std::nullopt : std::optional<T>(rows.first());
@@ -128,8 +128,8 @@ void createMibSchema(db::Connection &db)
 {
     for (const char *sql : SchemaSql)
         db.exec(QString::fromLatin1(sql));
-    const QString insert =
-        QStringLiteral(R"(INSERT INTO "MIB:RootTree" (RootTreeName, RootTreeOid) VALUES (?, ?))");
+    const QString insert = QStringLiteral(
+        R"(INSERT INTO "MIB:RootTree" (RootTreeName, RootTreeOid) VALUES (?, ?))");
     db.exec(insert, {QLatin1String(MgmtRootName), QLatin1String(MgmtOid)});
     db.exec(insert, {QLatin1String(PrivateRootName), QLatin1String(PrivateOid)});
 }
@@ -240,9 +240,15 @@ void MibWriter::clear()
 bool MibWriter::insertObject(const MibObject &o)
 {
     QSqlQuery &q = m_st->object;
-    const QVariantList values = {o.oid,          o.subTreeOid,     o.subTreeName,
-                                 o.name,         o.moduleName,     o.description,
-                                 o.syntaxAsText, o.syntaxInternal, o.accessible ? 1 : 0,
+    const QVariantList values = {o.oid,
+                                 o.subTreeOid,
+                                 o.subTreeName,
+                                 o.name,
+                                 o.moduleName,
+                                 o.description,
+                                 o.syntaxAsText,
+                                 o.syntaxInternal,
+                                 o.accessible ? 1 : 0,
                                  o.prevSiblingName};
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));

@@ -58,13 +58,20 @@ int syntaxInternal(const QString &t, bool accessible)
 QString syntaxInternalName(int code)
 {
     switch (code) {
-    case SyntaxInteger: return QStringLiteral("Integer");
-    case SyntaxCounter: return QStringLiteral("Counter");
-    case SyntaxDisplayString: return QStringLiteral("Display String");
-    case SyntaxObjectId: return QStringLiteral("Object ID");
-    case SyntaxNotAccessible: return QStringLiteral("Not Accessible");
-    case SyntaxOctetString: return QStringLiteral("Octet String");
-    case SyntaxIpAddress: return QStringLiteral("IP Address");
+    case SyntaxInteger:
+        return QStringLiteral("Integer");
+    case SyntaxCounter:
+        return QStringLiteral("Counter");
+    case SyntaxDisplayString:
+        return QStringLiteral("Display String");
+    case SyntaxObjectId:
+        return QStringLiteral("Object ID");
+    case SyntaxNotAccessible:
+        return QStringLiteral("Not Accessible");
+    case SyntaxOctetString:
+        return QStringLiteral("Octet String");
+    case SyntaxIpAddress:
+        return QStringLiteral("IP Address");
     }
     return QString();
 }

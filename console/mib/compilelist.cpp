@@ -56,8 +56,9 @@ bool CompileList::isStandard(const QString &name)
 
 void CompileList::write(const QStringList &lines) const
 {
-    replaceFile(path(), crlfLines(lines), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    replaceFile(path(), crlfLines(lines),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                    | QFileDevice::ReadOther);
 }
 
 CompileList::Edit CompileList::add(const QString &file, const QString &selectedEntry)

@@ -134,8 +134,9 @@ void MibCompilePane::refreshFileList()
     QListWidget *list = m_ui->lbxMibFileList;
     const QSignalBlocker block(list);
     list->clear();
-    list->addItems(QDir(mibFolder()).entryList({QStringLiteral("*.mib")}, QDir::Files,
-                                                QDir::Name | QDir::IgnoreCase));
+    list->addItems(
+        QDir(mibFolder())
+            .entryList({QStringLiteral("*.mib")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
     if (!keep.isEmpty()) {
         const QList<QListWidgetItem *> found = list->findItems(keep, Qt::MatchExactly);
         if (!found.isEmpty())
@@ -159,8 +160,9 @@ void MibCompilePane::UpdateToolbarButtons()
     const QListWidget *entries = m_ui->lbxMibCompileList;
     const QListWidgetItem *current = entries->currentItem();
     const int index = current && current->isSelected() ? entries->row(current) : -1;
-    const CompileList::Buttons b = CompileList::buttons(
-        m_ui->lbxMibFileList->count(), !selectedFile().isEmpty(), entries->count(), index);
+    const CompileList::Buttons b = CompileList::buttons(m_ui->lbxMibFileList->count(),
+                                                        !selectedFile().isEmpty(), entries->count(),
+                                                        index);
     m_add->setEnabled(b.add);
     m_remove->setEnabled(b.remove);
     m_up->setEnabled(b.up);
@@ -254,10 +256,13 @@ void MibCompilePane::cmdCompile_Click()
 {
     m_ui->cmdLookUpError->setVisible(false);
     mib::MibParserProcess parser(m_shared.parserProgram, m_shared.parseTimeLimitMs);
-    MibCompileDialog dialog(m_ctx, m_shared.db, parser, *this, [this] {
-        if (auto *tree = m_ctx.panes.paneAs<MibTreeReload>(QStringLiteral("frmMibTree")))
-            tree->markForReload();
-    }, this);
+    MibCompileDialog dialog(
+        m_ctx, m_shared.db, parser, *this,
+        [this] {
+            if (auto *tree = m_ctx.panes.paneAs<MibTreeReload>(QStringLiteral("frmMibTree")))
+                tree->markForReload();
+        },
+        this);
     dialog.exec();
 }
 

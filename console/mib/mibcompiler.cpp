@@ -54,8 +54,9 @@ void writeCompileErr(const CompileOptions &o)
 {
     QByteArray out;
     const QString workCopy = filePath(o, WorkCopyName);
-    const QList<QByteArray> lines =
-        QFileInfo::exists(workCopy) ? splitLines(readWholeFile(workCopy)) : QList<QByteArray>();
+    const QList<QByteArray> lines = QFileInfo::exists(workCopy)
+                                        ? splitLines(readWholeFile(workCopy))
+                                        : QList<QByteArray>();
     int n = 0;
     for (const QByteArray &l : lines)
         out += QByteArray::number(++n) + ":\t" + l + "\r\n";
@@ -97,8 +98,9 @@ std::optional<ObjectRows> objectRows(const mib::MibNode &node, const mib::MibLoa
     const std::optional<QString> subTreeName = load.nameOf(s);
     const std::optional<QString> name = load.nameOf(node.oid);
     const QString prevOid = prevSiblingOid(node.oid);
-    const std::optional<QString> prevName =
-        prevOid.isEmpty() ? std::optional<QString>(QStringLiteral(" ")) : load.nameOf(prevOid);
+    const std::optional<QString> prevName = prevOid.isEmpty()
+                                                ? std::optional<QString>(QStringLiteral(" "))
+                                                : load.nameOf(prevOid);
     if (!subTreeName || !name || !prevName)
         return std::nullopt;
 
@@ -114,7 +116,7 @@ std::optional<ObjectRows> objectRows(const mib::MibNode &node, const mib::MibLoa
     r.object.name = cut(*name, ObjectNameWidth);
     r.object.moduleName = QStringLiteral("N/A");
     r.object.description = node.description.isEmpty() ? QStringLiteral(" ")
-                                                       : cut(node.description, DescriptionWidth);
+                                                      : cut(node.description, DescriptionWidth);
     r.object.syntaxAsText = cut(t, SyntaxWidth);
     r.object.syntaxInternal = syntaxInternal(t, accessible);
     r.object.accessible = accessible;
@@ -148,8 +150,9 @@ CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
         view.setStatus(QStringLiteral("Reading  ") + f + QStringLiteral(" ..."));
 
         if (!isCompilableEntry(o, f)) {
-            view.appendLog(f + QStringLiteral(" skipped: only a MIB file of the folder mibfiles "
-                                              "can be compiled.")
+            view.appendLog(f
+                           + QStringLiteral(" skipped: only a MIB file of the folder mibfiles "
+                                            "can be compiled.")
                            + CrLf);
             continue;
         }

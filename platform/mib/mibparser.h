@@ -23,7 +23,7 @@ inline constexpr int AccessReadWrite = wire::AccessReadWrite;         // 3
 inline constexpr int AccessNoObject = wire::AccessNoObject;           // -1: no object at all
 
 struct MibNode {
-    QString oid;         // dotted decimal
+    QString oid; // dotted decimal
     QString name;
     int access = AccessNoObject;
     QString description; // empty when the MIB gives none; lines joined by LF

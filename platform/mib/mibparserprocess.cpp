@@ -131,9 +131,11 @@ MibLoad MibParserProcess::load(const QString &folder, const QStringList &files,
     const bool crashed = proc.exitStatus() == QProcess::CrashExit;
     if (!haveResult) {
         r.ok = false;
-        r.error = crashed ? last + QStringLiteral(": the MIB parser crashed while reading the file.")
-                          : last + QStringLiteral(": the MIB parser gave no result (exit code %1).")
-                                       .arg(proc.exitCode());
+        r.error = crashed
+                      ? last + QStringLiteral(": the MIB parser crashed while reading the file.")
+                      : last
+                            + QStringLiteral(": the MIB parser gave no result (exit code %1).")
+                                  .arg(proc.exitCode());
         return r;
     }
     if (!r.ok) {

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 using namespace tavrel;
 
 class TestTextFile : public QObject {
@@ -26,12 +25,14 @@ private slots:
 
 void TestTextFile::lines_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
     QTest::newRow("lf and no last end") << QByteArray("a\nb") << QStringList{"a", "b"};
     QTest::newRow("empty line") << QByteArray("\r\nx\r\n") << QStringList{"", "x"};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
+    // clang-format on
 }
 
 void TestTextFile::lines()
@@ -45,7 +46,8 @@ void TestTextFile::lines()
     f.write(bytes);
     f.close();
     QCOMPARE(readTextLines(path), lines);
-    QCOMPARE(crlfLines(lines), lines.isEmpty() ? QByteArray() : QByteArray(lines.join("\r\n").toUtf8() + "\r\n"));
+    QCOMPARE(crlfLines(lines),
+             lines.isEmpty() ? QByteArray() : QByteArray(lines.join("\r\n").toUtf8() + "\r\n"));
 }
 
 void TestTextFile::replaceWritesWhole()

@@ -7,7 +7,7 @@
 
 namespace tavrel::test {
 
-template <typename F>
+template<typename F>
 bool withFileSizeLimit(rlim_t bytes, F &&f)
 {
     rlimit saved{};

@@ -90,6 +90,7 @@ void TestMibDb::init()
 
 void TestMibDb::subTreeOfAnOid_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("oid");
     QTest::addColumn<QString>("subTree");
     QTest::addColumn<QString>("lastOid");
@@ -105,6 +106,7 @@ void TestMibDb::subTreeOfAnOid_data()
     QTest::newRow("a subtree itself") << "1.3.6.1.2.1.1" << "" << "" << "";
     QTest::newRow("mib-2") << "1.3.6.1.2.1" << "" << "" << "";
     QTest::newRow("enterprise node itself") << "1.3.6.1.4.1.4242" << "" << "" << "";
+    // clang-format on
 }
 
 void TestMibDb::subTreeOfAnOid()
@@ -122,6 +124,7 @@ void TestMibDb::subTreeOfAnOid()
 
 void TestMibDb::belowTheRoots_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("oid");
     QTest::addColumn<bool>("mgmt");
     QTest::addColumn<bool>("priv");
@@ -131,6 +134,7 @@ void TestMibDb::belowTheRoots_data()
     QTest::newRow("arc 20 is not mgmt") << "1.3.6.1.20.1.1.1" << false << false;
     QTest::newRow("arc 40 is not private") << "1.3.6.1.40.1.1.1" << false << false;
     QTest::newRow("the root itself") << "1.3.6.1.2" << false << false;
+    // clang-format on
 }
 
 void TestMibDb::belowTheRoots()
@@ -147,6 +151,7 @@ void TestMibDb::belowTheRoots()
 
 void TestMibDb::syntaxCode_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("syntax");
     QTest::addColumn<bool>("accessible");
     QTest::addColumn<int>("code");
@@ -170,6 +175,7 @@ void TestMibDb::syntaxCode_data()
     QTest::newRow("NetworkAddress stays 3") << "NetworkAddress" << true << 3;
     QTest::newRow("not accessible") << "Counter32" << false << 5;
     QTest::newRow("not accessible table") << "SEQUENCE OF IfEntry" << false << 5;
+    // clang-format on
 }
 
 void TestMibDb::syntaxCode()
@@ -192,12 +198,14 @@ void TestMibDb::syntaxCodeNames()
 
 void TestMibDb::prevSibling_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("oid");
     QTest::addColumn<QString>("parent");
     QTest::newRow("one digit") << "1.3.6.1.2.1.2.2.1.1" << "1.3.6.1.2.1.2.2.1";
     QTest::newRow("two digits") << "1.3.6.1.2.1.2.2.1.10" << "1.3.6.1.2.1.2.2.1";
     QTest::newRow("three digits") << "1.3.6.1.4.1.9.2.100" << "";
     QTest::newRow("four digits") << "1.3.6.1.4.1.4242" << "";
+    // clang-format on
 }
 
 void TestMibDb::prevSibling()
@@ -246,8 +254,7 @@ void TestMibDb::newMibDbProgram()
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
     {
-        db::Connection c(m_path, db::Connection::Mode::ReadOnly,
-                         db::Connection::Journal::AsStored);
+        db::Connection c(m_path, db::Connection::Mode::ReadOnly, db::Connection::Journal::AsStored);
         QCOMPARE(roots(c).size(), 2);
     }
     p.start(program, {m_path});
@@ -288,10 +295,10 @@ void TestMibDb::longOidsAreStoredWhole()
     // Two OIDs that share their first 50 characters are two objects.
     const QString stem = QStringLiteral("1.3.6.1.4.1.4242.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15");
     QVERIFY(stem.size() > 50);
-    QVERIFY(w.insertObject(object(stem + QStringLiteral(".1"), QStringLiteral("x1"),
-                                  QStringLiteral("acme"))));
-    QVERIFY(w.insertObject(object(stem + QStringLiteral(".2"), QStringLiteral("x2"),
-                                  QStringLiteral("acme"))));
+    QVERIFY(w.insertObject(
+        object(stem + QStringLiteral(".1"), QStringLiteral("x1"), QStringLiteral("acme"))));
+    QVERIFY(w.insertObject(
+        object(stem + QStringLiteral(".2"), QStringLiteral("x2"), QStringLiteral("acme"))));
     QCOMPARE(objectByOid(c, stem + QStringLiteral(".2"))->name, QStringLiteral("x2"));
     QCOMPARE(objectCount(c), 2);
 }
@@ -303,7 +310,8 @@ void TestMibDb::readsInStoredOrder()
     MibWriter w(c);
     w.begin();
     QVERIFY(w.insertSubTree(subTree(QStringLiteral("1.3.6.1.4.1.9"), QStringLiteral("cisco"))));
-    QVERIFY(w.insertSubTree(subTree(QStringLiteral("1.3.6.1.2.1.2"), QStringLiteral("interfaces"))));
+    QVERIFY(
+        w.insertSubTree(subTree(QStringLiteral("1.3.6.1.2.1.2"), QStringLiteral("interfaces"))));
     QVERIFY(w.insertSubTree(subTree(QStringLiteral("1.3.6.1.2.1.1"), QStringLiteral("system"))));
     for (const char *oid : {"1.3.6.1.2.1.1.3", "1.3.6.1.2.1.1.1", "1.3.6.1.2.1.2.1"})
         QVERIFY(w.insertObject(object(QLatin1String(oid), QLatin1String(oid), QString())));
@@ -388,7 +396,8 @@ void TestMibDb::closeAllFreesTheFile()
     // With every connection closed the file can be replaced; the next use opens the new one.
     const QString other = m_dir->filePath(QStringLiteral("other.mdb"));
     createMibDatabase(other);
-    QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(m_path).constData()),
+    QCOMPARE(std::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(m_path).constData()),
              0);
     QCOMPARE(subTreeCount(mib.reader()), 0);
 }

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 using namespace tavrel;
 using namespace tavrel::console;
 using Result = CompileList::Result;
@@ -72,6 +71,7 @@ void TestCompileList::writeNames(const QByteArray &text)
 
 void TestCompileList::edits_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("file");
@@ -120,6 +120,7 @@ void TestCompileList::edits_data()
     QTest::newRow("down of the last line")
         << QStringList{"STANDARD.MIB", "A.mib"} << "down" << "" << "A.mib"
         << int(Result::Changed) << QStringList{"STANDARD.MIB", "A.mib"} << "A.mib";
+    // clang-format on
 }
 
 void TestCompileList::edits()
@@ -165,6 +166,7 @@ void TestCompileList::missingFile()
 
 void TestCompileList::namesThatCannotStand_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::newRow("parent folder") << "../Tavrel.mdb";
     QTest::newRow("absolute path") << "/etc/passwd";
@@ -174,6 +176,7 @@ void TestCompileList::namesThatCannotStand_data()
     QTest::newRow("the list itself") << "NAMES.TXT";
     QTest::newRow("the work copy") << "workcopy.tmp";
     QTest::newRow("the base definitions") << "standard.txt";
+    // clang-format on
 }
 
 void TestCompileList::namesThatCannotStand()
@@ -202,6 +205,7 @@ void TestCompileList::longListKeepsEveryLine()
 
 void TestCompileList::buttons_data()
 {
+    // clang-format off
     QTest::addColumn<int>("files");
     QTest::addColumn<bool>("fileSelected");
     QTest::addColumn<int>("entries");
@@ -214,6 +218,7 @@ void TestCompileList::buttons_data()
     QTest::newRow("middle entry") << 3 << false << 3 << 1 << QList<bool>{0, 1, 1, 1, 1};
     QTest::newRow("last entry") << 0 << false << 3 << 2 << QList<bool>{0, 1, 1, 0, 1};
     QTest::newRow("only entry") << 1 << true << 1 << 0 << QList<bool>{1, 1, 0, 0, 1};
+    // clang-format on
 }
 
 void TestCompileList::buttons()
@@ -247,8 +252,7 @@ void TestCompileList::failedRewriteKeepsTheOldFile()
 
     QVERIFY(thrown);
     QCOMPARE(names(), old);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"names.txt"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"names.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestCompileList)

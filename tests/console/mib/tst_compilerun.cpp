@@ -104,9 +104,9 @@ private:
 void TestCompileRun::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(test::fillMibFolder(m_dir->filePath(QStringLiteral("mibfiles")),
-                                {"ACME.mib", "SYSX.mib", "ACME-TC-MIB.mib", "ACMEEXT.mib",
-                                 "BAD.mib"}));
+    QVERIFY(
+        test::fillMibFolder(m_dir->filePath(QStringLiteral("mibfiles")),
+                            {"ACME.mib", "SYSX.mib", "ACME-TC-MIB.mib", "ACMEEXT.mib", "BAD.mib"}));
     mibdb::createMibDatabase(mdb());
     m_db = std::make_unique<mibdb::MibDb>(mdb());
     m_parser = std::make_unique<mib::MibParserProcess>(
@@ -169,8 +169,8 @@ void TestCompileRun::smiV2Module()
     QCOMPARE(m_view.total, 9);
     QCOMPARE(m_view.mgmt, 0);
     QCOMPARE(m_view.priv, 9);
-    QCOMPARE(m_view.statuses, (QStringList{"Backup of MIB Database...", "Reading  ACME.mib ...",
-                                           "Compile OK."}));
+    QCOMPARE(m_view.statuses,
+             (QStringList{"Backup of MIB Database...", "Reading  ACME.mib ...", "Compile OK."}));
     QCOMPARE(m_view.log, QStringLiteral("ACME.mib load complete.\r\n"));
     QVERIFY(!m_view.lookUpErrorVisible);
     QVERIFY(m_view.doneEnabled && m_view.abortEnabled);
@@ -344,9 +344,11 @@ void TestCompileRun::closingIsRefusedWhileRunning()
 
 void TestCompileRun::failedBackupEmptiesNothing_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("cause");
     QTest::newRow("backup cannot be written") << "bak is a folder";
     QTest::newRow("no database") << "no database";
+    // clang-format on
 }
 
 void TestCompileRun::failedBackupEmptiesNothing()

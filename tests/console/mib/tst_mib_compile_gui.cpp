@@ -174,7 +174,8 @@ void TestMibCompileGui::toolbarEdits()
     button("Add")->trigger();
     QCOMPARE(texts(entries), (QStringList{"STANDARD.MIB", "SYSX.mib", "A.mib"}));
     QCOMPARE(entries->currentItem()->text(), QStringLiteral("SYSX.mib"));
-    QCOMPARE(fileBytes(m_folder + "/names.txt"), QByteArray("STANDARD.MIB\r\nSYSX.mib\r\nA.mib\r\n"));
+    QCOMPARE(fileBytes(m_folder + "/names.txt"),
+             QByteArray("STANDARD.MIB\r\nSYSX.mib\r\nA.mib\r\n"));
 
     button("Down")->trigger();
     QCOMPARE(texts(entries), (QStringList{"STANDARD.MIB", "A.mib", "SYSX.mib"}));
@@ -210,7 +211,8 @@ void TestMibCompileGui::refusalsShowTheirMessages()
     QCOMPARE(f->messageBoxes.last().icon, widgets::MsgIcon::Information);
     QCOMPARE(f->messageBoxes.last().title, QStringLiteral("Tavrel"));
     button("Down")->trigger();
-    QCOMPARE(f->messageBoxes.lastText(), QStringLiteral("The standard.mib must be compiled first."));
+    QCOMPARE(f->messageBoxes.lastText(),
+             QStringLiteral("The standard.mib must be compiled first."));
     QCOMPARE(texts(entries), (QStringList{"STANDARD.MIB", "OTHER.mib"}));
     QCOMPARE(fileBytes(m_folder + "/names.txt"), QByteArray("STANDARD.MIB\r\nOTHER.mib\r\n"));
 }
@@ -257,7 +259,8 @@ void TestMibCompileGui::compileAndDone()
     compile([&](QDialog *d) {
         QCOMPARE(d->objectName(), QStringLiteral("frmMibCompileInfo"));
         QCOMPARE(d->windowTitle(), QStringLiteral("Compile..."));
-        QCOMPARE(d->findChild<QLineEdit *>("txtCompileInfo")->text(), QStringLiteral("Compile OK."));
+        QCOMPARE(d->findChild<QLineEdit *>("txtCompileInfo")->text(),
+                 QStringLiteral("Compile OK."));
         QCOMPARE(d->findChild<QLineEdit *>("txtTotObjects")->text(), QStringLiteral("11"));
         QCOMPARE(d->findChild<QLineEdit *>("txtMgmtSubTree")->text(), QStringLiteral("2"));
         QCOMPARE(d->findChild<QLineEdit *>("txtPrivSubTree")->text(), QStringLiteral("9"));

@@ -85,7 +85,8 @@ private slots:
 private:
     CompileOutcome compile(bool debug = false, qint32 limit = 100000);
     void names(const QStringList &entries);
-    void mibFile(const QString &name, const QByteArray &text = "X-MIB DEFINITIONS ::= BEGIN\r\nEND\r\n");
+    void mibFile(const QString &name,
+                 const QByteArray &text = "X-MIB DEFINITIONS ::= BEGIN\r\nEND\r\n");
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
@@ -336,8 +337,8 @@ void TestMibCompiler::entriesOutsideTheFolderAreSkipped()
     const CompileOutcome out = compile();
     QCOMPARE(int(out.end), int(CompileOutcome::End::Ok));
     QCOMPARE(m_parser.calls.size(), 1);
-    const QString skipped =
-        QStringLiteral(" skipped: only a MIB file of the folder mibfiles can be compiled.\r\n");
+    const QString skipped = QStringLiteral(
+        " skipped: only a MIB file of the folder mibfiles can be compiled.\r\n");
     QCOMPARE(m_view.log, QStringLiteral("../Tavrel.mdb") + skipped + outside + skipped
                              + QStringLiteral("link.mib") + skipped + QStringLiteral("names.txt")
                              + skipped + skipped + QStringLiteral("A.mib load complete.\r\n"));
@@ -425,10 +426,12 @@ void TestMibCompiler::conventionsGiveTheSyntax()
 
 void TestMibCompiler::loadFailureText_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
     QTest::newRow("one line") << "workcopy.tmp:15: syntax error" << "X.mib:15: syntax error";
     QTest::newRow("two lines") << "a\nworkcopy.tmp: b" << "a\r\n   X.mib: b";
+    // clang-format on
 }
 
 void TestMibCompiler::loadFailureText()

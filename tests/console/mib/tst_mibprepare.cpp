@@ -51,6 +51,7 @@ private slots:
 
 void TestMibPrepare::lineEnds_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("in");
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("crlf stays") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
@@ -60,6 +61,7 @@ void TestMibPrepare::lineEnds_data()
     QTest::newRow("no last end") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("bytes kept") << QByteArray("\xe9t\xe9\r\n") << QByteArray("\xe9t\xe9\r\n");
+    // clang-format on
 }
 
 void TestMibPrepare::lineEnds()
@@ -73,6 +75,7 @@ void TestMibPrepare::lineEnds()
 
 void TestMibPrepare::rewrite_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("in");
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("sequence members")
@@ -94,6 +97,7 @@ void TestMibPrepare::rewrite_data()
                  "    ::= { acmeTraps 1 }"})
         << crlf({"acmeDown NOTIFICATION-TYPE", "    OBJECTS { acmeStatus }", "    STATUS current",
                  "    ::= { acmeTraps 1 }"});
+    // clang-format on
 }
 
 void TestMibPrepare::rewrite()
@@ -108,6 +112,7 @@ void TestMibPrepare::rewrite()
 
 void TestMibPrepare::notificationAsTrap_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("in");
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("linkDown")
@@ -120,6 +125,7 @@ void TestMibPrepare::notificationAsTrap_data()
                  "t NOTIFICATION-TYPE", "::= { a 7 }"})
         << crlf({"IMPORTS", "    NOTIFICATION-TYPE, OBJECT-TYPE", "        FROM SNMPv2-SMI;",
                  "t TRAP-TYPE", "ENTERPRISE a", "::= 7"});
+    // clang-format on
 }
 
 void TestMibPrepare::notificationAsTrap()
@@ -134,6 +140,7 @@ void TestMibPrepare::notificationAsTrap()
 
 void TestMibPrepare::conventions_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("in");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("syntax");
@@ -158,6 +165,7 @@ void TestMibPrepare::conventions_data()
         << crlf({"Odd ::= TEXTUAL-CONVENTION", "    DESCRIPTION \"no SYNTAX here\"",
                  "    SYNTAX Integer32"})
         << QByteArray("Odd") << QByteArray("here\"");
+    // clang-format on
 }
 
 void TestMibPrepare::conventions()

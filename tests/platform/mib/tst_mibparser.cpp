@@ -123,10 +123,10 @@ void TestMibParser::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_folder = m_dir->filePath(QStringLiteral("mibfiles"));
-    QVERIFY(test::fillMibFolder(m_folder, {QStringLiteral("ACME.mib"), QStringLiteral("SYSX.mib"),
-                                           QStringLiteral("ACME-TC-MIB.mib"),
-                                           QStringLiteral("ACMEEXT.mib"),
-                                           QStringLiteral("BAD.mib")}));
+    QVERIFY(
+        test::fillMibFolder(m_folder, {QStringLiteral("ACME.mib"), QStringLiteral("SYSX.mib"),
+                                       QStringLiteral("ACME-TC-MIB.mib"),
+                                       QStringLiteral("ACMEEXT.mib"), QStringLiteral("BAD.mib")}));
     QVERIFY(writeText(m_folder + QStringLiteral("/KINDS.mib"), KindsMib));
 }
 
@@ -137,6 +137,7 @@ MibLoad TestMibParser::load(const QString &file, MibParserProcess parser)
 
 void TestMibParser::nodesOfAModule_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("oid");
     QTest::addColumn<int>("access");
@@ -163,6 +164,7 @@ void TestMibParser::nodesOfAModule_data()
     QTest::newRow("notification") << "acmeDown" << acme + ".0.1" << -1 << ""
                                   << "A peer went down.";
     QTest::newRow("group") << "acmeGroup" << acme + ".3" << -1 << "" << "The objects.";
+    // clang-format on
 }
 
 void TestMibParser::nodesOfAModule()
@@ -216,6 +218,7 @@ void TestMibParser::smiV1Module()
 
 void TestMibParser::otherSyntaxForms_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("access");
     QTest::addColumn<QString>("syntax");
@@ -224,6 +227,7 @@ void TestMibParser::otherSyntaxForms_data()
     QTest::newRow("notify only, ranges") << "kindNotify" << 0 << "Unsigned32 (0..10 | 20)";
     QTest::newRow("base convention") << "kindTruth" << 3 << "TruthValue";
     QTest::newRow("PhysAddress") << "kindPhys" << 1 << "PhysAddress";
+    // clang-format on
 }
 
 void TestMibParser::otherSyntaxForms()
@@ -272,6 +276,7 @@ void TestMibParser::importsComeFromTheFolderOnly()
 
 void TestMibParser::failedLoads_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("expected");
@@ -294,6 +299,7 @@ void TestMibParser::failedLoads_data()
                                                   "i OBJECT IDENTIFIER ::= { enterprises 1 }\n"
                                                   "END\n")
                                     << "IMP.mib:";
+    // clang-format on
 }
 
 void TestMibParser::failedLoads()
