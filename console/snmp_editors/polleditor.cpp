@@ -1,8 +1,10 @@
 #include "console/snmp_editors/polleditor.h"
 
 #include "common/db/connection.h"
+#include "common/db/shipped.h"
 #include "common/error.h"
 #include "console/shell/consolecontext.h"
+#include "console/snmp_editors/adddialog.h"
 #include "console/snmp_editors/iconfiles.h"
 #include "console/snmp_editors/rules.h"
 #include "console/snmp_editors/selectonfocus.h"
@@ -222,6 +224,8 @@ void PollEditor::connectRules()
     if (cmdIcon)
         connect(cmdIcon, &QPushButton::clicked, this, &PollEditor::chooseIcon);
     connect(cmdAddObj, &QPushButton::clicked, this, &PollEditor::launchPicker);
+    connect(cmdAdd, &QPushButton::clicked, this, &PollEditor::addRow);
+    connect(cmdRemove, &QPushButton::clicked, this, &PollEditor::removeRow);
 
     // Digits only, typed or pasted: the column holds whole seconds.
     txtInterval->setValidator(
@@ -266,15 +270,19 @@ void PollEditor::load()
 {
     try {
         fillLookups();
-        if (m_editor.loadList() == 0) {
-            DisableAllControls();
-            if (imgIcon)
-                imgIcon->clear();
-            m_ctx.editState.SetUndoUpdateEnabled(false);
-        }
+        if (m_editor.loadList() == 0)
+            showEmpty();
     } catch (const Error &) {
         m_ctx.showModuleError(QStringLiteral("modGeneral_FormStartUp_") + m_kind.form);
     }
+}
+
+void PollEditor::showEmpty()
+{
+    DisableAllControls();
+    if (imgIcon)
+        imgIcon->clear();
+    m_ctx.editState.SetUndoUpdateEnabled(false);
 }
 
 void PollEditor::fillLookups()
@@ -605,6 +613,99 @@ void PollEditor::openValueList(int n)
     dialog.setValueList(s.value->text());
     if (dialog.exec() == QDialog::Accepted)
         s.value->setText(dialog.valueList());
+}
+
+// ---- adding and removing
+
+void PollEditor::addRow()
+{
+    try {
+        std::optional<qint64> templateRow;
+        {
+            if (!m_kind.templateRows) {
+                m_ctx.state.gNewTestKind = m_kind.tableInstance ? QStringLiteral("table")
+                                                                : QStringLiteral("single");
+            }
+            AddDialog dialog(m_ctx, m_kind.templateRows ? AddDialog::Kind::Template : AddDialog::Kind::Test,
+                             this);
+            dialog.exec();
+            templateRow = dialog.templateRow();
+        }
+        const QString name = m_ctx.state.gNewTestName;
+        if (name.isEmpty())
+            return;
+        // A TAB, CR or LF in a name would break the service's TAB-separated files.
+        if (!isValidTestName(name)) {
+            m_ctx.state.gNewTestName.clear();
+            m_ctx.message(QStringLiteral("Invalid Test Name."), widgets::MsgIcon::Information);
+            return;
+        }
+        m_editor.commit();
+        for (int i = 0; i < lbxTestName->count(); ++i) {
+            if (lbxTestName->item(i)->text().toUpper() != name.toUpper())
+                continue;
+            m_ctx.message(m_kind.templateRows ? QStringLiteral("Duplicate Template Name.")
+                                              : QStringLiteral("Duplicate Test Name."),
+                          widgets::MsgIcon::Information);
+            m_ctx.state.gNewTestName.clear();
+            if (lbxTestName->currentRow() == 0)
+                m_editor.recordLoad();
+            else
+                lbxTestName->setCurrentRow(0);
+            return;
+        }
+        const std::optional<db::ColumnValues> row = newRow(name, templateRow);
+        if (!row) {
+            m_ctx.message(QStringLiteral("Template not found."), widgets::MsgIcon::Exclamation);
+            return;
+        }
+        // One statement: the row is stored whole or not at all.
+        db::Connection(m_ctx.state.gDbConnect).insertRow(m_kind.table, *row);
+        if (imgIcon)
+            imgIcon->clear();
+        m_editor.loadList(name);
+        (m_kind.templateRows ? txtInterval : txtIcon)->setFocus();
+    } catch (const Error &) {
+        m_ctx.showModuleError(m_kind.form + QStringLiteral("_cmdAdd_Click"));
+    }
+}
+
+std::optional<db::ColumnValues> PollEditor::newRow(const QString &name,
+                                                   std::optional<qint64> templateRow)
+{
+    if (!templateRow)
+        return db::newRowDefaults(m_kind.table, name);
+    db::Connection db(m_ctx.state.gDbConnect, db::Connection::Mode::ReadOnly);
+    for (const db::Record &t : db.readTable(m_kind.templateTable())) {
+        if (t.rowid() != *templateRow)
+            continue;
+        db::ColumnValues row = db::newRowFromTemplate(m_kind.table, t, name);
+        // A template written from outside may hold any interval; a live test polls in range.
+        for (db::ColumnValue &c : row) {
+            if (c.column == QLatin1String("Interval") && c.value.isValid())
+                c.value = intervalSeconds(c.value.toString());
+        }
+        return row;
+    }
+    return std::nullopt;
+}
+
+void PollEditor::removeRow()
+{
+    if (m_ctx.message(QStringLiteral("Remove this Test?"), widgets::MsgIcon::Exclamation,
+                      widgets::MsgButtons::YesNo)
+        != widgets::MsgAnswer::Yes)
+        return;
+    try {
+        m_editor.commit();
+        // The row shown, by its rowid: never another row of the same name. (A row deleted
+        // from outside meanwhile is no current record: the error report.)
+        db::Connection(m_ctx.state.gDbConnect).removeRow(m_kind.table, m_editor.buffer().rowid());
+        if (m_editor.loadList() == 0)
+            showEmpty();
+    } catch (const Error &) {
+        m_ctx.showModuleError(m_kind.form + QStringLiteral("_cmdRemove_Click"));
+    }
 }
 
 } // namespace tavrel::console::snmp

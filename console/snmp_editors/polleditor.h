@@ -11,6 +11,7 @@
 // value-list dialogs. Showing a row runs no rule on the values shown; only the reset of empty
 // slots applies when a row is shown, as it always has.
 
+#include "common/db/connection.h"
 #include "console/shell/pane.h"
 #include "console/shell/recordeditor.h"
 #include "console/snmp_editors/editorkinds.h"
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -99,6 +101,14 @@ private:
     void chooseIcon();
     void launchPicker();
     void openValueList(int n);
+
+    // Add and Remove (cmdAdd_Click, cmdRemove_Click).
+    void addRow();
+    void removeRow();
+    // The new row named `name`: the kind's defaults, or a copy of the template row `templateRow`;
+    // nothing when that template is gone.
+    std::optional<db::ColumnValues> newRow(const QString &name, std::optional<qint64> templateRow);
+    void showEmpty();
 
     Slot &slot(int n) { return m_slots[n - 1]; }
     const Slot &slot(int n) const { return m_slots[n - 1]; }

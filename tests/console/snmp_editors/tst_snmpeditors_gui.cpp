@@ -2,12 +2,7 @@
 // rules, the condition rules of single and table tests, the icon chooser, the object picker
 // launch (through a fake picker) and the value-list dialogs. Rows are checked in the database,
 // texts and enabled states in the controls.
-#include "console/snmp_editors/panes.h"
-#include "console/snmp_editors/polleditor.h"
-
-#include "common/db/shipped.h"
-#include "support/consolefixture.h"
-#include "support/fakeobjectpicker.h"
+#include "support/snmpeditorfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,226 +15,42 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTimer>
 #include <QtTest>
 
 using namespace tavrel;
 using namespace tavrel::console;
 using tavrel::console::snmp::PollEditor;
-using tavrel::test::ConsoleFixture;
+using namespace tavrel::test;
 using tavrel::widgets::MsgIcon;
-
-namespace {
-
-const QString Single = QStringLiteral("frmPollSingle");
-const QString SingleTemp = QStringLiteral("frmPollSingleTemp");
-const QString Table = QStringLiteral("frmPollTable");
-const QString TableTemp = QStringLiteral("frmPollTableTemp");
-
-QString tableOf(const QString &form)
-{
-    return snmp::findEditorKind(form)->table;
-}
-bool isTable(const QString &form)
-{
-    return form == Table || form == TableTemp;
-}
-bool isTemplate(const QString &form)
-{
-    return form == SingleTemp || form == TableTemp;
-}
-
-QString n(const char *base, int k)
-{
-    return QLatin1String(base) + QString::number(k);
-}
-
-// Every slot holding an object with a non-default condition; the calculation set too.
-db::ColumnValues fullRow(const QString &form)
-{
-    db::ColumnValues c{{"Interval", 45},      {"TrapInfo", "fail $1//pass"},
-                       {"ComputeExp", "-"},   {"ComputeOkExp", "<"},
-                       {"ComputeOkVal", "5"}, {"Comments", "all slots"}};
-    for (int k = 1; k <= 7; ++k) {
-        c << db::ColumnValue{n("ObjName", k), n("object", k)}
-          << db::ColumnValue{n("Oid", k), QStringLiteral("1.3.6.1.2.1.1.%1").arg(k)}
-          << db::ColumnValue{n("Syntax", k), k};
-    }
-    for (int k = 1; k <= 5; ++k) {
-        c << db::ColumnValue{n("OkExp", k), isTable(form) && k <= 3 ? "!=" : "<"}
-          << db::ColumnValue{n("OkVal", k), k <= 3 ? "a<AND>b" : "10"};
-    }
-    if (isTable(form))
-        c << db::ColumnValue{"OkCount4", ">5"} << db::ColumnValue{"OkCount5", "=2"};
-    return c;
-}
-
-// Dumps a table as SQLite holds it: every column's storage type and value, in rowid order.
-QStringList dump(const QString &path, const QString &table)
-{
-    db::Connection db(path);
-    QSqlQuery q(db.database());
-    QStringList columns = db.fileColumns(table);
-    QStringList select;
-    for (const QString &c : columns)
-        select << QStringLiteral("typeof(\"%1\"), quote(\"%1\")").arg(c);
-    q.exec(QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid")
-               .arg(select.join(", "), table));
-    QStringList out;
-    while (q.next()) {
-        QStringList cells{q.value(0).toString()};
-        for (int i = 0; i < columns.size(); ++i)
-            cells << columns[i] + '=' + q.value(1 + 2 * i).toString() + ':'
-                         + q.value(2 + 2 * i).toString();
-        out << cells.join('|');
-    }
-    return out;
-}
-
-// Runs `f` on the next modal dialog as soon as it is up, while the code under test waits in
-// its exec().
-void whenModal(std::function<void(QDialog *)> f)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, f] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 1000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            f(dialog);
-    });
-    timer->start(5);
-}
-
-} // namespace
 
 class tst_snmpeditors_gui : public QObject {
     Q_OBJECT
-    std::unique_ptr<ConsoleFixture> f;
-    test::FakeObjectPicker picker;
-
-    qint64 addRow(const QString &form, const QString &name, const db::ColumnValues &changes = {})
-    {
-        db::ColumnValues row = db::newRowDefaults(tableOf(form), name);
-        for (const db::ColumnValue &c : changes) {
-            for (db::ColumnValue &cv : row) {
-                if (cv.column == c.column)
-                    cv.value = c.value;
-            }
-        }
-        return f->db().insertRow(tableOf(form), row);
-    }
-    db::Record row(const QString &form, qint64 rowid)
-    {
-        for (const db::Record &r : f->db().readTable(tableOf(form)))
-            if (r.rowid() == rowid)
-                return r;
-        return {};
-    }
-    PollEditor *open(const QString &form)
-    {
-        auto *p = dynamic_cast<PollEditor *>(f->openPane(form));
-        if (p) {
-            p->activateWindow();
-            (void)QTest::qWaitForWindowActive(p);
-        }
-        return p;
-    }
-    template<class T = QWidget>
-    T *c(const QString &form, const QString &name)
-    {
-        return f->control<T>(form, name);
-    }
-    QLineEdit *line(const QString &form, const QString &name) { return c<QLineEdit>(form, name); }
-    QComboBox *combo(const QString &form, const QString &name) { return c<QComboBox>(form, name); }
-    QString token(const QString &form, const QString &name)
-    {
-        return combo(form, name)->currentData().toString();
-    }
-    void chooseToken(const QString &form, const QString &name, const QString &token)
-    {
-        QComboBox *box = combo(form, name);
-        box->setCurrentIndex(box->findData(token));
-    }
-    void select(const QString &form, const QString &name)
-    {
-        QListWidget *list = c<QListWidget>(form, "lbxTestName");
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text() == name) {
-                list->setCurrentRow(i);
-                return;
-            }
-        }
-        QFAIL(qPrintable("no entry " + name));
-    }
-    QStringList listed(const QString &form)
-    {
-        QStringList out;
-        QListWidget *list = c<QListWidget>(form, "lbxTestName");
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
-    QStringList entries(const QString &form, int slot)
-    {
-        QStringList out;
-        QComboBox *box = combo(form, n("cboObjName", slot));
-        for (int i = 0; i < box->count(); ++i)
-            out << box->itemText(i);
-        return out;
-    }
-    // Moves the focus into `box` and out again, as the operator leaving it would.
-    void leave(const QString &form, QWidget *box)
-    {
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        c<QListWidget>(form, "lbxTestName")->setFocus();
-        QTRY_VERIFY(!box->hasFocus());
-    }
+    std::unique_ptr<test::SnmpEditorFixture> f;
 
 private slots:
-    void init()
-    {
-        f = std::make_unique<ConsoleFixture>();
-        picker.answer = {};
-        picker.requests.clear();
-        registerSnmpEditorPanes(f->panes, picker.factory());
-        // The shipped templates aside: each test writes the rows it needs.
-        for (const QString &form : {Single, SingleTemp, Table, TableTemp})
-            f->db().exec(QStringLiteral("DELETE FROM \"%1\"").arg(tableOf(form)));
-    }
+    void init() { f = std::make_unique<test::SnmpEditorFixture>(); }
     void cleanup() { f.reset(); }
 
     // ---- the panes and their loaders
 
-    void forms_data()
-    {
-        QTest::addColumn<QString>("form");
-        for (const QString &form : {Single, SingleTemp, Table, TableTemp})
-            QTest::newRow(qPrintable(form)) << form;
-    }
+    void forms_data() { formsData(); }
 
     void emptyTableDisablesTheInputs_data() { forms_data(); }
     void emptyTableDisablesTheInputs()
     {
         QFETCH(QString, form);
         f->editState.SetUndoUpdateEnabled(true);
-        PollEditor *p = open(form);
+        PollEditor *p = f->open(form);
         QVERIFY(p);
         QCOMPARE(p->objectName(), form);
-        QVERIFY(listed(form).isEmpty());
+        QVERIFY(f->listed(form).isEmpty());
         QVERIFY(!p->hasRecords());
         QVERIFY(!f->editState.isEnabled());
         QCOMPARE(f->messageBoxes.count(), 0);
-        QVERIFY(c(form, "lbxTestName")->isEnabled());
-        QVERIFY(c(form, "cmdAdd")->isEnabled());
-        QStringList inputs{"cmdRemove", "txtInterval",   "txtTrapInfo",     "txtComments",
-                           "cmdAddObj", "cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"};
+        QVERIFY(f->c(form, "lbxTestName")->isEnabled());
+        QVERIFY(f->c(form, "cmdAdd")->isEnabled());
+        QStringList inputs{"cmdRemove", "txtInterval", "txtTrapInfo", "txtComments", "cmdAddObj",
+                           "cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"};
         for (int k = 1; k <= 7; ++k)
             inputs << n("cboObjName", k);
         for (int k = 1; k <= 5; ++k)
@@ -256,7 +67,7 @@ private slots:
                    << "cboOkCount4"
                    << "cboOkCount5";
         for (const QString &name : inputs) {
-            QWidget *w = c(form, name);
+            QWidget *w = f->c(form, name);
             QVERIFY2(w, qPrintable(name));
             QVERIFY2(!w->isEnabled(), qPrintable(name));
         }
@@ -266,23 +77,22 @@ private slots:
     void controlsOfEachKind()
     {
         QFETCH(QString, form);
-        addRow(form, "T");
-        open(form);
-        QCOMPARE(line(form, "txtHeader")->text(), snmp::findEditorKind(form)->header);
-        QCOMPARE(c<QPushButton>(form, "cmdAdd")->text(), form == Table ? "&Add" : "&Add...");
-        QCOMPARE(c<QPushButton>(form, "cmdRemove")->text(), QString("&Remove"));
-        for (const char *name :
-             {"chkEnabled", "txtIcon", "cmdIcon", "imgIcon", "cboDownSeverity", "fraIcon"})
-            QCOMPARE(c(form, name) != nullptr, !isTemplate(form));
-        for (const char *name : {"cmdCondObj1", "cmdCondObj3", "cboOkCount4", "cboOkCount5",
-                                 "txtButton", "lblInstCond", "lblHits"})
-            QCOMPARE(c(form, name) != nullptr, isTable(form));
-        QCOMPARE(line(form, "txtInterval")->maxLength(), 6);
-        QCOMPARE(line(form, "txtTrapInfo")->maxLength(), 200);
-        QCOMPARE(line(form, "txtOkVal3")->maxLength(), 250);
-        QCOMPARE(line(form, "txtComputeOkVal")->maxLength(), 250);
+        f->addRow(form, "T");
+        f->open(form);
+        QCOMPARE(f->line(form, "txtHeader")->text(), snmp::findEditorKind(form)->header);
+        QCOMPARE(f->c<QPushButton>(form, "cmdAdd")->text(), form == Table ? "&Add" : "&Add...");
+        QCOMPARE(f->c<QPushButton>(form, "cmdRemove")->text(), QString("&Remove"));
+        for (const char *name : {"chkEnabled", "txtIcon", "cmdIcon", "imgIcon", "cboDownSeverity", "fraIcon"})
+            QCOMPARE(f->c(form, name) != nullptr, !isTemplate(form));
+        for (const char *name : {"cmdCondObj1", "cmdCondObj3", "cboOkCount4", "cboOkCount5", "txtButton",
+                                 "lblInstCond", "lblHits"})
+            QCOMPARE(f->c(form, name) != nullptr, isTable(form));
+        QCOMPARE(f->line(form, "txtInterval")->maxLength(), 6);
+        QCOMPARE(f->line(form, "txtTrapInfo")->maxLength(), 200);
+        QCOMPARE(f->line(form, "txtOkVal3")->maxLength(), 250);
+        QCOMPARE(f->line(form, "txtComputeOkVal")->maxLength(), 250);
         if (!isTemplate(form))
-            QCOMPARE(line(form, "txtIcon")->maxLength(), 25);
+            QCOMPARE(f->line(form, "txtIcon")->maxLength(), 25);
         // Every input is named by its label, as buddy or accessible name.
         QWidget *pane = f->panes.pane(form)->widget();
         for (QWidget *w : pane->findChildren<QWidget *>()) {
@@ -298,17 +108,17 @@ private slots:
             QVERIFY2(named, qPrintable(w->objectName()));
         }
         // Hidden slot boxes take no focus.
-        QVERIFY(!line(form, "txtOid4")->isVisibleTo(pane));
-        QCOMPARE(line(form, "txtOid4")->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!f->line(form, "txtOid4")->isVisibleTo(pane));
+        QCOMPARE(f->line(form, "txtOid4")->focusPolicy(), Qt::NoFocus);
     }
 
     void tableFormsListTheirLookups()
     {
-        addRow(Table, "T");
-        open(Table);
+        f->addRow(Table, "T");
+        f->open(Table);
         const auto items = [this](const char *name) {
             QStringList out;
-            QComboBox *box = combo(Table, name);
+            QComboBox *box = f->combo(Table, name);
             for (int i = 0; i < box->count(); ++i)
                 out << box->itemData(i).toString();
             return out;
@@ -322,20 +132,20 @@ private slots:
         QCOMPARE(items("cboComputeExp"), QStringList({"+", "-", "*", "/"}));
         QCOMPARE(items("cboOkCount4").value(0), QString("n/a"));
         QCOMPARE(items("cboOkCount5").size(), 30);
-        QCOMPARE(combo(Table, "cboOkCount4")->itemText(0), QString("Not Used"));
-        QCOMPARE(combo(Table, "cboDownSeverity")->count(), 4);
+        QCOMPARE(f->combo(Table, "cboOkCount4")->itemText(0), QString("Not Used"));
+        QCOMPARE(f->combo(Table, "cboDownSeverity")->count(), 4);
     }
 
     void namesAreListedWithoutRegardToCase()
     {
-        addRow(Single, "zeta", {{"Interval", 300}});
-        addRow(Single, "Alpha", {{"Interval", 60}});
-        addRow(Single, "beta", {{"Interval", 90}});
+        f->addRow(Single, "zeta", {{"Interval", 300}});
+        f->addRow(Single, "Alpha", {{"Interval", 60}});
+        f->addRow(Single, "beta", {{"Interval", 90}});
         f->editState.SetUndoUpdateEnabled(true);
-        PollEditor *p = open(Single);
-        QCOMPARE(listed(Single), QStringList({"Alpha", "beta", "zeta"}));
-        QCOMPARE(c<QListWidget>(Single, "lbxTestName")->currentRow(), 0);
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("60"));
+        PollEditor *p = f->open(Single);
+        QCOMPARE(f->listed(Single), QStringList({"Alpha", "beta", "zeta"}));
+        QCOMPARE(f->c<QListWidget>(Single, "lbxTestName")->currentRow(), 0);
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("60"));
         QVERIFY(!f->editState.isEnabled());
         QCOMPARE(f->state.gEditForm, Single);
         QVERIFY(p->hasRecords());
@@ -343,9 +153,9 @@ private slots:
 
     void loaderFailureShowsOneMessage()
     {
-        addRow(Single, "T");
+        f->addRow(Single, "T");
         f->db().exec("DROP TABLE Exp_Calc");
-        open(Single);
+        f->open(Single);
         QCOMPARE(f->messageBoxes.texts(),
                  QStringList("An Error Occured in Module: modGeneral_FormStartUp_frmPollSingle"));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
@@ -354,62 +164,62 @@ private slots:
 
     void showingAgainReloadsTheFirstEntry()
     {
-        addRow(Single, "A", {{"Interval", 60}});
-        addRow(Single, "B", {{"Interval", 70}});
-        open(Single);
-        select(Single, "B");
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("70"));
-        addRow(Single, "0 first", {{"Interval", 80}}); // written from outside meanwhile
-        open(Single);
-        QCOMPARE(listed(Single), QStringList({"0 first", "A", "B"}));
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("80"));
+        f->addRow(Single, "A", {{"Interval", 60}});
+        f->addRow(Single, "B", {{"Interval", 70}});
+        f->open(Single);
+        QVERIFY(f->select(Single, "B"));
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("70"));
+        f->addRow(Single, "0 first", {{"Interval", 80}}); // written from outside meanwhile
+        f->open(Single);
+        QCOMPARE(f->listed(Single), QStringList({"0 first", "A", "B"}));
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("80"));
     }
 
     void deletedRowsLeaveTheListOnReload()
     {
-        const qint64 a = addRow(Single, "A");
-        open(Single);
+        const qint64 a = f->addRow(Single, "A");
+        f->open(Single);
         f->db().removeRow("Poll_Single", a);
-        open(Single);
-        QVERIFY(listed(Single).isEmpty());
-        QVERIFY(!c(Single, "txtInterval")->isEnabled());
+        f->open(Single);
+        QVERIFY(f->listed(Single).isEmpty());
+        QVERIFY(!f->c(Single, "txtInterval")->isEnabled());
     }
 
     // ---- record load and Undo
 
     void selectionIsByExactName()
     {
-        addRow(Single, "CPU Load", {{"Interval", 60}});
-        addRow(Single, "cpu load", {{"Interval", 90}});
-        open(Single);
-        select(Single, "cpu load");
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("90"));
-        select(Single, "CPU Load");
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("60"));
+        f->addRow(Single, "CPU Load", {{"Interval", 60}});
+        f->addRow(Single, "cpu load", {{"Interval", 90}});
+        f->open(Single);
+        QVERIFY(f->select(Single, "cpu load"));
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("90"));
+        QVERIFY(f->select(Single, "CPU Load"));
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("60"));
     }
 
     void twoRowsOfOneNameAreEachReachable()
     {
-        addRow(Single, "Twin", {{"Interval", 60}});
-        addRow(Single, "Twin", {{"Interval", 90}});
-        open(Single);
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("60"));
-        c<QListWidget>(Single, "lbxTestName")->setCurrentRow(1);
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("90"));
+        f->addRow(Single, "Twin", {{"Interval", 60}});
+        f->addRow(Single, "Twin", {{"Interval", 90}});
+        f->open(Single);
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("60"));
+        f->c<QListWidget>(Single, "lbxTestName")->setCurrentRow(1);
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("90"));
     }
 
     void leavingARowStoresItsEdits()
     {
-        const qint64 a = addRow(Single, "A", {{"Interval", 60}});
-        addRow(Single, "B");
-        open(Single);
-        QLineEdit *interval = line(Single, "txtInterval");
+        const qint64 a = f->addRow(Single, "A", {{"Interval", 60}});
+        f->addRow(Single, "B");
+        f->open(Single);
+        QLineEdit *interval = f->line(Single, "txtInterval");
         interval->setFocus();
         interval->selectAll();
         QTest::keyClicks(interval, "600");
         QVERIFY(f->editState.isEnabled());
-        select(Single, "B");
-        QCOMPARE(row(Single, a).toLong("Interval"), 600);
+        QVERIFY(f->select(Single, "B"));
+        QCOMPARE(f->row(Single, a).toLong("Interval"), 600);
         QVERIFY(!f->editState.isEnabled());
     }
 
@@ -417,33 +227,28 @@ private slots:
     void emptySlotsAreResetWhenShown()
     {
         QFETCH(QString, form);
-        const qint64 a = addRow(form, "A",
-                                {{"OkExp4", "<"},
-                                 {"OkVal4", "10"},
-                                 {"OkExp2", "!="},
-                                 {"OkVal2", "x"},
-                                 {"ComputeExp", "-"},
-                                 {"ComputeOkVal", "3"}});
+        const qint64 a = f->addRow(form, "A", {{"OkExp4", "<"}, {"OkVal4", "10"}, {"OkExp2", "!="},
+                                            {"OkVal2", "x"}, {"ComputeExp", "-"}, {"ComputeOkVal", "3"}});
         if (isTable(form))
             f->db().updateRow(tableOf(form), a, {{"OkCount4", ">5"}});
-        addRow(form, "B");
-        open(form);
-        QCOMPARE(token(form, "cboOkExp4"), QString("="));
-        QCOMPARE(line(form, "txtOkVal4")->text(), isTable(form) ? QString() : QString("*"));
-        QCOMPARE(line(form, "txtOkVal2")->text(), QString("*"));
-        QVERIFY(!c(form, "cboOkExp4")->isEnabled());
-        QVERIFY(!c(form, "txtOkVal4")->isEnabled());
-        QCOMPARE(token(form, "cboComputeExp"), QString("+"));
-        QVERIFY(!c(form, "cboComputeExp")->isEnabled());
-        QCOMPARE(entries(form, 4), QStringList("None"));
+        f->addRow(form, "B");
+        f->open(form);
+        QCOMPARE(f->token(form, "cboOkExp4"), QString("="));
+        QCOMPARE(f->line(form, "txtOkVal4")->text(), isTable(form) ? QString() : QString("*"));
+        QCOMPARE(f->line(form, "txtOkVal2")->text(), QString("*"));
+        QVERIFY(!f->c(form, "cboOkExp4")->isEnabled());
+        QVERIFY(!f->c(form, "txtOkVal4")->isEnabled());
+        QCOMPARE(f->token(form, "cboComputeExp"), QString("+"));
+        QVERIFY(!f->c(form, "cboComputeExp")->isEnabled());
+        QCOMPARE(f->entries(form, 4), QStringList("None"));
         if (isTable(form)) {
-            QCOMPARE(token(form, "cboOkCount4"), QString("n/a"));
-            QVERIFY(!c(form, "cboOkCount4")->isEnabled());
-            QVERIFY(!c(form, "cmdCondObj2")->isEnabled());
+            QCOMPARE(f->token(form, "cboOkCount4"), QString("n/a"));
+            QVERIFY(!f->c(form, "cboOkCount4")->isEnabled());
+            QVERIFY(!f->c(form, "cmdCondObj2")->isEnabled());
         }
         QVERIFY(!f->editState.isEnabled());
-        select(form, "B");
-        const db::Record r = row(form, a);
+        QVERIFY(f->select(form, "B"));
+        const db::Record r = f->row(form, a);
         QCOMPARE(r.text("OkExp4"), QString("="));
         QCOMPARE(r.text("OkVal4"), isTable(form) ? QString() : QString("*"));
         QCOMPARE(r.text("ComputeExp"), QString("+"));
@@ -454,67 +259,62 @@ private slots:
 
     void slotEntriesFollowTheStoredNames()
     {
-        addRow(Single, "A",
-               {{"ObjName1", "sysName"},
-                {"ObjName2", "none"},
-                {"ObjName3", "None "},
-                {"ObjName4", ""}});
-        open(Single);
-        QCOMPARE(entries(Single, 1), QStringList({"None", "sysName"}));
-        QCOMPARE(combo(Single, "cboObjName1")->currentIndex(), 1);
+        f->addRow(Single, "A", {{"ObjName1", "sysName"}, {"ObjName2", "none"}, {"ObjName3", "None "},
+                             {"ObjName4", ""}});
+        f->open(Single);
+        QCOMPARE(f->entries(Single, 1), QStringList({"None", "sysName"}));
+        QCOMPARE(f->combo(Single, "cboObjName1")->currentIndex(), 1);
         // Only "None" exactly is an empty slot.
-        QCOMPARE(entries(Single, 2), QStringList({"None", "none"}));
-        QCOMPARE(entries(Single, 3), QStringList({"None", "None "}));
-        QCOMPARE(entries(Single, 4), QStringList({"None", ""}));
-        QCOMPARE(combo(Single, "cboObjName4")->currentIndex(), 1);
-        QCOMPARE(entries(Single, 5), QStringList({"None"}));
-        QVERIFY(c(Single, "cboOkExp1")->isEnabled());
-        QVERIFY(!c(Single, "cboOkExp5")->isEnabled());
+        QCOMPARE(f->entries(Single, 2), QStringList({"None", "none"}));
+        QCOMPARE(f->entries(Single, 3), QStringList({"None", "None "}));
+        QCOMPARE(f->entries(Single, 4), QStringList({"None", ""}));
+        QCOMPARE(f->combo(Single, "cboObjName4")->currentIndex(), 1);
+        QCOMPARE(f->entries(Single, 5), QStringList({"None"}));
+        QVERIFY(f->c(Single, "cboOkExp1")->isEnabled());
+        QVERIFY(!f->c(Single, "cboOkExp5")->isEnabled());
     }
 
     void viewingAFullRowWritesNothing_data() { forms_data(); }
     void viewingAFullRowWritesNothing()
     {
         QFETCH(QString, form);
-        const qint64 a = addRow(form, "A full", fullRow(form));
+        const qint64 a = f->addRow(form, "A full", fullRow(form));
         // Tokens the lookups lack, lists under the other operator's separator, odd intervals.
         f->db().updateRow(tableOf(form), a,
                           {{"OkExp5", "~"}, {"OkVal4", "p<OR>q"}, {"OkExp1", "="}});
         if (!isTemplate(form))
             f->db().updateRow(tableOf(form), a, {{"Icon", "rout*.ico"}, {"DownSeverity", 9}});
-        addRow(form, "B full", fullRow(form));
-        f->db().exec(QStringLiteral("UPDATE \"%1\" SET Interval = 5 WHERE TestName = 'B full'")
-                         .arg(tableOf(form)));
+        f->addRow(form, "B full", fullRow(form));
+        f->db().exec(QStringLiteral("UPDATE \"%1\" SET Interval = 5 WHERE TestName = 'B full'").arg(tableOf(form)));
         const QStringList before = dump(f->state.gDbConnect, tableOf(form));
-        PollEditor *p = open(form);
-        select(form, "B full");
-        select(form, "A full");
+        PollEditor *p = f->open(form);
+        QVERIFY(f->select(form, "B full"));
+        QVERIFY(f->select(form, "A full"));
         QVERIFY(!f->editState.isEnabled());
         p->commit();
-        open(form);
+        f->open(form);
         QCOMPARE(dump(f->state.gDbConnect, tableOf(form)), before);
     }
 
     void undoPutsTheLoadedValuesBack()
     {
-        const qint64 a = addRow(
-            Single, "A",
-            {{"ObjName1", "sysName"}, {"OkVal1", "a<OR>b"}, {"Interval", 120}, {"Comments", "c"}});
-        open(Single);
-        chooseToken(Single, "cboOkExp1", "!=");
-        QCOMPARE(line(Single, "txtOkVal1")->text(), QString("a<AND>b"));
-        line(Single, "txtInterval")->setText("45");
-        c<QPlainTextEdit>(Single, "txtComments")->setPlainText("changed");
+        const qint64 a = f->addRow(Single, "A", {{"ObjName1", "sysName"}, {"OkVal1", "a<OR>b"},
+                                              {"Interval", 120}, {"Comments", "c"}});
+        f->open(Single);
+        f->chooseToken(Single, "cboOkExp1", "!=");
+        QCOMPARE(f->line(Single, "txtOkVal1")->text(), QString("a<AND>b"));
+        f->line(Single, "txtInterval")->setText("45");
+        f->c<QPlainTextEdit>(Single, "txtComments")->setPlainText("changed");
         QVERIFY(f->editState.isEnabled());
         f->state.gEditForm.clear();
         f->panes.paneAs<EditorPane>(Single)->Undo();
-        QCOMPARE(token(Single, "cboOkExp1"), QString("="));
-        QCOMPARE(line(Single, "txtOkVal1")->text(), QString("a<OR>b"));
-        QCOMPARE(line(Single, "txtInterval")->text(), QString("120"));
-        QCOMPARE(c<QPlainTextEdit>(Single, "txtComments")->toPlainText(), QString("c"));
+        QCOMPARE(f->token(Single, "cboOkExp1"), QString("="));
+        QCOMPARE(f->line(Single, "txtOkVal1")->text(), QString("a<OR>b"));
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("120"));
+        QCOMPARE(f->c<QPlainTextEdit>(Single, "txtComments")->toPlainText(), QString("c"));
         QVERIFY(!f->editState.isEnabled());
         QCOMPARE(f->state.gEditForm, Single);
-        const db::Record r = row(Single, a);
+        const db::Record r = f->row(Single, a);
         QCOMPARE(r.text("OkExp1"), QString("="));
         QCOMPARE(r.text("OkVal1"), QString("a<OR>b"));
         QCOMPARE(r.toLong("Interval"), 120);
@@ -522,69 +322,69 @@ private slots:
 
     void undoAfterAnUpdateStoresTheLoadedValues()
     {
-        const qint64 a = addRow(Single, "A", {{"Interval", 120}});
-        PollEditor *p = open(Single);
-        line(Single, "txtInterval")->setText("300");
+        const qint64 a = f->addRow(Single, "A", {{"Interval", 120}});
+        PollEditor *p = f->open(Single);
+        f->line(Single, "txtInterval")->setText("300");
         p->commit();
         f->editState.SetUndoUpdateEnabled(false);
-        line(Single, "txtTrapInfo")->setText("x");
+        f->line(Single, "txtTrapInfo")->setText("x");
         p->Undo();
-        QCOMPARE(row(Single, a).toLong("Interval"), 120);
-        QCOMPARE(row(Single, a).text("TrapInfo"), QString());
+        QCOMPARE(f->row(Single, a).toLong("Interval"), 120);
+        QCOMPARE(f->row(Single, a).text("TrapInfo"), QString());
     }
 
     void undoRestoresTableCountsAndTakesBackPickedObjects()
     {
-        const qint64 a = addRow(Table, "A", fullRow(Table));
-        open(Table);
-        chooseToken(Table, "cboOkCount4", "n/a");
-        picker.answer = [](const PickRequest &r) {
+        const qint64 a = f->addRow(Table, "A", fullRow(Table));
+        f->open(Table);
+        f->chooseToken(Table, "cboOkCount4", "n/a");
+        f->picker.answer = [](const PickRequest &r) {
             ObjectSlots s = r.objects;
             s[0] = ObjectSlot{"ifType", "1.3.6.1.2.1.2.2.1.3", 2};
             s[3] = ObjectSlot{};
             return std::optional<ObjectSlots>(s);
         };
-        c<QPushButton>(Table, "cmdAddObj")->click();
-        QCOMPARE(entries(Table, 1), QStringList({"None", "ifType"}));
+        f->c<QPushButton>(Table, "cmdAddObj")->click();
+        QCOMPARE(f->entries(Table, 1), QStringList({"None", "ifType"}));
         QVERIFY(f->editState.isEnabled());
         f->panes.paneAs<EditorPane>(Table)->Undo();
-        QCOMPARE(token(Table, "cboOkCount4"), QString(">5"));
-        QCOMPARE(entries(Table, 1), QStringList({"None", "object1"}));
-        QCOMPARE(entries(Table, 4), QStringList({"None", "object4"}));
-        QCOMPARE(token(Table, "cboOkExp4"), QString("<"));
-        QVERIFY(c(Table, "cboOkCount4")->isEnabled());
+        QCOMPARE(f->token(Table, "cboOkCount4"), QString(">5"));
+        QCOMPARE(f->entries(Table, 1), QStringList({"None", "object1"}));
+        QCOMPARE(f->entries(Table, 4), QStringList({"None", "object4"}));
+        QCOMPARE(f->token(Table, "cboOkExp4"), QString("<"));
+        QVERIFY(f->c(Table, "cboOkCount4")->isEnabled());
         QVERIFY(!f->editState.isEnabled());
         const QStringList before = dump(f->state.gDbConnect, "Poll_Table");
         f->panes.paneAs<EditorPane>(Table)->commit();
         QCOMPARE(dump(f->state.gDbConnect, "Poll_Table"), before);
-        QCOMPARE(row(Table, a).text("ObjName1"), QString("object1"));
-        QCOMPARE(row(Table, a).text("Oid1"), QString("1.3.6.1.2.1.1.1"));
+        QCOMPARE(f->row(Table, a).text("ObjName1"), QString("object1"));
+        QCOMPARE(f->row(Table, a).text("Oid1"), QString("1.3.6.1.2.1.1.1"));
     }
 
     void disableChangesNoValue()
     {
-        addRow(Single, "A", fullRow(Single));
-        PollEditor *p = open(Single);
-        const QString value = line(Single, "txtOkVal2")->text();
-        const QString op = token(Single, "cboOkExp2");
+        f->addRow(Single, "A", fullRow(Single));
+        PollEditor *p = f->open(Single);
+        const QString value = f->line(Single, "txtOkVal2")->text();
+        const QString op = f->token(Single, "cboOkExp2");
         p->DisableAllControls();
-        QVERIFY(!c(Single, "txtOkVal2")->isEnabled());
-        QVERIFY(c(Single, "cmdAdd")->isEnabled());
-        QCOMPARE(line(Single, "txtOkVal2")->text(), value);
-        QCOMPARE(token(Single, "cboOkExp2"), op);
+        QVERIFY(!f->c(Single, "txtOkVal2")->isEnabled());
+        QVERIFY(f->c(Single, "cmdAdd")->isEnabled());
+        QCOMPARE(f->line(Single, "txtOkVal2")->text(), value);
+        QCOMPARE(f->token(Single, "cboOkExp2"), op);
         p->EnableAllControls();
-        QVERIFY(c(Single, "txtOkVal2")->isEnabled());
+        QVERIFY(f->c(Single, "txtOkVal2")->isEnabled());
     }
 
     void aRowDeletedFromOutsideIsNotEditable()
     {
-        addRow(Single, "A");
-        const qint64 b = addRow(Single, "B");
-        open(Single);
+        f->addRow(Single, "A");
+        const qint64 b = f->addRow(Single, "B");
+        f->open(Single);
         f->db().removeRow("Poll_Single", b);
-        select(Single, "B");
-        QVERIFY(!c(Single, "txtInterval")->isEnabled());
-        QVERIFY(!c(Single, "cmdRemove")->isEnabled());
+        QVERIFY(f->select(Single, "B"));
+        QVERIFY(!f->c(Single, "txtInterval")->isEnabled());
+        QVERIFY(!f->c(Single, "cmdRemove")->isEnabled());
     }
 
     // ---- field rules
@@ -610,25 +410,25 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        const qint64 a = addRow(Single, "A");
-        open(Single);
-        QLineEdit *box = line(Single, "txtInterval");
+        const qint64 a = f->addRow(Single, "A");
+        f->open(Single);
+        QLineEdit *box = f->line(Single, "txtInterval");
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         QTRY_COMPARE(box->selectedText(), QString("1800"));
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, typed);
-        leave(Single, box);
+        QVERIFY(f->leave(Single, box));
         QCOMPARE(box->text(), shown);
         f->panes.paneAs<EditorPane>(Single)->commit();
-        QCOMPARE(row(Single, a).value("Interval"), QVariant(qlonglong(shown.toInt())));
+        QCOMPARE(f->row(Single, a).value("Interval"), QVariant(qlonglong(shown.toInt())));
     }
 
     void intervalTakesDigitsOnly()
     {
-        addRow(Single, "A", {{"Interval", 60}});
-        open(Single);
-        QLineEdit *box = line(Single, "txtInterval");
+        f->addRow(Single, "A", {{"Interval", 60}});
+        f->open(Single);
+        QLineEdit *box = f->line(Single, "txtInterval");
         box->setFocus();
         box->end(false);
         QTest::keyClicks(box, "a .#$");
@@ -644,17 +444,17 @@ private slots:
 
     void intervalIsClampedAtEveryCommit()
     {
-        const qint64 a = addRow(Single, "A", {{"Interval", 60}});
-        const qint64 b = addRow(Single, "B", {{"Interval", 90}});
-        open(Single);
-        QLineEdit *box = line(Single, "txtInterval");
+        const qint64 a = f->addRow(Single, "A", {{"Interval", 60}});
+        const qint64 b = f->addRow(Single, "B", {{"Interval", 90}});
+        f->open(Single);
+        QLineEdit *box = f->line(Single, "txtInterval");
         box->setText("7"); // then another test chosen in the list
-        select(Single, "B");
+        QVERIFY(f->select(Single, "B"));
         QCOMPARE(f->messageBoxes.count(), 0);
-        QCOMPARE(row(Single, a).value("Interval"), QVariant(qlonglong(30)));
+        QCOMPARE(f->row(Single, a).value("Interval"), QVariant(qlonglong(30)));
         box->setText(""); // Update from the toolbar: the box never lost the focus
         f->panes.paneAs<EditorPane>(Single)->commit();
-        QCOMPARE(row(Single, b).value("Interval"), QVariant(qlonglong(30)));
+        QCOMPARE(f->row(Single, b).value("Interval"), QVariant(qlonglong(30)));
         QCOMPARE(box->text(), QString("30"));
     }
 
@@ -678,21 +478,21 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, text);
         QFETCH(QString, after);
-        addRow(form, "A", fullRow(form));
-        open(form);
-        QLineEdit *value = line(form, box);
+        f->addRow(form, "A", fullRow(form));
+        f->open(form);
+        QLineEdit *value = f->line(form, box);
         value->setText(text);
         f->editState.SetUndoUpdateEnabled(false);
-        leave(form, value);
+        QVERIFY(f->leave(form, value));
         QCOMPARE(value->text(), after);
         QCOMPARE(f->editState.isEnabled(), after != text);
     }
 
     void boxesSelectTheirTextOnFocus()
     {
-        addRow(Single, "A", {{"TrapInfo", "down//up"}});
-        open(Single);
-        QLineEdit *info = line(Single, "txtTrapInfo");
+        f->addRow(Single, "A", {{"TrapInfo", "down//up"}});
+        f->open(Single);
+        QLineEdit *info = f->line(Single, "txtTrapInfo");
         QTest::mouseClick(info, Qt::LeftButton);
         QTRY_COMPARE(info->selectedText(), QString("down//up"));
         QVERIFY(!f->editState.isEnabled());
@@ -714,9 +514,9 @@ private slots:
     {
         QFETCH(QString, form);
         QFETCH(QString, box);
-        addRow(form, "A", fullRow(form));
-        open(form);
-        QTest::keyClicks(line(form, box), "7");
+        f->addRow(form, "A", fullRow(form));
+        f->open(form);
+        QTest::keyClicks(f->line(form, box), "7");
         QVERIFY(f->editState.isEnabled());
     }
 
@@ -738,26 +538,26 @@ private slots:
         QFETCH(QString, form);
         QFETCH(int, slot);
         QFETCH(QString, value);
-        const qint64 a = addRow(form, "A", fullRow(form));
-        open(form);
-        combo(form, n("cboObjName", slot))->setCurrentIndex(0);
-        QCOMPARE(entries(form, slot), QStringList("None"));
-        QCOMPARE(token(form, n("cboOkExp", slot)), QString("="));
-        QCOMPARE(line(form, n("txtOkVal", slot))->text(), value);
-        QVERIFY(!c(form, n("cboOkExp", slot))->isEnabled());
-        QVERIFY(!c(form, n("txtOkVal", slot))->isEnabled());
+        const qint64 a = f->addRow(form, "A", fullRow(form));
+        f->open(form);
+        f->combo(form, n("cboObjName", slot))->setCurrentIndex(0);
+        QCOMPARE(f->entries(form, slot), QStringList("None"));
+        QCOMPARE(f->token(form, n("cboOkExp", slot)), QString("="));
+        QCOMPARE(f->line(form, n("txtOkVal", slot))->text(), value);
+        QVERIFY(!f->c(form, n("cboOkExp", slot))->isEnabled());
+        QVERIFY(!f->c(form, n("txtOkVal", slot))->isEnabled());
         QVERIFY(f->editState.isEnabled());
         if (isTable(form) && slot <= 3)
-            QVERIFY(!c(form, n("cmdCondObj", slot))->isEnabled());
+            QVERIFY(!f->c(form, n("cmdCondObj", slot))->isEnabled());
         if (isTable(form) && slot >= 4) {
-            QCOMPARE(token(form, n("cboOkCount", slot)), QString("n/a"));
-            QVERIFY(!c(form, n("cboOkCount", slot))->isEnabled());
+            QCOMPARE(f->token(form, n("cboOkCount", slot)), QString("n/a"));
+            QVERIFY(!f->c(form, n("cboOkCount", slot))->isEnabled());
         }
         // The other slots keep their conditions.
         const int other = slot == 1 ? 2 : 1;
-        QVERIFY(c(form, n("txtOkVal", other))->isEnabled());
+        QVERIFY(f->c(form, n("txtOkVal", other))->isEnabled());
         f->panes.paneAs<EditorPane>(form)->commit();
-        const db::Record r = row(form, a);
+        const db::Record r = f->row(form, a);
         QCOMPARE(r.text(n("ObjName", slot)), QString("None"));
         QCOMPARE(r.text(n("Oid", slot)), QStringLiteral("1.3.6.1.2.1.1.%1").arg(slot));
         QCOMPARE(r.toInteger(n("Syntax", slot)), slot);
@@ -796,40 +596,38 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        addRow(form, "A",
-               fullRow(form)
-                   + db::ColumnValues{{n("OkExp", slot), from}, {n("OkVal", slot), before}});
-        open(form);
-        QCOMPARE(line(form, n("txtOkVal", slot))->text(), before);
-        chooseToken(form, n("cboOkExp", slot), to);
-        QCOMPARE(line(form, n("txtOkVal", slot))->text(), after);
+        f->addRow(form, "A", fullRow(form) + db::ColumnValues{{n("OkExp", slot), from}, {n("OkVal", slot), before}});
+        f->open(form);
+        QCOMPARE(f->line(form, n("txtOkVal", slot))->text(), before);
+        f->chooseToken(form, n("cboOkExp", slot), to);
+        QCOMPARE(f->line(form, n("txtOkVal", slot))->text(), after);
         QVERIFY(f->editState.isEnabled());
     }
 
     void operatorChangedAwayAndBackStaysEdited()
     {
-        addRow(Single, "A", {{"ObjName1", "x"}, {"OkVal1", "a<OR>b"}});
-        open(Single);
-        chooseToken(Single, "cboOkExp1", "!=");
-        QCOMPARE(line(Single, "txtOkVal1")->text(), QString("a<AND>b"));
-        chooseToken(Single, "cboOkExp1", "=");
-        QCOMPARE(line(Single, "txtOkVal1")->text(), QString("a<OR>b"));
+        f->addRow(Single, "A", {{"ObjName1", "x"}, {"OkVal1", "a<OR>b"}});
+        f->open(Single);
+        f->chooseToken(Single, "cboOkExp1", "!=");
+        QCOMPARE(f->line(Single, "txtOkVal1")->text(), QString("a<AND>b"));
+        f->chooseToken(Single, "cboOkExp1", "=");
+        QCOMPARE(f->line(Single, "txtOkVal1")->text(), QString("a<OR>b"));
         QVERIFY(f->editState.isEnabled());
     }
 
     void choiceListsFollowTheSnapshot()
     {
-        addRow(Single, "A", {{"DownSeverity", 3}});
-        open(Single);
-        chooseToken(Single, "cboDownSeverity", "1");
+        f->addRow(Single, "A", {{"DownSeverity", 3}});
+        f->open(Single);
+        f->chooseToken(Single, "cboDownSeverity", "1");
         QVERIFY(f->editState.isEnabled());
-        combo(Single, "cboDownSeverity")->setCurrentIndex(2);
+        f->combo(Single, "cboDownSeverity")->setCurrentIndex(2);
         QVERIFY(f->editState.isEnabled());
         f->editState.SetUndoUpdateEnabled(false);
-        combo(Single, "cboComputeExp")->setCurrentIndex(0); // "+", as loaded: no edit
+        f->combo(Single, "cboComputeExp")->setCurrentIndex(0); // "+", as loaded: no edit
         QVERIFY(!f->editState.isEnabled());
-        c<QCheckBox>(Single, "chkEnabled")->click();
-        c<QCheckBox>(Single, "chkEnabled")->click();
+        f->c<QCheckBox>(Single, "chkEnabled")->click();
+        f->c<QCheckBox>(Single, "chkEnabled")->click();
         QVERIFY(f->editState.isEnabled());
     }
 
@@ -857,20 +655,16 @@ private slots:
         QFETCH(int, emptied);
         QFETCH(bool, enabled);
         QFETCH(bool, reset);
-        addRow(form, "A",
-               {{"ObjName6", six},
-                {"ObjName7", seven},
-                {"ComputeExp", "-"},
-                {"ComputeOkExp", "<"},
-                {"ComputeOkVal", "5"}});
-        open(form);
+        f->addRow(form, "A", {{"ObjName6", six}, {"ObjName7", seven}, {"ComputeExp", "-"},
+                           {"ComputeOkExp", "<"}, {"ComputeOkVal", "5"}});
+        f->open(form);
         if (emptied)
-            combo(form, n("cboObjName", emptied))->setCurrentIndex(0);
+            f->combo(form, n("cboObjName", emptied))->setCurrentIndex(0);
         for (const char *name : {"cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"})
-            QCOMPARE(c(form, name)->isEnabled(), enabled);
-        QCOMPARE(token(form, "cboComputeExp"), reset ? QString("+") : QString("-"));
-        QCOMPARE(token(form, "cboComputeOkExp"), reset ? QString("=") : QString("<"));
-        QCOMPARE(line(form, "txtComputeOkVal")->text(), reset ? QString() : QString("5"));
+            QCOMPARE(f->c(form, name)->isEnabled(), enabled);
+        QCOMPARE(f->token(form, "cboComputeExp"), reset ? QString("+") : QString("-"));
+        QCOMPARE(f->token(form, "cboComputeOkExp"), reset ? QString("=") : QString("<"));
+        QCOMPARE(f->line(form, "txtComputeOkVal")->text(), reset ? QString() : QString("5"));
     }
 
     // ---- icon chooser
@@ -891,11 +685,11 @@ private slots:
         QFile(snmpc.filePath("bitmaps/Router.ICO")).copy(snmpc.filePath("elsewhere/" + longName));
         f->state.gSnmpcDir = snmpc.path();
 
-        const qint64 a = addRow(Single, "A", {{"Icon", "old.ico"}});
-        open(Single);
-        auto *img = c<QLabel>(Single, "imgIcon");
-        QLineEdit *icon = line(Single, "txtIcon");
-        QPushButton *button = c<QPushButton>(Single, "cmdIcon");
+        const qint64 a = f->addRow(Single, "A", {{"Icon", "old.ico"}});
+        f->open(Single);
+        auto *img = f->c<QLabel>(Single, "imgIcon");
+        QLineEdit *icon = f->line(Single, "txtIcon");
+        QPushButton *button = f->c<QPushButton>(Single, "cmdIcon");
         QVERIFY(img->pixmap().isNull());
 
         button->click(); // cancelled
@@ -934,10 +728,10 @@ private slots:
         // Undo brings back the old name and its (empty) preview; Router.ICO shows on typing.
         f->panes.paneAs<EditorPane>(Single)->Undo();
         QCOMPARE(icon->text(), QString("old.ico"));
-        QCOMPARE(row(Single, a).text("Icon"), QString("old.ico"));
+        QCOMPARE(f->row(Single, a).text("Icon"), QString("old.ico"));
         icon->setText("router.ico");
         QVERIFY(img->pixmap().isNull());
-        leave(Single, icon);
+        QVERIFY(f->leave(Single, icon));
         QVERIFY(!img->pixmap().isNull());
     }
 
@@ -953,21 +747,21 @@ private slots:
         junk.write("no picture");
         junk.close();
         f->state.gSnmpcDir = snmpc.path();
-        addRow(Table, "1 hub", {{"Icon", "HUB.ICO"}});
-        addRow(Table, "2 pattern", {{"Icon", "hub*"}});
-        addRow(Table, "3 junk", {{"Icon", "junk.ico"}});
-        addRow(Table, "4 empty", {{"Icon", ""}});
-        open(Table);
-        auto *img = c<QLabel>(Table, "imgIcon");
+        f->addRow(Table, "1 hub", {{"Icon", "HUB.ICO"}});
+        f->addRow(Table, "2 pattern", {{"Icon", "hub*"}});
+        f->addRow(Table, "3 junk", {{"Icon", "junk.ico"}});
+        f->addRow(Table, "4 empty", {{"Icon", ""}});
+        f->open(Table);
+        auto *img = f->c<QLabel>(Table, "imgIcon");
         QVERIFY(!img->pixmap().isNull());
         for (const char *name : {"2 pattern", "3 junk", "4 empty"}) {
-            select(Table, "1 hub");
+            QVERIFY(f->select(Table, "1 hub"));
             QVERIFY(!img->pixmap().isNull());
-            select(Table, name);
+            QVERIFY(f->select(Table, name));
             QVERIFY2(img->pixmap().isNull(), name);
         }
         f->state.gSnmpcDir.clear();
-        select(Table, "1 hub");
+        QVERIFY(f->select(Table, "1 hub"));
         QVERIFY(img->pixmap().isNull());
     }
 
@@ -977,22 +771,22 @@ private slots:
     void pickerGetsTheSlotsAndCancelChangesNothing()
     {
         QFETCH(QString, form);
-        addRow(form, "A", fullRow(form) + db::ColumnValues{{"ObjName3", "None"}, {"Oid3", "9.9"}});
-        open(form);
-        combo(form, "cboObjName2")->setCurrentIndex(0); // emptied but not yet stored
+        f->addRow(form, "A", fullRow(form) + db::ColumnValues{{"ObjName3", "None"}, {"Oid3", "9.9"}});
+        f->open(form);
+        f->combo(form, "cboObjName2")->setCurrentIndex(0); // emptied but not yet stored
         f->editState.SetUndoUpdateEnabled(false);
-        const QString shownOp = token(form, "cboOkExp4");
-        c<QPushButton>(form, "cmdAddObj")->click();
-        QCOMPARE(picker.requests.size(), 1);
-        const PickRequest &r = picker.requests[0];
+        const QString shownOp = f->token(form, "cboOkExp4");
+        f->c<QPushButton>(form, "cmdAddObj")->click();
+        QCOMPARE(f->picker.requests.size(), 1);
+        const PickRequest &r = f->picker.requests[0];
         QCOMPARE(r.editorForm, form);
         QCOMPARE(r.tableInstance, isTable(form));
         QCOMPARE(r.objects[0], (ObjectSlot{"object1", "1.3.6.1.2.1.1.1", 1}));
         QVERIFY(!r.objects[1].holdsObject());
         QCOMPARE(r.objects[2], ObjectSlot{}); // an empty slot hands out no OID
         QCOMPARE(r.objects[6], (ObjectSlot{"object7", "1.3.6.1.2.1.1.7", 7}));
-        QCOMPARE(entries(form, 1), QStringList({"None", "object1"}));
-        QCOMPARE(token(form, "cboOkExp4"), shownOp);
+        QCOMPARE(f->entries(form, 1), QStringList({"None", "object1"}));
+        QCOMPARE(f->token(form, "cboOkExp4"), shownOp);
         QVERIFY(!f->editState.isEnabled());
     }
 
@@ -1000,9 +794,9 @@ private slots:
     void pickedSlotsAreWrittenBack()
     {
         QFETCH(QString, form);
-        const qint64 a = addRow(form, "A", fullRow(form));
-        open(form);
-        picker.answer = [](const PickRequest &r) {
+        const qint64 a = f->addRow(form, "A", fullRow(form));
+        f->open(form);
+        f->picker.answer = [](const PickRequest &r) {
             ObjectSlots s = r.objects;
             s[1] = ObjectSlot{};                                    // slot 2 emptied
             s[2] = ObjectSlot{"ifSpeed", "1.3.6.1.2.1.2.2.1.5", 4}; // slot 3 replaced
@@ -1010,33 +804,33 @@ private slots:
             s[5] = ObjectSlot{};                                    // slot 6 emptied
             return std::optional<ObjectSlots>(s);
         };
-        c<QPushButton>(form, "cmdAddObj")->click();
-        QCOMPARE(entries(form, 2), QStringList("None"));
-        QCOMPARE(combo(form, "cboObjName2")->currentIndex(), 0);
-        QCOMPARE(token(form, "cboOkExp2"), QString("="));
-        QCOMPARE(line(form, "txtOkVal2")->text(), QString()); // not "*"
-        QVERIFY(!c(form, "txtOkVal2")->isEnabled());
-        QCOMPARE(entries(form, 3), QStringList({"None", "ifSpeed"}));
-        QVERIFY(c(form, "txtOkVal3")->isEnabled());
-        QCOMPARE(line(form, "txtOkVal3")->text(), QString("a<AND>b")); // condition kept
-        QCOMPARE(entries(form, 4), QStringList({"None", "object4"}));
+        f->c<QPushButton>(form, "cmdAddObj")->click();
+        QCOMPARE(f->entries(form, 2), QStringList("None"));
+        QCOMPARE(f->combo(form, "cboObjName2")->currentIndex(), 0);
+        QCOMPARE(f->token(form, "cboOkExp2"), QString("="));
+        QCOMPARE(f->line(form, "txtOkVal2")->text(), QString()); // not "*"
+        QVERIFY(!f->c(form, "txtOkVal2")->isEnabled());
+        QCOMPARE(f->entries(form, 3), QStringList({"None", "ifSpeed"}));
+        QVERIFY(f->c(form, "txtOkVal3")->isEnabled());
+        QCOMPARE(f->line(form, "txtOkVal3")->text(), QString("a<AND>b")); // condition kept
+        QCOMPARE(f->entries(form, 4), QStringList({"None", "object4"}));
         if (isTable(form)) {
-            QVERIFY(!c(form, "cmdCondObj2")->isEnabled());
-            QVERIFY(c(form, "cmdCondObj3")->isEnabled());
-            QCOMPARE(token(form, "cboOkCount4"), QString(">5"));
-            QCOMPARE(token(form, "cboOkCount5"), QString("n/a"));
-            QVERIFY(!c(form, "cboOkCount5")->isEnabled());
+            QVERIFY(!f->c(form, "cmdCondObj2")->isEnabled());
+            QVERIFY(f->c(form, "cmdCondObj3")->isEnabled());
+            QCOMPARE(f->token(form, "cboOkCount4"), QString(">5"));
+            QCOMPARE(f->token(form, "cboOkCount5"), QString("n/a"));
+            QVERIFY(!f->c(form, "cboOkCount5")->isEnabled());
         }
         // Slot 6 empty, slot 7 set: the calculation is reset and stays off.
-        QCOMPARE(token(form, "cboComputeExp"), QString("+"));
-        QCOMPARE(token(form, "cboComputeOkExp"), QString("="));
-        QCOMPARE(line(form, "txtComputeOkVal")->text(), QString());
-        QVERIFY(!c(form, "cboComputeExp")->isEnabled());
-        QVERIFY(!c(form, "txtComputeOkVal")->isEnabled());
+        QCOMPARE(f->token(form, "cboComputeExp"), QString("+"));
+        QCOMPARE(f->token(form, "cboComputeOkExp"), QString("="));
+        QCOMPARE(f->line(form, "txtComputeOkVal")->text(), QString());
+        QVERIFY(!f->c(form, "cboComputeExp")->isEnabled());
+        QVERIFY(!f->c(form, "txtComputeOkVal")->isEnabled());
         QVERIFY(f->editState.isEnabled());
 
         f->panes.paneAs<EditorPane>(form)->commit();
-        const db::Record r = row(form, a);
+        const db::Record r = f->row(form, a);
         QCOMPARE(r.text("ObjName2"), QString("None"));
         QCOMPARE(r.text("Oid2"), QString("1.3.6.1.2.1.1.2")); // kept
         QCOMPARE(r.text("OkVal2"), QString());
@@ -1049,32 +843,32 @@ private slots:
 
     void pickingBothOperandsEnablesTheCalculation()
     {
-        addRow(SingleTemp, "A", {{"ComputeExp", "*"}});
-        open(SingleTemp);
-        QVERIFY(!c(SingleTemp, "cboComputeExp")->isEnabled());
-        picker.answer = [](const PickRequest &r) {
+        f->addRow(SingleTemp, "A", {{"ComputeExp", "*"}});
+        f->open(SingleTemp);
+        QVERIFY(!f->c(SingleTemp, "cboComputeExp")->isEnabled());
+        f->picker.answer = [](const PickRequest &r) {
             ObjectSlots s = r.objects;
             s[5] = ObjectSlot{"ifInOctets", "1.3.6.1.2.1.2.2.1.10", 5};
             s[6] = ObjectSlot{"ifOutOctets", "1.3.6.1.2.1.2.2.1.16", 5};
             return std::optional<ObjectSlots>(s);
         };
-        c<QPushButton>(SingleTemp, "cmdAddObj")->click();
+        f->c<QPushButton>(SingleTemp, "cmdAddObj")->click();
         for (const char *name : {"cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"})
-            QVERIFY(c(SingleTemp, name)->isEnabled());
-        QCOMPARE(token(SingleTemp, "cboComputeExp"), QString("+")); // reset when it was loaded
-        QVERIFY(!c(SingleTemp, "cboOkExp1")->isEnabled());
-        QCOMPARE(line(SingleTemp, "txtOkVal1")->text(), QString()); // emptied slot 1: no "*"
+            QVERIFY(f->c(SingleTemp, name)->isEnabled());
+        QCOMPARE(f->token(SingleTemp, "cboComputeExp"), QString("+")); // reset when it was loaded
+        QVERIFY(!f->c(SingleTemp, "cboOkExp1")->isEnabled());
+        QCOMPARE(f->line(SingleTemp, "txtOkVal1")->text(), QString()); // emptied slot 1: no "*"
     }
 
     void pickingTheSameObjectsIsNoEdit()
     {
-        addRow(Single, "A", fullRow(Single));
-        open(Single);
-        picker.answer = [](const PickRequest &r) { return std::optional<ObjectSlots>(r.objects); };
-        c<QPushButton>(Single, "cmdAddObj")->click();
+        f->addRow(Single, "A", fullRow(Single));
+        f->open(Single);
+        f->picker.answer = [](const PickRequest &r) { return std::optional<ObjectSlots>(r.objects); };
+        f->c<QPushButton>(Single, "cmdAddObj")->click();
         QVERIFY(!f->editState.isEnabled());
-        QCOMPARE(token(Single, "cboComputeExp"), QString("-"));
-        QVERIFY(c(Single, "cboComputeExp")->isEnabled());
+        QCOMPARE(f->token(Single, "cboComputeExp"), QString("-"));
+        QVERIFY(f->c(Single, "cboComputeExp")->isEnabled());
     }
 
     // ---- value-list dialogs
@@ -1107,8 +901,8 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QStringList, boxes);
         QFETCH(QString, written);
-        addRow(Table, "A", fullRow(Table) + db::ColumnValues{{"OkExp2", op}, {"OkVal2", value}});
-        open(Table);
+        f->addRow(Table, "A", fullRow(Table) + db::ColumnValues{{"OkExp2", op}, {"OkVal2", value}});
+        f->open(Table);
         f->editState.SetUndoUpdateEnabled(false);
         QStringList shown;
         QString title, name;
@@ -1119,20 +913,20 @@ private slots:
                 shown << d->findChild<QLineEdit *>(QStringLiteral("txtName_%1").arg(i))->text();
             QTest::keyClick(d->focusWidget(), Qt::Key_Return); // Enter is OK
         });
-        c<QPushButton>(Table, "cmdCondObj2")->click();
-        QCOMPARE(line(Table, "txtButton")->text(), QString("Obj2"));
+        f->c<QPushButton>(Table, "cmdCondObj2")->click();
+        QCOMPARE(f->line(Table, "txtButton")->text(), QString("Obj2"));
         QCOMPARE(title, op == "=" ? QString("Equal") : QString("Not Equal"));
         QCOMPARE(name, op == "=" ? QString("frmPollTestOR") : QString("frmPollTestAND"));
         for (int i = 0; i < 10; ++i)
             QCOMPARE(shown.value(i), boxes.value(i));
-        QCOMPARE(line(Table, "txtOkVal2")->text(), written);
+        QCOMPARE(f->line(Table, "txtOkVal2")->text(), written);
         QCOMPARE(f->editState.isEnabled(), written != value);
     }
 
     void valueListLongerThan250IsRefused()
     {
-        addRow(TableTemp, "A", fullRow(TableTemp));
-        open(TableTemp);
+        f->addRow(TableTemp, "A", fullRow(TableTemp));
+        f->open(TableTemp);
         bool stayedOpen = false;
         QString written;
         whenModal([&](QDialog *d) {
@@ -1147,25 +941,25 @@ private slots:
             box(2)->setText(QString(40, 'c')); // 250 exactly
             d->findChild<QPushButton *>("cmdOK")->click();
         });
-        c<QPushButton>(TableTemp, "cmdCondObj1")->click();
+        f->c<QPushButton>(TableTemp, "cmdCondObj1")->click();
         QVERIFY(stayedOpen);
         QCOMPARE(f->messageBoxes.texts(),
                  QStringList("The total length of 250 characters is exceeded."));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
-        QCOMPARE(line(TableTemp, "txtOkVal1")->text().size(), 250);
+        QCOMPARE(f->line(TableTemp, "txtOkVal1")->text().size(), 250);
     }
 
     void valueListCancelWritesNothing()
     {
-        addRow(Table, "A", fullRow(Table));
-        open(Table);
+        f->addRow(Table, "A", fullRow(Table));
+        f->open(Table);
         f->editState.SetUndoUpdateEnabled(false);
         whenModal([](QDialog *d) {
             d->findChild<QLineEdit *>("txtName_0")->setText("changed");
             QTest::keyClick(d, Qt::Key_Escape);
         });
-        c<QPushButton>(Table, "cmdCondObj3")->click();
-        QCOMPARE(line(Table, "txtOkVal3")->text(), QString("a<AND>b"));
+        f->c<QPushButton>(Table, "cmdCondObj3")->click();
+        QCOMPARE(f->line(Table, "txtOkVal3")->text(), QString("a<AND>b"));
         QVERIFY(!f->editState.isEnabled());
     }
 };

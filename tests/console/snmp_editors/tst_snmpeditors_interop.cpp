@@ -1,19 +1,16 @@
-// A test edited in the SNMP test editor, then polled as edited: the pane (offscreen) writes the
-// test into the database of a real TavrelSrv, which polls a real snmpd and sends its alarm
-// trap to a real snmptrapd.
+// A test added and edited in the SNMP test editor, then polled as edited: the pane
+// (offscreen) writes the test into the database of a real TavrelSrv, which polls a real snmpd
+// and sends its alarm trap to a real snmptrapd.
 #include "console/snmp_editors/panes.h"
 
 #include "common/db/schema.h"
-#include "common/db/shipped.h"
-#include "support/consolefixture.h"
-#include "support/fakeobjectpicker.h"
 #include "support/serviceprogram.h"
+#include "support/snmpeditorfixture.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace tavrel;
@@ -23,12 +20,7 @@ class tst_snmpeditors_interop : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"snmpd", "snmptrapd"}) {
-            if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/local/sbin"}).isEmpty())
-                QFAIL("the net-snmp daemons are not installed on this machine");
-        }
-        if (QStandardPaths::findExecutable("snmpset").isEmpty())
-            QFAIL("snmpset is not installed on this machine");
+        // A missing net-snmp peer fails its start below.
         if (!QFile::exists(test::programPath("TavrelSrv")))
             QFAIL("TavrelSrv is not built");
     }
@@ -55,13 +47,6 @@ private slots:
                                  {"SnmpcMapDbSync", false}});
         srv.db().exec("DELETE FROM Poll_Single");
         srv.db().exec("DELETE FROM Poll_Table");
-        // A disabled test with nothing in it, as a new test starts after its first commit.
-        db::ColumnValues fresh = db::newRowDefaults("Poll_Single", "Location");
-        for (db::ColumnValue &c : fresh) {
-            if (c.column == "Enabled")
-                c.value = false;
-        }
-        srv.db().insertRow("Poll_Single", fresh);
         QFile nodes(srv.path("Kelvo.txt"));
         QVERIFY(nodes.open(QIODevice::WriteOnly));
         nodes.write(
@@ -83,9 +68,12 @@ private slots:
             };
             console::registerSnmpEditorPanes(f.panes, picker.factory());
             f.openPane("frmPollSingle");
-            const auto line = [&f](const char *name) {
-                return f.control<QLineEdit>("frmPollSingle", name);
-            };
+            test::whenModal([](QDialog *d) {
+                d->findChild<QLineEdit *>("txtName")->setText("Location");
+                d->findChild<QPushButton *>("cmdOK")->click();
+            });
+            f.control<QPushButton>("frmPollSingle", "cmdAdd")->click();
+            const auto line = [&f](const char *name) { return f.control<QLineEdit>("frmPollSingle", name); };
             f.control<QPushButton>("frmPollSingle", "cmdAddObj")->click();
             QVERIFY(line("txtOkVal1")->isEnabled());
             line("txtOkVal1")->setText("ok*<OR>fine");
@@ -93,7 +81,6 @@ private slots:
             line("txtTrapInfo")->setText("Location $1//Location fine: $1");
             QComboBox *severity = f.control<QComboBox>("frmPollSingle", "cboDownSeverity");
             severity->setCurrentIndex(severity->findData(2));
-            f.control<QAbstractButton>("frmPollSingle", "chkEnabled")->click();
             QVERIFY(f.editState.isEnabled());
             f.panes.paneAs<console::EditorPane>("frmPollSingle")->commit();
             QCOMPARE(f.messageBoxes.count(), 0);

@@ -1,7 +1,8 @@
 // Shows one SNMP test editor in a window of its own over the database in TAVREL_HOME, with its
 // pane loader run, for screenshots of the forms while the console's main window cannot host
-// them yet. Optional second argument: "values N" opens the value-list dialog of slot N.
-//   TAVREL_HOME=<instance> tavrel_snmpeditors_shot frmPollTable [values 1]
+// them yet. Optional arguments: "values N" opens the value-list dialog of slot N, "add" the
+// new-test or new-template dialog.
+//   TAVREL_HOME=<instance> tavrel_snmpeditors_shot frmPollTable [values 1 | add]
 #include "console/shell/consolecontext.h"
 #include "console/shell/paneregistry.h"
 #include "console/snmp_editors/panes.h"
@@ -42,11 +43,12 @@ int main(int argc, char *argv[])
     w->show();
     state.gPaneForm = form;
     pane->load();
-    if (args.value(2) == QLatin1String("values")) {
-        QTimer::singleShot(500, [w, &args] {
-            w->findChild<QPushButton *>(QStringLiteral("cmdCondObj") + args.value(3, "1"))->click();
-        });
-    }
+    const QString button = args.value(2) == QLatin1String("values")
+                               ? QStringLiteral("cmdCondObj") + args.value(3, QStringLiteral("1"))
+                               : args.value(2) == QLatin1String("add") ? QStringLiteral("cmdAdd")
+                                                                       : QString();
+    if (!button.isEmpty())
+        QTimer::singleShot(500, [w, button] { w->findChild<QPushButton *>(button)->click(); });
     const int rc = app.exec();
     panes.destroyAll();
     return rc;
