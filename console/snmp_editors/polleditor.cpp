@@ -426,6 +426,17 @@ void PollEditor::setToken(QComboBox *combo, const QVariant &token)
     combo->setCurrentIndex(i);
 }
 
+void PollEditor::emptySlot(int n)
+{
+    Slot &s = slot(n);
+    setHidden(s.name, col("ObjName", n), NoObject);
+    // The object is gone from the list: only the picker brings it back.
+    if (s.object->count() > 1) {
+        const QSignalBlocker block(s.object);
+        s.object->removeItem(1);
+    }
+}
+
 void PollEditor::objectRule(int n)
 {
     if (n >= 6) {
@@ -440,11 +451,7 @@ void PollEditor::objectRule(int n)
         }
         return;
     }
-    setHidden(s.name, col("ObjName", n), NoObject);
-    if (s.object->count() > 1) {
-        const QSignalBlocker block(s.object);
-        s.object->removeItem(1);
-    }
+    emptySlot(n);
     setToken(s.op, QStringLiteral("="));
     s.op->setEnabled(false);
     // A table test's hit-count slots keep no value; every other empty slot matches anything.
@@ -462,11 +469,7 @@ void PollEditor::calculationRule(int n)
 {
     Slot &s = slot(n);
     if (s.object->currentText() == NoObject) {
-        setHidden(s.name, col("ObjName", n), NoObject);
-        if (s.object->count() > 1) {
-            const QSignalBlocker block(s.object);
-            s.object->removeItem(1);
-        }
+        emptySlot(n);
         resetCalculation();
         return;
     }

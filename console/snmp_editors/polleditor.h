@@ -86,6 +86,7 @@ private:
 
     // Rules run when a control changes, by the operator or by another rule.
     void objectRule(int n);
+    void emptySlot(int n); // the slot's name "None", its object out of the list
     void calculationRule(int n);
     void operatorRule(int n);
     void intervalEdited();
