@@ -25,9 +25,13 @@ namespace {
 
 // What the operator does in the new-test or new-template dialog.
 struct DialogInput {
+    DialogInput(QString name, QString templateText = {}, QString close = QStringLiteral("ok"))
+        : name(std::move(name)), templateText(std::move(templateText)), close(std::move(close))
+    {
+    }
     QString name;
-    QString templateText;    // entry of "Copy from Template:" to choose; empty: leave as shown
-    QString close = "ok";    // "ok", "enter", "cancel", "escape", "closebox"
+    QString templateText; // entry of "Copy from Template:" to choose; empty: leave as shown
+    QString close;        // "ok", "enter", "cancel", "escape", "closebox"
 };
 
 } // namespace
