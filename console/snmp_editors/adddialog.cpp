@@ -38,8 +38,9 @@ AddDialog::AddDialog(ConsoleContext &context, Kind kind, QWidget *parent)
         db::Connection db(m_context.state.gDbConnect, db::Connection::Mode::ReadOnly);
         QList<db::Record> rows = db.readTable(table);
         std::stable_sort(rows.begin(), rows.end(), [](const db::Record &a, const db::Record &b) {
-            return a.value("TestName").toString().compare(b.value("TestName").toString(),
-                                                          Qt::CaseInsensitive)
+            return a.value("TestName")
+                       .toString()
+                       .compare(b.value("TestName").toString(), Qt::CaseInsensitive)
                    < 0;
         });
         // "None" stays first and chosen: a template is copied only when the operator picks it.
@@ -62,7 +63,8 @@ void AddDialog::accept()
     if (m_templates) {
         const QVariant row = m_templates->currentData();
         m_templateRow = row.isValid() ? std::optional<qint64>(row.toLongLong()) : std::nullopt;
-        m_context.state.gTemplateName = row.isValid() ? QVariant(m_templates->currentText()) : QVariant();
+        m_context.state.gTemplateName = row.isValid() ? QVariant(m_templates->currentText())
+                                                      : QVariant();
     }
     QDialog::accept();
 }

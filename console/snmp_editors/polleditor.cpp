@@ -629,7 +629,9 @@ void PollEditor::addRow()
                 m_ctx.state.gNewTestKind = m_kind.tableInstance ? QStringLiteral("table")
                                                                 : QStringLiteral("single");
             }
-            AddDialog dialog(m_ctx, m_kind.templateRows ? AddDialog::Kind::Template : AddDialog::Kind::Test,
+            AddDialog dialog(m_ctx,
+                             m_kind.templateRows ? AddDialog::Kind::Template
+                                                 : AddDialog::Kind::Test,
                              this);
             dialog.exec();
             templateRow = dialog.templateRow();

@@ -59,8 +59,9 @@ inline void formsData()
 // Every slot holding an object with a non-default condition; the calculation set too.
 inline db::ColumnValues fullRow(const QString &form)
 {
-    db::ColumnValues c{{"Interval", 45},      {"TrapInfo", "fail $1//pass"}, {"ComputeExp", "-"},
-                       {"ComputeOkExp", "<"}, {"ComputeOkVal", "5"},         {"Comments", "all slots"}};
+    db::ColumnValues c{{"Interval", 45},      {"TrapInfo", "fail $1//pass"},
+                       {"ComputeExp", "-"},   {"ComputeOkExp", "<"},
+                       {"ComputeOkVal", "5"}, {"Comments", "all slots"}};
     for (int k = 1; k <= 7; ++k) {
         c << db::ColumnValue{n("ObjName", k), n("object", k)}
           << db::ColumnValue{n("Oid", k), QStringLiteral("1.3.6.1.2.1.1.%1").arg(k)}
@@ -84,12 +85,14 @@ inline QStringList dump(const QString &path, const QString &table)
     QStringList select;
     for (const QString &c : columns)
         select << QStringLiteral("typeof(\"%1\"), quote(\"%1\")").arg(c);
-    q.exec(QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid").arg(select.join(", "), table));
+    q.exec(QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid")
+               .arg(select.join(", "), table));
     QStringList out;
     while (q.next()) {
         QStringList cells{q.value(0).toString()};
         for (int i = 0; i < columns.size(); ++i)
-            cells << columns[i] + '=' + q.value(1 + 2 * i).toString() + ':' + q.value(2 + 2 * i).toString();
+            cells << columns[i] + '=' + q.value(1 + 2 * i).toString() + ':'
+                         + q.value(2 + 2 * i).toString();
         out << cells.join('|');
     }
     return out;
@@ -152,7 +155,8 @@ struct SnmpEditorFixture : ConsoleFixture {
         }
         return p;
     }
-    template <class T = QWidget> T *c(const QString &form, const QString &name)
+    template<class T = QWidget>
+    T *c(const QString &form, const QString &name)
     {
         return control<T>(form, name);
     }

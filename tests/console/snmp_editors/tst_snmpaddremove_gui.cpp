@@ -95,7 +95,9 @@ private slots:
         QCOMPARE(r.columns(), columns);
         QVariantMap expected;
         for (const QString &c : columns)
-            expected[c] = c.startsWith("Syntax") || c == "Interval" || c == "DownSeverity" ? QVariant(qlonglong(0)) : QVariant();
+            expected[c] = c.startsWith("Syntax") || c == "Interval" || c == "DownSeverity"
+                              ? QVariant(qlonglong(0))
+                              : QVariant();
         expected["TestName"] = "Disk Usage";
         expected["Interval"] = qlonglong(1800);
         expected["TrapInfo"] = expected["ComputeOkVal"] = expected["Comments"] = "";
@@ -122,7 +124,8 @@ private slots:
         // Shown, inputs enabled, nothing pending, the focus where the operator goes on.
         QVERIFY(!f->editState.isEnabled());
         QVERIFY(f->c(form, "txtInterval")->isEnabled());
-        QCOMPARE(f->panes.pane(form)->widget()->focusWidget(), f->c(form, isTemplate(form) ? "txtInterval" : "txtIcon"));
+        QCOMPARE(f->panes.pane(form)->widget()->focusWidget(),
+                 f->c(form, isTemplate(form) ? "txtInterval" : "txtIcon"));
         QCOMPARE(f->state.gEditForm, form);
     }
 
@@ -141,6 +144,7 @@ private slots:
 
     void names_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("close");
@@ -161,6 +165,7 @@ private slots:
         QTest::newRow("escape") << TableTemp << "New" << "escape" << "" << "" << false;
         QTest::newRow("close box") << Table << "New" << "closebox" << "" << "" << false;
         QTest::newRow("51 characters cut to 50") << Single << QString(51, 'x') << "ok" << "" << QString(50, 'x') << true;
+        // clang-format on
     }
     void names()
     {
@@ -185,8 +190,10 @@ private slots:
         QStringList names;
         for (const db::Record &r : rows(form))
             names << r.text("TestName");
-        QCOMPARE(names, added.isEmpty() ? QStringList({"Zed", "CPU Load"}) : QStringList({"Zed", "CPU Load", added}));
-        QCOMPARE(f->row(form, zed).text("TrapInfo"), committed ? QString("pending") : QString("old"));
+        QCOMPARE(names, added.isEmpty() ? QStringList({"Zed", "CPU Load"})
+                                        : QStringList({"Zed", "CPU Load", added}));
+        QCOMPARE(f->row(form, zed).text("TrapInfo"),
+                 committed ? QString("pending") : QString("old"));
         if (!added.isEmpty()) {
             QCOMPARE(f->selected(form), added);
             QCOMPARE(f->state.gNewTestName, added);
@@ -282,7 +289,8 @@ private slots:
         f->open(Single);
         whenModal([](QDialog *d) {
             d->findChild<QLineEdit *>("txtName")->setText("From second");
-            d->findChild<QComboBox *>("cboCopyTemplate")->setCurrentIndex(3); // None, None, Twin, Twin
+            d->findChild<QComboBox *>("cboCopyTemplate")
+                ->setCurrentIndex(3); // None, None, Twin, Twin
             d->findChild<QPushButton *>("cmdOK")->click();
         });
         f->c<QPushButton>(Single, "cmdAdd")->click();
@@ -326,7 +334,8 @@ private slots:
         f->addRow(Single, "Kept");
         f->open(Single);
         add(Single, {"New", "Broken"});
-        QCOMPARE(f->messageBoxes.texts(), QStringList("An Error Occured in Module: frmPollSingle_cmdAdd_Click"));
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList("An Error Occured in Module: frmPollSingle_cmdAdd_Click"));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
         QCOMPARE(rows(Single).size(), 1);
         QCOMPARE(f->listed(Single), QStringList("Kept"));
@@ -349,7 +358,8 @@ private slots:
             hasTemplateList = d->findChild<QComboBox *>("cboCopyTemplate") != nullptr;
             frame = d->findChild<QGroupBox *>("fraTest")->title();
             maxLength = d->findChild<QLineEdit *>("txtName")->maxLength();
-            QCOMPARE(d->findChild<QLabel *>("lblName")->buddy(), d->findChild<QLineEdit *>("txtName"));
+            QCOMPARE(d->findChild<QLabel *>("lblName")->buddy(),
+                     d->findChild<QLineEdit *>("txtName"));
             d->reject();
         });
         f->c<QPushButton>(TableTemp, "cmdAdd")->click();
@@ -460,7 +470,8 @@ private slots:
         f->open(Single);
         f->db().removeRow("Poll_Single", a);
         f->c<QPushButton>(Single, "cmdRemove")->click();
-        QCOMPARE(f->messageBoxes.lastText(), QString("An Error Occured in Module: frmPollSingle_cmdRemove_Click"));
+        QCOMPARE(f->messageBoxes.lastText(),
+                 QString("An Error Occured in Module: frmPollSingle_cmdRemove_Click"));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
     }
 };

@@ -49,8 +49,8 @@ private slots:
         QCOMPARE(f->messageBoxes.count(), 0);
         QVERIFY(f->c(form, "lbxTestName")->isEnabled());
         QVERIFY(f->c(form, "cmdAdd")->isEnabled());
-        QStringList inputs{"cmdRemove", "txtInterval", "txtTrapInfo", "txtComments", "cmdAddObj",
-                           "cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"};
+        QStringList inputs{"cmdRemove", "txtInterval",   "txtTrapInfo",     "txtComments",
+                           "cmdAddObj", "cboComputeExp", "cboComputeOkExp", "txtComputeOkVal"};
         for (int k = 1; k <= 7; ++k)
             inputs << n("cboObjName", k);
         for (int k = 1; k <= 5; ++k)
@@ -82,10 +82,11 @@ private slots:
         QCOMPARE(f->line(form, "txtHeader")->text(), snmp::findEditorKind(form)->header);
         QCOMPARE(f->c<QPushButton>(form, "cmdAdd")->text(), form == Table ? "&Add" : "&Add...");
         QCOMPARE(f->c<QPushButton>(form, "cmdRemove")->text(), QString("&Remove"));
-        for (const char *name : {"chkEnabled", "txtIcon", "cmdIcon", "imgIcon", "cboDownSeverity", "fraIcon"})
+        for (const char *name :
+             {"chkEnabled", "txtIcon", "cmdIcon", "imgIcon", "cboDownSeverity", "fraIcon"})
             QCOMPARE(f->c(form, name) != nullptr, !isTemplate(form));
-        for (const char *name : {"cmdCondObj1", "cmdCondObj3", "cboOkCount4", "cboOkCount5", "txtButton",
-                                 "lblInstCond", "lblHits"})
+        for (const char *name : {"cmdCondObj1", "cmdCondObj3", "cboOkCount4", "cboOkCount5",
+                                 "txtButton", "lblInstCond", "lblHits"})
             QCOMPARE(f->c(form, name) != nullptr, isTable(form));
         QCOMPARE(f->line(form, "txtInterval")->maxLength(), 6);
         QCOMPARE(f->line(form, "txtTrapInfo")->maxLength(), 200);
@@ -227,8 +228,13 @@ private slots:
     void emptySlotsAreResetWhenShown()
     {
         QFETCH(QString, form);
-        const qint64 a = f->addRow(form, "A", {{"OkExp4", "<"}, {"OkVal4", "10"}, {"OkExp2", "!="},
-                                            {"OkVal2", "x"}, {"ComputeExp", "-"}, {"ComputeOkVal", "3"}});
+        const qint64 a = f->addRow(form, "A",
+                                   {{"OkExp4", "<"},
+                                    {"OkVal4", "10"},
+                                    {"OkExp2", "!="},
+                                    {"OkVal2", "x"},
+                                    {"ComputeExp", "-"},
+                                    {"ComputeOkVal", "3"}});
         if (isTable(form))
             f->db().updateRow(tableOf(form), a, {{"OkCount4", ">5"}});
         f->addRow(form, "B");
@@ -259,8 +265,11 @@ private slots:
 
     void slotEntriesFollowTheStoredNames()
     {
-        f->addRow(Single, "A", {{"ObjName1", "sysName"}, {"ObjName2", "none"}, {"ObjName3", "None "},
-                             {"ObjName4", ""}});
+        f->addRow(Single, "A",
+                  {{"ObjName1", "sysName"},
+                   {"ObjName2", "none"},
+                   {"ObjName3", "None "},
+                   {"ObjName4", ""}});
         f->open(Single);
         QCOMPARE(f->entries(Single, 1), QStringList({"None", "sysName"}));
         QCOMPARE(f->combo(Single, "cboObjName1")->currentIndex(), 1);
@@ -285,7 +294,8 @@ private slots:
         if (!isTemplate(form))
             f->db().updateRow(tableOf(form), a, {{"Icon", "rout*.ico"}, {"DownSeverity", 9}});
         f->addRow(form, "B full", fullRow(form));
-        f->db().exec(QStringLiteral("UPDATE \"%1\" SET Interval = 5 WHERE TestName = 'B full'").arg(tableOf(form)));
+        f->db().exec(QStringLiteral("UPDATE \"%1\" SET Interval = 5 WHERE TestName = 'B full'")
+                         .arg(tableOf(form)));
         const QStringList before = dump(f->state.gDbConnect, tableOf(form));
         PollEditor *p = f->open(form);
         QVERIFY(f->select(form, "B full"));
@@ -298,8 +308,9 @@ private slots:
 
     void undoPutsTheLoadedValuesBack()
     {
-        const qint64 a = f->addRow(Single, "A", {{"ObjName1", "sysName"}, {"OkVal1", "a<OR>b"},
-                                              {"Interval", 120}, {"Comments", "c"}});
+        const qint64 a = f->addRow(
+            Single, "A",
+            {{"ObjName1", "sysName"}, {"OkVal1", "a<OR>b"}, {"Interval", 120}, {"Comments", "c"}});
         f->open(Single);
         f->chooseToken(Single, "cboOkExp1", "!=");
         QCOMPARE(f->line(Single, "txtOkVal1")->text(), QString("a<AND>b"));
@@ -596,7 +607,9 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        f->addRow(form, "A", fullRow(form) + db::ColumnValues{{n("OkExp", slot), from}, {n("OkVal", slot), before}});
+        f->addRow(form, "A",
+                  fullRow(form)
+                      + db::ColumnValues{{n("OkExp", slot), from}, {n("OkVal", slot), before}});
         f->open(form);
         QCOMPARE(f->line(form, n("txtOkVal", slot))->text(), before);
         f->chooseToken(form, n("cboOkExp", slot), to);
@@ -655,8 +668,12 @@ private slots:
         QFETCH(int, emptied);
         QFETCH(bool, enabled);
         QFETCH(bool, reset);
-        f->addRow(form, "A", {{"ObjName6", six}, {"ObjName7", seven}, {"ComputeExp", "-"},
-                           {"ComputeOkExp", "<"}, {"ComputeOkVal", "5"}});
+        f->addRow(form, "A",
+                  {{"ObjName6", six},
+                   {"ObjName7", seven},
+                   {"ComputeExp", "-"},
+                   {"ComputeOkExp", "<"},
+                   {"ComputeOkVal", "5"}});
         f->open(form);
         if (emptied)
             f->combo(form, n("cboObjName", emptied))->setCurrentIndex(0);
@@ -771,7 +788,8 @@ private slots:
     void pickerGetsTheSlotsAndCancelChangesNothing()
     {
         QFETCH(QString, form);
-        f->addRow(form, "A", fullRow(form) + db::ColumnValues{{"ObjName3", "None"}, {"Oid3", "9.9"}});
+        f->addRow(form, "A",
+                  fullRow(form) + db::ColumnValues{{"ObjName3", "None"}, {"Oid3", "9.9"}});
         f->open(form);
         f->combo(form, "cboObjName2")->setCurrentIndex(0); // emptied but not yet stored
         f->editState.SetUndoUpdateEnabled(false);
@@ -864,7 +882,9 @@ private slots:
     {
         f->addRow(Single, "A", fullRow(Single));
         f->open(Single);
-        f->picker.answer = [](const PickRequest &r) { return std::optional<ObjectSlots>(r.objects); };
+        f->picker.answer = [](const PickRequest &r) {
+            return std::optional<ObjectSlots>(r.objects);
+        };
         f->c<QPushButton>(Single, "cmdAddObj")->click();
         QVERIFY(!f->editState.isEnabled());
         QCOMPARE(f->token(Single, "cboComputeExp"), QString("-"));

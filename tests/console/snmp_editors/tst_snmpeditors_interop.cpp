@@ -73,7 +73,9 @@ private slots:
                 d->findChild<QPushButton *>("cmdOK")->click();
             });
             f.control<QPushButton>("frmPollSingle", "cmdAdd")->click();
-            const auto line = [&f](const char *name) { return f.control<QLineEdit>("frmPollSingle", name); };
+            const auto line = [&f](const char *name) {
+                return f.control<QLineEdit>("frmPollSingle", name);
+            };
             f.control<QPushButton>("frmPollSingle", "cmdAddObj")->click();
             QVERIFY(line("txtOkVal1")->isEnabled());
             line("txtOkVal1")->setText("ok*<OR>fine");

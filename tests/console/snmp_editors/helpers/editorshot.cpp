@@ -45,8 +45,8 @@ int main(int argc, char *argv[])
     pane->load();
     const QString button = args.value(2) == QLatin1String("values")
                                ? QStringLiteral("cmdCondObj") + args.value(3, QStringLiteral("1"))
-                               : args.value(2) == QLatin1String("add") ? QStringLiteral("cmdAdd")
-                                                                       : QString();
+                           : args.value(2) == QLatin1String("add") ? QStringLiteral("cmdAdd")
+                                                                   : QString();
     if (!button.isEmpty())
         QTimer::singleShot(500, [w, button] { w->findChild<QPushButton *>(button)->click(); });
     const int rc = app.exec();
