@@ -30,7 +30,7 @@ struct ConsoleState {
     // Results of the new-test dialogs of the SNMP test editors.
     QString gNewTestName;   // empty: cancelled
     QVariant gNewTestKind;  // "single" or "table"
-    QVariant gTemplateName; // "None": no template
+    QVariant gTemplateName; // the chosen template's name; invalid: none
     // Results of the new file-test and folder-test dialogs.
     QVariant gNewFileTest;
     QVariant gFileUseTemplate;

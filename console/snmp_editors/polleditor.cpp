@@ -628,6 +628,7 @@ void PollEditor::addRow()
             if (!m_kind.templateRows) {
                 m_ctx.state.gNewTestKind = m_kind.tableInstance ? QStringLiteral("table")
                                                                 : QStringLiteral("single");
+                m_ctx.state.gTemplateName = QVariant(); // no template until OK says otherwise
             }
             AddDialog dialog(m_ctx,
                              m_kind.templateRows ? AddDialog::Kind::Template

@@ -239,6 +239,38 @@ private slots:
         QCOMPARE(f->state.gNewTestKind.toString(), QString("table"));
     }
 
+    void cancelChoosesNoTemplate()
+    {
+        f->addRow(TableTemp, "Walk");
+        f->open(Table);
+        f->state.gTemplateName = QStringLiteral("Walk"); // left by an earlier Add
+        add(Table, {"New", "Walk", "cancel"});
+        QVERIFY(!f->state.gTemplateName.isValid());
+        QVERIFY(rows(Table).isEmpty());
+    }
+
+    void unreadableTemplatesEndTheAdd_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("single") << Single;
+        QTest::newRow("table") << Table;
+    }
+    void unreadableTemplatesEndTheAdd()
+    {
+        // No dialog is shown (it would wait here for an answer): the error ends the Add first.
+        QFETCH(QString, form);
+        f->addRow(form, "Kept");
+        f->db().exec(QStringLiteral("DROP TABLE \"%1\"")
+                         .arg(tableOf(isTable(form) ? TableTemp : SingleTemp)));
+        f->open(form);
+        f->c<QPushButton>(form, "cmdAdd")->click();
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList("An Error Occured in Module: " + form + "_cmdAdd_Click"));
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
+        QCOMPARE(f->listed(form), QStringList("Kept"));
+        QCOMPARE(rows(form).size(), 1);
+    }
+
     void copiesATemplate_data()
     {
         QTest::addColumn<QString>("form");

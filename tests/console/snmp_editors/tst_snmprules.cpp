@@ -137,6 +137,7 @@ private slots:
         QTest::newRow("LF") << "a\n" << false;
         QTest::newRow("NUL") << QString(QChar(0)) + "x" << false;
         QTest::newRow("DEL") << "a\x7f" << false;
+        QTest::newRow("C1 control") << "a" + QString(QChar(0x85)) << false;
         QTest::newRow("accented") << QString::fromUtf8("Température") << true;
     }
     void names()
