@@ -1,8 +1,8 @@
 // Shows one SNMP test editor in a window of its own over the database in TAVREL_HOME, with its
 // pane loader run, for screenshots of the forms while the console's main window cannot host
 // them yet. Optional arguments: "values N" opens the value-list dialog of slot N, "add" the
-// new-test or new-template dialog.
-//   TAVREL_HOME=<instance> tavrel_snmpeditors_shot frmPollTable [values 1 | add]
+// new-test or new-template dialog, "add list" that dialog with its template list dropped down.
+//   TAVREL_HOME=<instance> tavrel_snmpeditors_shot frmPollTable [values 1 | add [list]]
 #include "console/shell/consolecontext.h"
 #include "console/shell/paneregistry.h"
 #include "console/snmp_editors/panes.h"
@@ -10,6 +10,7 @@
 #include "platform/service/apppath.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -49,6 +50,14 @@ int main(int argc, char *argv[])
                                                                    : QString();
     if (!button.isEmpty())
         QTimer::singleShot(500, [w, button] { w->findChild<QPushButton *>(button)->click(); });
+    if (args.value(2) == QLatin1String("add") && args.value(3) == QLatin1String("list")) {
+        QTimer::singleShot(1000, [] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                if (auto *list = dialog->findChild<QComboBox *>(QStringLiteral("cboCopyTemplate")))
+                    list->showPopup();
+            }
+        });
+    }
     const int rc = app.exec();
     panes.destroyAll();
     return rc;
