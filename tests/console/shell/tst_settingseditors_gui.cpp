@@ -331,6 +331,73 @@ private slots:
         QCOMPARE(stored.isValid() ? stored.toString() : QString(), after);
     }
 
+    // Moving into an editable box, by Tab or by a click, selects its whole text.
+    void enteringSelectsTheText_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("click");
+        for (const bool click : {false, true}) {
+            const char *how = click ? "click" : "tab";
+            for (const char *box :
+                 {"txtHostAddress", "txtListeningPort", "txtGetCommunity", "txtSetCommunity"})
+                QTest::addRow("agent %s %s", box, how) << Agent << box << click;
+            for (const char *box : {"txtHostAddress", "txtListeningPort", "txtCommunityName"})
+                QTest::addRow("trap server %s %s", box, how) << TrapSrv << box << click;
+            for (const char *box : {"txtTrapRecvAddr", "txtTrapRecvPort"})
+                QTest::addRow("general %s %s", box, how) << General << box << click;
+        }
+    }
+    void enteringSelectsTheText()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(bool, click);
+        QVERIFY(open(form));
+        QLineEdit *b = input(form, box);
+        QVERIFY(!b->text().isEmpty());
+        // Whatever box the pane's activation put the focus in is left first.
+        QCoreApplication::processEvents();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(!b->hasSelectedText());
+        if (click)
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+        else
+            enter(b);
+        QCoreApplication::processEvents();
+        QVERIFY(b->hasFocus());
+        QCOMPARE(b->selectionStart(), 0);
+        QCOMPARE(b->selectionLength(), b->text().size());
+        QVERIFY(!f->editState.isEnabled());
+    }
+
+    // A stored trap receiver port above the 16-bit range is what the row had when it was shown:
+    // a refused port puts it back, and so does Undo.
+    void trapReceiverPortAbove16BitsKept()
+    {
+        f->db().updateFirstRow(tableOf(General), {{"TrapRecvPort", 40000}});
+        SettingsEditor *p = open(General);
+        QVERIFY(p);
+        QLineEdit *port = input(General, "txtTrapRecvPort");
+        QCOMPARE(port->text(), QString("40000"));
+        retype(port, "70000");
+        leave(port);
+        QCOMPARE(f->messageBoxes.texts(), QStringList{"Invalid port number."});
+        QCOMPARE(port->text(), QString("40000"));
+        retype(port, "1162");
+        leave(port);
+        QCOMPARE(port->text(), QString("1162"));
+        p->Undo();
+        QCOMPARE(port->text(), QString("40000"));
+        QVERIFY(!f->editState.isEnabled());
+        input<QCheckBox>(General, "chkBackupSp")->click();
+        p->commit();
+        QCOMPARE(row(General).toLong("TrapRecvPort"), 40000);
+        QCOMPARE(f->messageBoxes.count(), 1);
+    }
+
     // Undo puts back every input as the row was shown, and the console state follows the
     // restored inputs.
     void undoGeneralSettings()
