@@ -1,6 +1,7 @@
 #include "console/mib/mibpanes.h"
 
 #include "console/mib/mibcompilepane.h"
+#include "console/mib/mibtreepane.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/paneregistry.h"
 
@@ -17,6 +18,9 @@ void registerMibPanes(PaneRegistry &registry)
     };
     registry.add(QStringLiteral("frmMibCompile"), [sharedOf](ConsoleContext &c) {
         return std::make_unique<MibCompilePane>(c, sharedOf(c));
+    });
+    registry.add(QStringLiteral("frmMibTree"), [sharedOf](ConsoleContext &c) {
+        return std::make_unique<MibTreePane>(c, sharedOf(c));
     });
 }
 

@@ -29,7 +29,7 @@ public:
     virtual void markForReload() = 0;
 };
 
-// frmMibCompile (and the panes of the MIB tree browser as they come).
+// frmMibCompile and the MIB tree browser frmMibTree.
 void registerMibPanes(PaneRegistry &registry);
 
 } // namespace tavrel::console
