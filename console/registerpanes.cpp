@@ -15,8 +15,8 @@ void registerAllPanes(PaneRegistry &registry)
     //   registerSnmpEditorPanes(registry);   the four SNMP test editors (console/snmp_editors)
     //   registerFileEditorPanes(registry);   the nine file-test editors (console/file_editors)
     registerShellPanes(registry);
-    registerMibPanes(registry);
-    registerSnmpEditorPanes(registry);
+    // The SNMP test editors open the MIB object pickers.
+    registerSnmpEditorPanes(registry, registerMibPanes(registry));
 }
 
 } // namespace tavrel::console

@@ -2,12 +2,13 @@
 
 #include "console/mib/mibcompilepane.h"
 #include "console/mib/mibtreepane.h"
+#include "console/mib/objectpickerdialog.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/paneregistry.h"
 
 namespace tavrel::console {
 
-void registerMibPanes(PaneRegistry &registry)
+ObjectPickerFactory registerMibPanes(PaneRegistry &registry)
 {
     // Made with the first MIB pane, when the shared state knows the database's path.
     auto shared = std::make_shared<std::unique_ptr<MibShared>>();
@@ -22,6 +23,9 @@ void registerMibPanes(PaneRegistry &registry)
     registry.add(QStringLiteral("frmMibTree"), [sharedOf](ConsoleContext &c) {
         return std::make_unique<MibTreePane>(c, sharedOf(c));
     });
+    return [sharedOf](ConsoleContext &c) -> std::unique_ptr<ObjectPicker> {
+        return std::make_unique<MibObjectPicker>(c, sharedOf(c).db);
+    };
 }
 
 } // namespace tavrel::console

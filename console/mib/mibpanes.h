@@ -2,6 +2,7 @@
 // The panes of the MIB database group and what they share.
 
 #include "common/mibdb/mibdb.h"
+#include "console/snmp_editors/objectpicker.h"
 #include "platform/mib/mibparserprocess.h"
 
 #include <QString>
@@ -29,7 +30,9 @@ public:
     virtual void markForReload() = 0;
 };
 
-// frmMibCompile and the MIB tree browser frmMibTree.
-void registerMibPanes(PaneRegistry &registry);
+// Registers frmMibCompile and frmMibTree, and gives the factory of the MIB object pickers that
+// the SNMP test editors open (frmAddObjectSingle, frmAddObjectTable), which read the database
+// through the same owner.
+ObjectPickerFactory registerMibPanes(PaneRegistry &registry);
 
 } // namespace tavrel::console

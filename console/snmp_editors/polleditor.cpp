@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -413,7 +414,8 @@ void PollEditor::setHidden(QLineEdit *box, const QString &column, const QVariant
     if (!buffer.hasRow() || textOf(buffer.value(column)) == textOf(value))
         return;
     buffer.setValue(column, value);
-    m_ctx.editState.SetUndoUpdateEnabled(true);
+    if (!m_writingBack)
+        m_ctx.editState.SetUndoUpdateEnabled(true);
 }
 
 void PollEditor::setToken(QComboBox *combo, const QVariant &token)
@@ -531,6 +533,9 @@ ObjectSlots PollEditor::objectSlots() const
 
 void PollEditor::applyPickedSlots(const ObjectSlots &objects)
 {
+    // Only the visible inputs the write-back changes turn the edit state on; the objects' names,
+    // OIDs and codes reach the row at the next commit all the same.
+    const QScopedValueRollback writingBack(m_writingBack, true);
     for (int n = 1; n <= 7; ++n) {
         QComboBox *object = slot(n).object;
         const QSignalBlocker block(object);

@@ -92,7 +92,8 @@ private:
     void intervalEdited();
     void applyIntervalRange();
 
-    // Writes a hidden slot box and its column; a changed slot is an edit.
+    // Writes a hidden slot box and its column; a changed slot is an edit, except while a picker's
+    // slots are written back.
     void setHidden(QLineEdit *box, const QString &column, const QVariant &value);
     // Selects the lookup row whose stored value is `token` (added when the lookup lacks it).
     void setToken(QComboBox *combo, const QVariant &token);
@@ -118,6 +119,7 @@ private:
     const EditorKind &m_kind;
     ObjectPickerFactory m_pickers;
     RecordEditor m_editor;
+    bool m_writingBack = false; // applyPickedSlots() runs
 
     QLineEdit *txtHeader = nullptr;
     QListWidget *lbxTestName = nullptr;
