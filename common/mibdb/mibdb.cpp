@@ -289,7 +289,15 @@ void MibWriter::rollback()
 
 // ---- MibDb ----------------------------------------------------------------------------------
 
-MibDb::MibDb(QString path, QObject *parent) : QObject(parent), m_path(std::move(path)) {}
+MibDb::MibDb(QString path, QObject *parent)
+    : MibDb([path = std::move(path)] { return path; }, parent)
+{
+}
+
+MibDb::MibDb(std::function<QString()> pathOf, QObject *parent)
+    : QObject(parent), m_pathOf(std::move(pathOf))
+{
+}
 
 MibDb::~MibDb()
 {
@@ -299,7 +307,7 @@ MibDb::~MibDb()
 db::Connection &MibDb::reader()
 {
     if (!m_reader)
-        m_reader = std::make_unique<db::Connection>(m_path, db::Connection::Mode::ReadOnly,
+        m_reader = std::make_unique<db::Connection>(path(), db::Connection::Mode::ReadOnly,
                                                     db::Connection::Journal::AsStored);
     return *m_reader;
 }
@@ -307,7 +315,7 @@ db::Connection &MibDb::reader()
 db::Connection &MibDb::writer()
 {
     if (!m_writer)
-        m_writer = std::make_unique<db::Connection>(m_path, db::Connection::Mode::ReadWrite,
+        m_writer = std::make_unique<db::Connection>(path(), db::Connection::Mode::ReadWrite,
                                                     db::Connection::Journal::AsStored);
     return *m_writer;
 }

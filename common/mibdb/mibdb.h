@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -107,9 +108,12 @@ class MibDb : public QObject {
     Q_OBJECT
 public:
     explicit MibDb(QString path, QObject *parent = nullptr);
+    // For a holder made before the path is known: `pathOf` is asked each time a connection is
+    // opened.
+    explicit MibDb(std::function<QString()> pathOf, QObject *parent = nullptr);
     ~MibDb() override;
 
-    QString path() const { return m_path; }
+    QString path() const { return m_pathOf(); }
 
     // The shared read-only connection, opened on first use.
     db::Connection &reader();
@@ -125,7 +129,7 @@ signals:
     void closing();
 
 private:
-    QString m_path;
+    std::function<QString()> m_pathOf;
     std::unique_ptr<db::Connection> m_reader;
     std::unique_ptr<db::Connection> m_writer;
 };

@@ -10,11 +10,14 @@ namespace tavrel::console {
 
 ObjectPickerFactory registerMibPanes(PaneRegistry &registry)
 {
-    // Made with the first MIB pane, when the shared state knows the database's path.
+    // Made with the first MIB pane; the database's path is taken from the shared state when
+    // the database is opened.
     auto shared = std::make_shared<std::unique_ptr<MibShared>>();
     const auto sharedOf = [shared](ConsoleContext &c) -> MibShared & {
-        if (!*shared)
-            *shared = std::make_unique<MibShared>(c.state.gMibDbConnect);
+        if (!*shared) {
+            const ConsoleState &state = c.state;
+            *shared = std::make_unique<MibShared>([&state] { return state.gMibDbConnect; });
+        }
         return **shared;
     };
     registry.add(QStringLiteral("frmMibCompile"), [sharedOf](ConsoleContext &c) {

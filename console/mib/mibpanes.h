@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tavrel::console {
@@ -16,7 +17,9 @@ class PaneRegistry;
 // What the MIB panes of one console share: the one owner of the connections to
 // "TavrelMib.mdb" (a compile run closes them all), and the MIB parser's host program.
 struct MibShared {
-    explicit MibShared(const QString &databasePath) : db(databasePath) {}
+    // The panes are made before start-up knows the database's path: it is read when the
+    // database is first opened.
+    explicit MibShared(std::function<QString()> databasePath) : db(std::move(databasePath)) {}
     mibdb::MibDb db;
     QString parserProgram = mib::MibParserProcess::defaultProgram();
     int parseTimeLimitMs = mib::MibParserProcess::DefaultTimeLimitMs; // one file's load at most

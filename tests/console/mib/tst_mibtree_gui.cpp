@@ -36,6 +36,7 @@ private slots:
     void cleanup();
 
     void firstShowingBindsTheTree();
+    void panesMadeBeforeThePathIsKnown();
     void nodeDetails_data();
     void nodeDetails();
     void clickWithTheMouse();
@@ -119,6 +120,19 @@ void TestMibTreeGui::firstShowingBindsTheTree()
     for (const char *box : {"txtType", "txtDescription"})
         QVERIFY(f->control<QPlainTextEdit>(Form, box)->isReadOnly());
     QCOMPARE(shown(), QStringList({"", "", "", "", ""}));
+}
+
+void TestMibTreeGui::panesMadeBeforeThePathIsKnown()
+{
+    // As at start-up: the panes are made before the databases' paths are set.
+    const QString path = f->state.gMibDbConnect;
+    f->state.gMibDbConnect.clear();
+    QVERIFY(f->panes.pane(QStringLiteral("frmMibCompile")));
+    QVERIFY(pane());
+    f->state.gMibDbConnect = path;
+    f->openPane(Form);
+    QCOMPARE(f->messageBoxes.count(), 0);
+    QCOMPARE(topCaptions(), QStringList({"mgmt", "  system", "private", "  pick", "  pick"}));
 }
 
 void TestMibTreeGui::nodeDetails_data()
