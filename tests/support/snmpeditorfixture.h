@@ -10,6 +10,7 @@
 #include "console/snmp_editors/polleditor.h"
 #include "support/consolefixture.h"
 #include "support/fakeobjectpicker.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -96,24 +96,6 @@ inline QStringList dump(const QString &path, const QString &table)
         out << cells.join('|');
     }
     return out;
-}
-
-// Runs `f` on the next modal dialog as soon as it is up, while the code under test waits in
-// its exec().
-inline void whenModal(std::function<void(QDialog *)> f)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, f] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 1000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            f(dialog);
-    });
-    timer->start(5);
 }
 
 struct SnmpEditorFixture : ConsoleFixture {

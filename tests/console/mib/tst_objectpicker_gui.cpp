@@ -14,6 +14,7 @@
 #include "mibtreetest.h"
 #include "support/consolefixture.h"
 #include "support/modal.h"
+#include "support/snmpeditorfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,30 +30,17 @@
 
 using namespace tavrel;
 using namespace tavrel::console;
+using test::isTable;
+using test::n;
+using test::Single;
+using test::SingleTemp;
+using test::Table;
+using test::tableOf;
+using test::TableTemp;
 using widgets::MsgAnswer;
 using widgets::MsgIcon;
 
 namespace {
-
-const QString Single = QStringLiteral("frmPollSingle");
-const QString SingleTemp = QStringLiteral("frmPollSingleTemp");
-const QString Table = QStringLiteral("frmPollTable");
-const QString TableTemp = QStringLiteral("frmPollTableTemp");
-
-QString tableOf(const QString &form)
-{
-    return snmp::findEditorKind(form)->table;
-}
-
-bool isTable(const QString &form)
-{
-    return snmp::findEditorKind(form)->tableInstance;
-}
-
-QString n(const char *base, int k)
-{
-    return QLatin1String(base) + QString::number(k);
-}
 
 // Objects of the fixture modules: their path in the tree, name and OID.
 struct Fixture {
