@@ -180,6 +180,20 @@ private slots:
             << "nms-1.example";
         QTest::newRow("community unfiltered") << Agent << "txtGetCommunity" << false << "pub-#1"
                                               << "pub-#1";
+        // Text boxes hold at most 50 characters, pasted or typed.
+        const QString sixty = QString("0123456789.").repeated(6).left(60);
+        QTest::newRow("agent address longer than fifty")
+            << Agent << "txtHostAddress" << true << "x" + sixty << sixty.left(50);
+        QTest::newRow("agent Get community longer than fifty")
+            << Agent << "txtGetCommunity" << true << sixty << sixty.left(50);
+        QTest::newRow("agent Set community longer than fifty")
+            << Agent << "txtSetCommunity" << false << sixty << sixty.left(50);
+        QTest::newRow("trap server address longer than fifty")
+            << TrapSrv << "txtHostAddress" << false << sixty << sixty.left(50);
+        QTest::newRow("trap server community longer than fifty")
+            << TrapSrv << "txtCommunityName" << true << sixty << sixty.left(50);
+        QTest::newRow("trap receiver address longer than fifty")
+            << General << "txtTrapRecvAddr" << true << sixty << sixty.left(50);
     }
     void keyFilter()
     {
