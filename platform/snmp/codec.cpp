@@ -98,33 +98,6 @@ bool parseOid(QStringView s, quint32 *arcs, int &count)
     return true;
 }
 
-bool parseIpv4(QStringView s, uchar out[4])
-{
-    int part = 0;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (part < 4) {
-        unsigned v = 0;
-        int digits = 0;
-        while (i < n && s[i] != u'.') {
-            const char16_t u = s[i].unicode();
-            if (u < u'0' || u > u'9' || ++digits > 3)
-                return false;
-            v = v * 10 + (u - u'0');
-            ++i;
-        }
-        if (digits == 0 || v > 255)
-            return false;
-        out[part++] = static_cast<uchar>(v);
-        if (part < 4) {
-            if (i >= n)
-                return false;
-            ++i;
-        }
-    }
-    return i == n;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Encoding writes backwards from the end of the buffer, so that every length is known when its
 // header is written and nothing is moved or measured twice.
@@ -235,13 +208,13 @@ public:
 
     void ipv4(QStringView text)
     {
-        uchar a[4] = {0, 0, 0, 0};
-        if (!text.isEmpty() && !parseIpv4(text, a)) {
+        quint32 a = 0;
+        if (!text.isEmpty() && !parseDottedQuad(text, a)) {
             fail("invalid IP address");
             return;
         }
-        for (int i = 3; i >= 0; --i)
-            byte(a[i]);
+        for (int i = 0; i < 4; ++i, a >>= 8)
+            byte(uchar(a));
         header(TagIpAddress, 4);
     }
 
@@ -713,6 +686,37 @@ const char *decodeInto(Reader r, Message &m)
 }
 
 } // namespace
+
+bool parseDottedQuad(QStringView text, quint32 &address)
+{
+    quint32 ip = 0;
+    int parts = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (parts < 4) {
+        unsigned v = 0;
+        int digits = 0;
+        while (i < n && text[i] != u'.') {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9' || ++digits > 3)
+                return false;
+            v = v * 10 + (c - u'0');
+            ++i;
+        }
+        if (digits == 0 || v > 255)
+            return false;
+        ip = (ip << 8) | v;
+        if (++parts < 4) {
+            if (i >= n)
+                return false;
+            ++i;
+        }
+    }
+    if (i != n)
+        return false;
+    address = ip;
+    return true;
+}
 
 // -------------------------------------------------------------------------------------------------
 

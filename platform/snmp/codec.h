@@ -28,6 +28,10 @@
 
 namespace tavrel::snmp {
 
+// A strict dotted-quad IPv4 address ("10.0.0.1", not "10.1" or " 10.0.0.1") as a number in host
+// byte order; false when the text is anything else.
+bool parseDottedQuad(QStringView text, quint32 &address);
+
 // The largest message that fits one UDP datagram over IPv4.
 inline constexpr qsizetype MaxMessageSize = 65507;
 // The most arcs an OID may have (RFC 2578).

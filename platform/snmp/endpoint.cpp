@@ -12,29 +12,7 @@ constexpr qsizetype ReceiveBufferSize = 65536;
 bool parseIpv4Address(QStringView text, QHostAddress &out)
 {
     quint32 ip = 0;
-    int parts = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (parts < 4) {
-        unsigned v = 0;
-        int digits = 0;
-        while (i < n && text[i] != u'.') {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9' || ++digits > 3)
-                return false;
-            v = v * 10 + (c - u'0');
-            ++i;
-        }
-        if (digits == 0 || v > 255)
-            return false;
-        ip = (ip << 8) | v;
-        if (++parts < 4) {
-            if (i >= n)
-                return false;
-            ++i;
-        }
-    }
-    if (i != n)
+    if (!parseDottedQuad(text, ip))
         return false;
     out.setAddress(ip);
     return true;
