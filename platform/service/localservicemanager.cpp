@@ -22,18 +22,6 @@ namespace {
 constexpr int kLockTimeoutMs = 10000;
 constexpr int kPollMs = 10;
 
-int errorFromErrno(int e)
-{
-    switch (e) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ServiceError::AccessDenied;
-    default:
-        return ServiceError::Failed;
-    }
-}
-
 QString errnoText(int e)
 {
     return QString::fromLocal8Bit(std::strerror(e));
@@ -49,15 +37,6 @@ void sleepMs(int ms)
 QByteArray fsName(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool hasControlCharacters(const QString &s)
-{
-    for (QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
 }
 
 // mkdir -p; returns 0 or errno.
@@ -143,7 +122,7 @@ public:
     bool held() const { return m_fd >= 0; }
     int error() const
     {
-        return m_errno == ETIMEDOUT ? ServiceError::RequestTimeout : errorFromErrno(m_errno);
+        return m_errno == ETIMEDOUT ? ServiceError::RequestTimeout : serviceErrorFromErrno(m_errno);
     }
     QString detail() const { return QStringLiteral("registry lock: ") + errnoText(m_errno); }
 
@@ -234,7 +213,8 @@ int LocalServiceManager::install(const ServiceConfig &config)
         || hasControlCharacters(config.displayName))
         return fail(ServiceError::InvalidName, config.program);
     if (const int e = makeDirs(m_options.registryDir))
-        return fail(errorFromErrno(e), m_options.registryDir + QStringLiteral(": ") + errnoText(e));
+        return fail(serviceErrorFromErrno(e),
+                    m_options.registryDir + QStringLiteral(": ") + errnoText(e));
     RegistryLock lock(m_options.registryDir);
     if (!lock.held())
         return fail(lock.error(), lock.detail());
@@ -246,7 +226,7 @@ int LocalServiceManager::install(const ServiceConfig &config)
     const QByteArray text = "Program=" + config.program.toUtf8()
                             + "\nDisplayName=" + display.toUtf8() + '\n';
     if (const int e = writeFileAtomic(entry, text))
-        return fail(errorFromErrno(e), entry + QStringLiteral(": ") + errnoText(e));
+        return fail(serviceErrorFromErrno(e), entry + QStringLiteral(": ") + errnoText(e));
     return succeed();
 }
 
@@ -313,7 +293,7 @@ int LocalServiceManager::start(const QString &name)
         return fail(ServiceError::AlreadyRunning, name);
     // The pid file and the log go into the registry.
     if (::access(fsName(m_options.registryDir).constData(), W_OK) != 0)
-        return fail(errorFromErrno(errno), m_options.registryDir);
+        return fail(serviceErrorFromErrno(errno), m_options.registryDir);
     // Whatever is left of an earlier run is stale now.
     QFile::remove(filePath(name, ".pid"));
     QFile::remove(filePath(name, ".stop"));
@@ -343,7 +323,7 @@ int LocalServiceManager::start(const QString &name)
     if (const int e = writeFileAtomic(filePath(name, ".pid"), rec)) {
         // A process we could not record could never be stopped through us.
         ::kill(pid_t(pid), SIGKILL);
-        return fail(errorFromErrno(e),
+        return fail(serviceErrorFromErrno(e),
                     filePath(name, ".pid") + QStringLiteral(": ") + errnoText(e));
     }
     return succeed();
@@ -370,13 +350,13 @@ int LocalServiceManager::stop(const QString &name)
         rec = *r;
         // The marker first, so that a query meanwhile reads "stop pending".
         if (const int e = writeFileAtomic(filePath(name, ".stop"), QByteArray()))
-            return fail(errorFromErrno(e),
+            return fail(serviceErrorFromErrno(e),
                         filePath(name, ".stop") + QStringLiteral(": ") + errnoText(e));
         if (::kill(pid_t(rec.pid), SIGTERM) != 0) {
             const int e = errno;
             QFile::remove(filePath(name, ".stop"));
             if (e != ESRCH)
-                return fail(errorFromErrno(e),
+                return fail(serviceErrorFromErrno(e),
                             QStringLiteral("pid %1: ").arg(rec.pid) + errnoText(e));
             QFile::remove(filePath(name, ".pid"));
             return fail(ServiceError::NotActive, name);
@@ -417,7 +397,7 @@ int LocalServiceManager::remove(const QString &name)
         const int e = errno;
         if (e == ENOENT)
             return fail(ServiceError::DoesNotExist, name);
-        return fail(errorFromErrno(e),
+        return fail(serviceErrorFromErrno(e),
                     filePath(name, ".service") + QStringLiteral(": ") + errnoText(e));
     }
     if (runningPid(name) == 0) {

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace tavrel {
@@ -36,6 +38,21 @@ QString serviceErrorDescription(int number)
     default:
         return QStringLiteral("Service manager error %1.").arg(number);
     }
+}
+
+int serviceErrorFromErrno(int err)
+{
+    return (err == EACCES || err == EPERM || err == EROFS) ? ServiceError::AccessDenied
+                                                           : ServiceError::Failed;
+}
+
+bool hasControlCharacters(const QString &s)
+{
+    for (QChar c : s) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
 }
 
 ServiceState ServiceManager::state(const QString &name)

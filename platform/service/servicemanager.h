@@ -28,6 +28,12 @@ inline constexpr int Exists = 1073;
 // A short description of an error number above ("Access is denied." ...).
 QString serviceErrorDescription(int number);
 
+// The error number for a failed system call's errno: AccessDenied or Failed.
+int serviceErrorFromErrno(int err);
+
+// Whether a text holds a control character, which no registration can carry.
+bool hasControlCharacters(const QString &s);
+
 enum class ServiceState : int {
     Unknown = 0, // not installed or not readable
     Stopped = 1,

@@ -15,15 +15,6 @@ namespace tavrel {
 
 namespace {
 
-bool hasControlCharacters(const QString &s)
-{
-    for (QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 // A double-quoted unit-file word: backslash escapes, "%%" for a literal "%", and for command
 // lines "$$" for a literal "$".
 QString quoted(const QString &value, bool commandLine)
@@ -68,12 +59,6 @@ int classify(const QString &message)
     if (m.contains(QLatin1String("not found")) || m.contains(QLatin1String("not loaded")))
         return ServiceError::DoesNotExist;
     return ServiceError::Failed;
-}
-
-int errorFromErrno(int e)
-{
-    return (e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied
-                                                     : ServiceError::Failed;
 }
 
 } // namespace
@@ -177,7 +162,7 @@ int SystemdServiceManager::install(const ServiceConfig &config)
         const int e = errno;
         if (e == EEXIST)
             return fail(ServiceError::Exists, config.name);
-        return fail(errorFromErrno(e),
+        return fail(serviceErrorFromErrno(e),
                     path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e)));
     }
     const QByteArray bytes = text->toUtf8();
@@ -290,8 +275,8 @@ int SystemdServiceManager::remove(const QString &name)
     const QByteArray fsPath = QFile::encodeName(unitPath(name));
     if (::unlink(fsPath.constData()) != 0) {
         const int e = errno;
-        return fail(errorFromErrno(e), unitPath(name) + QStringLiteral(": ")
-                                           + QString::fromLocal8Bit(std::strerror(e)));
+        return fail(serviceErrorFromErrno(e), unitPath(name) + QStringLiteral(": ")
+                                                  + QString::fromLocal8Bit(std::strerror(e)));
     }
     return systemctl({QStringLiteral("daemon-reload")});
 }
