@@ -3,7 +3,6 @@
 #include "platform/mapdb/mapfile.h"
 #include "platform/mapdb/snmpcfolder.h"
 
-#include <QAtomicInteger>
 #include <QFile>
 #include <QList>
 #include <QPair>
@@ -15,12 +14,6 @@
 namespace tavrel::mapdb {
 
 namespace {
-
-QString nextConnectionName()
-{
-    static QAtomicInteger<quint32> counter;
-    return QStringLiteral("tavrel-mapfile-%1").arg(counter.fetchAndAddRelaxed(1));
-}
 
 // Compares in a time that does not depend on where the texts differ.
 bool sameBytes(const QByteArray &a, const QByteArray &b)
@@ -128,7 +121,7 @@ struct FileMapDatabase::Private {
 FileMapDatabase::FileMapDatabase(const QString &snmpcDir) : d(std::make_unique<Private>())
 {
     d->snmpcDir = snmpcDir.isEmpty() ? findSnmpcDir() : snmpcDir;
-    d->connection = nextConnectionName();
+    d->connection = nextMapConnectionName();
 }
 
 FileMapDatabase::~FileMapDatabase()

@@ -4,7 +4,7 @@
 //
 // Every call that gives a handle gives 0 on failure; an object handle of 0 ends a walk. Handles
 // are values the caller only passes back. Two implementations: FileMapDatabase (an SQLite map
-// file, see mapfile.h) and FakeMapDatabase (in memory, for tests).
+// file, see mapfile.h) and, for tests, FakeMapDatabase (in memory, in tests/support).
 
 #include <QByteArray>
 #include <QString>

@@ -27,8 +27,7 @@
 
 #include "platform/mapdb/mapdb.h"
 
-#include <QList>
-#include <QMap>
+#include <QByteArray>
 #include <QString>
 
 namespace tavrel::mapdb {
@@ -37,34 +36,8 @@ inline constexpr char MapFileName[] = "SnmpcMap.db";
 inline constexpr char MapFileVersion[] = "1";
 inline constexpr int PasswordIterations = 10000;
 
-struct MapObject {
-    Handle id = 0; // 1 .. 2147483647
-    QMap<quint32, qint32> intValues;
-    QMap<quint32, QString> textValues;
-};
-
-struct MapLabel {
-    quint32 attribute = 0;
-    qint32 value = 0;
-    QString text;
-};
-
-struct MapContent {
-    QString password;
-    QList<MapObject> objects;
-    QList<MapLabel> labels;
-};
-
-// Writes `content` into a new map file at `path` (an old file there is replaced; mode 0640).
-// Gives false with a reason in `error` on failure.
-bool writeMapFile(const QString &path, const MapContent &content, QString *error = nullptr);
-
-// Writes SNMPc's settings file "snmpc.ini" into `snmpcDir` with the password of the polling
-// agent (section "Polling Agent", key "Password"); mode 0600, since it holds the password.
-bool writeSnmpcIni(const QString &snmpcDir, const QString &password);
-
-// Writes "win.ini" into `windowsDir` naming `snmpcDir` as SNMPc's folder.
-bool writeWinIni(const QString &windowsDir, const QString &snmpcDir);
+// A connection name of its own for each open of a map file.
+QString nextMapConnectionName();
 
 // The stored hash of `password` with `salt` (see the schema above).
 QByteArray passwordHash(const QString &password, const QByteArray &salt);

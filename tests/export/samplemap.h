@@ -2,7 +2,7 @@
 // The small map behind the export's golden files (tests/fixtures/export), and the folders a
 // run of Kelvo needs: "win.ini" naming SNMPc's folder, which holds "snmpc.ini" and the map file.
 
-#include "platform/mapdb/mapfile.h"
+#include "support/mapfilewriter.h"
 
 #include <QDir>
 #include <QTemporaryDir>

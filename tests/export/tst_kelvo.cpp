@@ -2,9 +2,9 @@
 // calls, the golden files over the map file, and the failure paths.
 
 #include "export/kelvo.h"
-#include "platform/mapdb/fakemapdb.h"
 #include "platform/mapdb/filemapdb.h"
 #include "samplemap.h"
+#include "support/fakemapdb.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The map-database stand-in: finding SNMPc's folder, the map file with its log-on, open, walk
 // and values, and the fake the export tests use.
 
-#include "platform/mapdb/fakemapdb.h"
 #include "platform/mapdb/filemapdb.h"
-#include "platform/mapdb/mapfile.h"
 #include "platform/mapdb/snmpcfolder.h"
+#include "support/fakemapdb.h"
+#include "support/mapfilewriter.h"
 
 #include <QFile>
 #include <QSqlDatabase>

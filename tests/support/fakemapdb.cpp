@@ -1,4 +1,4 @@
-#include "platform/mapdb/fakemapdb.h"
+#include "support/fakemapdb.h"
 
 namespace tavrel::mapdb {
 

@@ -3,7 +3,7 @@
 // open, and records every call (without the password, which it keeps apart).
 
 #include "platform/mapdb/mapdb.h"
-#include "platform/mapdb/mapfile.h"
+#include "support/mapfilewriter.h"
 
 #include <QStringList>
 
