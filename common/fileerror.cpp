@@ -27,8 +27,30 @@ Error fileError(int err)
     case EDQUOT:
         return Error(61, QStringLiteral("Disk full"));
     default:
-        return Error(75, QStringLiteral("Path/File access error"));
+        return pathFileAccessError();
     }
+}
+
+Error pathFileAccessError()
+{
+    return Error(kPathFileAccessError, QStringLiteral("Path/File access error"));
+}
+
+Error pathFileAccessError(const QString &path)
+{
+    return Error(kPathFileAccessError, QStringLiteral("Path/File access error: ") + path);
+}
+
+Error pathFileAccessError(const QString &path, const QString &reason)
+{
+    return Error(kPathFileAccessError,
+                 QStringLiteral("Path/File access error: %1 (%2)").arg(path, reason));
+}
+
+Error cannotDeleteError(const QString &path)
+{
+    return Error(kPathFileAccessError,
+                 QStringLiteral("Path/File access error: cannot delete ") + path);
 }
 
 } // namespace tavrel

@@ -8,8 +8,17 @@
 namespace tavrel {
 
 inline constexpr int kFileNotFoundError = 53;
+inline constexpr int kPathFileAccessError = 75;
 
 // The error for a failed system call's errno.
 Error fileError(int err);
+
+// 75 "Path/File access error", alone, with the path (": PATH") or with the path and the reason
+// (": PATH (REASON)").
+Error pathFileAccessError();
+Error pathFileAccessError(const QString &path);
+Error pathFileAccessError(const QString &path, const QString &reason);
+// 75 "Path/File access error: cannot delete PATH".
+Error cannotDeleteError(const QString &path);
 
 } // namespace tavrel

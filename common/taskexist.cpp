@@ -114,12 +114,12 @@ bool TaskExist(const QString &name1, const QString &name2, const QString &traceF
     if (trace) {
         QSaveFile out(traceFile);
         if (!out.open(QIODevice::WriteOnly))
-            throw Error(75, QStringLiteral("Path/File access error"));
+            throw pathFileAccessError();
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                            | QFileDevice::ReadGroup);
         out.write(lines);
         if (!out.commit())
-            throw Error(75, QStringLiteral("Path/File access error"));
+            throw pathFileAccessError();
     }
     return found;
 }

@@ -2,7 +2,7 @@
 
 #include "upgrade/schemaupgrade.h"
 
-#include "common/error.h"
+#include "common/fileerror.h"
 #include "common/servicecontrol.h"
 #include "platform/installer/installer.h"
 
@@ -20,7 +20,6 @@ using widgets::MsgIcon;
 constexpr int ServiceRunning = 4;
 constexpr int ServiceStopped = 1;
 constexpr int ServiceUnknown = 0;
-constexpr int PathFileAccessError = 75;
 // How long a started service may take to be seen running: 30 checks, 1 s apart.
 constexpr int RunningChecks = 30;
 
@@ -168,8 +167,7 @@ private:
                     if (!info.isFile())
                         continue;
                     if (!QFile::remove(file(old)))
-                        throw Error(PathFileAccessError,
-                                    QStringLiteral("Path/File access error: %1").arg(file(old)));
+                        throw pathFileAccessError(file(old));
                     m_ctx.sleep(200);
                 }
                 replaceFile(file(f.source), file(f.target));
@@ -238,12 +236,10 @@ void replaceFile(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw Error(PathFileAccessError, QStringLiteral("Path/File access error: %1 (%2)")
-                                             .arg(source, in.errorString()));
+        throw pathFileAccessError(source, in.errorString());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        throw Error(PathFileAccessError, QStringLiteral("Path/File access error: %1 (%2)")
-                                             .arg(target, out.errorString()));
+        throw pathFileAccessError(target, out.errorString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 16);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
@@ -253,15 +249,13 @@ void replaceFile(const QString &source, const QString &target)
     }
     if (in.error() != QFileDevice::NoError) {
         out.cancelWriting();
-        throw Error(PathFileAccessError, QStringLiteral("Path/File access error: %1 (%2)")
-                                             .arg(source, in.errorString()));
+        throw pathFileAccessError(source, in.errorString());
     }
     // The new file takes the source's permissions (a program stays executable) before it
     // replaces the old one.
     out.setPermissions(in.permissions());
     if (!out.commit())
-        throw Error(PathFileAccessError, QStringLiteral("Path/File access error: %1 (%2)")
-                                             .arg(target, out.errorString()));
+        throw pathFileAccessError(target, out.errorString());
 }
 
 bool runFlow(RunKind kind, UpgContext &ctx, RunView &view)

@@ -1,7 +1,7 @@
 #include "common/db/snapshot.h"
 
 #include "common/db/connection.h"
-#include "common/error.h"
+#include "common/fileerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +22,7 @@ void copyDatabaseSnapshot(const QString &source, const QString &target)
     QTemporaryFile tmp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                        + QStringLiteral(".XXXXXX"));
     if (!tmp.open())
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(tmp.fileTemplate(), tmp.errorString()));
+        throw pathFileAccessError(tmp.fileTemplate(), tmp.errorString());
     tmp.close();
     const QString tmpPath = tmp.fileName();
     {
@@ -35,8 +34,7 @@ void copyDatabaseSnapshot(const QString &source, const QString &target)
                                        | QFileDevice::ReadGroup);
     if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(target).constData())
         != 0) {
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        throw pathFileAccessError(target, QString::fromLocal8Bit(std::strerror(errno)));
     }
     tmp.setAutoRemove(false);
 }

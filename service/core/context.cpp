@@ -43,8 +43,7 @@ void ServiceContext::errorReport(int number, const QString &description, const Q
                                  const QString &details)
 {
     errorEvent(number, description, module, details);
-    if (state.ErrorCount < 0x7fffffff)
-        ++state.ErrorCount;
+    countError(state);
     setErrorStatus(description);
 }
 
@@ -58,8 +57,7 @@ void ServiceContext::errorEventText(const QString &text, bool count)
 {
     eventLog.write(EventType::Error, 106, text);
     if (count) {
-        if (state.ErrorCount < 0x7fffffff)
-            ++state.ErrorCount;
+        countError(state);
         setErrorStatus(text);
     }
 }

@@ -1,24 +1,10 @@
 #include "service/core/debugtrace.h"
 
+#include "service/core/textfiles.h"
+
 #include <QFile>
 
 namespace tavrel::srv {
-
-void appendLines(const QString &path, const QStringList &lines)
-{
-    QByteArray data;
-    for (const QString &line : lines) {
-        data += line.toUtf8();
-        data += "\r\n";
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        throw Error(75,
-                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, f.errorString()));
-    }
-    if (f.write(data) != data.size())
-        throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, f.errorString()));
-}
 
 void appendDebugLines(ServiceContext &ctx, const QString &file, const QStringList &lines)
 {
@@ -41,9 +27,7 @@ void ClearDebugDir(ServiceContext &ctx)
     trapErrors(ctx, QStringLiteral("ClearDebugDir"), [&] {
         for (const char *name : files) {
             const QString path = ctx.debugFile(QLatin1String(name));
-            if (QFile::exists(path) && !QFile::remove(path))
-                throw Error(75,
-                            QStringLiteral("Path/File access error: cannot delete %1").arg(path));
+            removeIfExists(path);
         }
     });
 }

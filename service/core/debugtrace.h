@@ -12,9 +12,6 @@ namespace tavrel::srv {
 // be written.
 void appendDebugLines(ServiceContext &ctx, const QString &file, const QStringList &lines);
 
-// Appends lines ended by CR LF to any text file; throws an Error when it cannot be written.
-void appendLines(const QString &path, const QStringList &lines);
-
 // Deletes the trace files of the last run from "Debug" (whatever the debug setting is).
 void ClearDebugDir(ServiceContext &ctx);
 

@@ -1,6 +1,7 @@
 #include "service/core/housekeeping.h"
 
 #include "common/dateformat.h"
+#include "common/fileerror.h"
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 #include "common/db/snapshot.h"
@@ -73,8 +74,7 @@ TrimResult trimLogFile(const QString &path, int days, const QDate &today)
     if (!in.exists())
         return r;
     if (!in.open(QIODevice::ReadOnly))
-        throw Error(75,
-                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, in.errorString()));
+        throw pathFileAccessError(path, in.errorString());
 
     // Only the newest lines can survive, so no more than those are held.
     std::deque<QByteArray> kept;
@@ -113,8 +113,7 @@ TrimResult trimLogFile(const QString &path, int days, const QDate &today)
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw Error(75,
-                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw pathFileAccessError(path, out.errorString());
     r.written = qint64(kept.size());
     return r;
 }

@@ -29,18 +29,6 @@ namespace {
 const QString KelvoRunningText = QStringLiteral("Kelvo is running.");
 const QString SnmpcNotRunningText = QStringLiteral("SNMPc is not running.");
 
-void countError(SrvState &s)
-{
-    if (s.ErrorCount < 0x7fffffff)
-        ++s.ErrorCount;
-}
-
-void removeIfExists(const QString &path)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw Error(75, QStringLiteral("Path/File access error: cannot delete ") + path);
-}
-
 void plainSleepMs(int ms)
 {
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};

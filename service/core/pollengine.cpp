@@ -19,22 +19,6 @@ namespace tavrel::srv {
 
 namespace {
 
-bool isNone(const PollObject &o)
-{
-    return isNoneObject(o.ObjName);
-}
-
-void add16(qint16 &field, int delta)
-{
-    addChecked16(field, delta);
-}
-
-void deleteIfExists(const QString &path)
-{
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw Error(75, QStringLiteral("Path/File access error: cannot delete ") + path);
-}
-
 // Empties one text of a held row; a row never written is fresh already and stays unheld.
 template<typename Member>
 void emptyHeld(RowStateTable &rows, int r, Member member)
@@ -120,7 +104,7 @@ void PollEngine::tick()
             } else {
                 ResetPollHard();
             }
-            deleteIfExists(m_ctx.appFile(QLatin1String(SnmpErrLogName)));
+            removeIfExists(m_ctx.appFile(QLatin1String(SnmpErrLogName)));
             if (hourNow() < s.LastHour) {
                 BackupDatabase(m_ctx);
                 DeleteOldLogEntries_SNMP(m_ctx);
@@ -154,7 +138,7 @@ void PollEngine::walkEntry(int i, PollListEntry &e)
     if (e.NextPoll <= 0 && !e.PollProgress) {
         if (s.Outstanding >= s.GenSettings.MaxOutstanding)
             return; // due; sent at a later tick when a place is free
-        add16(s.Outstanding, 1);
+        addChecked16(s.Outstanding, 1);
         e.TimeoutLeft = e.Timeout;
         e.RetriesLeft = e.Retries;
         bool sent = false;
@@ -172,7 +156,7 @@ void PollEngine::walkEntry(int i, PollListEntry &e)
             // Nothing went out: the place is given back and the entry stays due.
             forget(e);
             e.PollProgress = false;
-            add16(s.Outstanding, -1);
+            addChecked16(s.Outstanding, -1);
             return;
         }
         m_ctx.clock.sleepMs(s.GenSettings.PollPauseMs);
@@ -181,13 +165,13 @@ void PollEngine::walkEntry(int i, PollListEntry &e)
 
     if (!e.PollProgress)
         return;
-    add16(e.TimeoutLeft, -2);
+    addChecked16(e.TimeoutLeft, -2);
     if (e.TimeoutLeft >= 0)
         return;
 
     if (e.RetriesLeft >= 1) {
         e.TimeoutLeft = e.Timeout;
-        add16(e.RetriesLeft, -1);
+        addChecked16(e.RetriesLeft, -1);
         // A failed resend leaves the entry in flight; it times out as usual.
         const bool sent = e.Type == 1 ? SnmpPollGet(i) : SnmpPollGetNext(i);
         if (sent)
@@ -198,7 +182,7 @@ void PollEngine::walkEntry(int i, PollListEntry &e)
     // Give up.
     forget(e);
     e.PollProgress = false;
-    add16(s.Outstanding, -1);
+    addChecked16(s.Outstanding, -1);
     e.NextPoll = e.Interval;
     for (PollObject &o : e.Objects) {
         const int held = o.Rows.heldWalkRows();
@@ -323,7 +307,7 @@ void PollEngine::resetPoll(bool soft)
                    ClearDebugDir(m_ctx);
                    ReadGenSettings(m_ctx);
                    // "PollList.txt" is left to the build, which replaces it only when it succeeds.
-                   deleteIfExists(m_ctx.appFile(QLatin1String(SnmpErrLogName)));
+                   removeIfExists(m_ctx.appFile(QLatin1String(SnmpErrLogName)));
                    bool build = true;
                    if (s.GenSettings.SnmpcMapDbSync) {
                        SnmpcSync(m_ctx, m_nodeOptions);
@@ -411,7 +395,7 @@ void PollEngine::endPoll(PollListEntry &e)
 {
     forget(e);
     e.PollProgress = false;
-    add16(m_ctx.state.Outstanding, -1);
+    addChecked16(m_ctx.state.Outstanding, -1);
     e.NextPoll = e.Interval;
 }
 

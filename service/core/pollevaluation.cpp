@@ -11,11 +11,6 @@ namespace tavrel::srv {
 
 namespace {
 
-bool isNone(const PollObject &o)
-{
-    return isNoneObject(o.ObjName);
-}
-
 bool isException(const snmp::VarBind &v)
 {
     return v.type == snmp::Type::NoSuchObject || v.type == snmp::Type::NoSuchInstance

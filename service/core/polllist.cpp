@@ -6,6 +6,7 @@
 #include "service/core/timestampcode.h"
 
 #include "common/dateformat.h"
+#include "common/fileerror.h"
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 #include "common/wildcard.h"
@@ -558,8 +559,7 @@ void buildPollList(ServiceContext &ctx, PollList &list, BuildKind kind)
         list.swap(fresh);
         ctx.state.PollListCount = quint16(list.count());
         if (haveNodeFile && !QFile::remove(nodeFile) && QFileInfo::exists(nodeFile))
-            ctx.errorEvent(75, QStringLiteral("Path/File access error: cannot delete ") + nodeFile,
-                           module);
+            ctx.errorEvent(cannotDeleteError(nodeFile), module);
     } catch (const Error &e) {
         ctx.errorEvent(e, module);
     } catch (const std::exception &e) {

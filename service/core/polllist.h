@@ -13,6 +13,7 @@
 // has succeeded; a failed build leaves the old list, the entry count and "PollList.txt".
 
 #include "service/core/context.h"
+#include "service/core/pollvalues.h"
 
 #include <QString>
 
@@ -91,6 +92,12 @@ struct PollObject {
     qint16 TotHits = 0;
     RowStateTable Rows;
 };
+
+// Whether the slot is unused.
+inline bool isNone(const PollObject &o)
+{
+    return isNoneObject(o.ObjName);
+}
 
 struct PollListEntry {
     qint32 RecId = 0;   // record number of the node (node file cell 5)

@@ -78,4 +78,11 @@ inline qint32 nextId(qint32 &counter)
     return counter;
 }
 
+// ErrorCount + 1; it stays at its largest value.
+inline void countError(SrvState &s)
+{
+    if (s.ErrorCount < 0x7fffffff)
+        ++s.ErrorCount;
+}
+
 } // namespace tavrel::srv

@@ -6,6 +6,7 @@
 #include "service/core/gensettings.h"
 #include "service/core/nodelist.h"
 #include "service/core/relay.h"
+#include "service/core/textfiles.h"
 
 #include "common/db/connection.h"
 #include "common/db/schema.h"
@@ -253,9 +254,7 @@ void frmTavrelSrv::startUpSequence()
                                           "LogFiles-FileSys.txt", "LogFiles-WinEvent.txt"};
     const bool deleted = trapErrors(m_ctx, module, [&] {
         for (const char *name : oldLogs) {
-            const QString path = m_ctx.appFile(QLatin1String(name));
-            if (QFile::exists(path) && !QFile::remove(path))
-                throw Error(75, QStringLiteral("Path/File access error: cannot delete ") + path);
+            removeIfExists(m_ctx.appFile(QLatin1String(name)));
         }
     });
     if (!deleted)

@@ -1,16 +1,26 @@
 #pragma once
-// The service's own text files (node files, "PollList.txt"): read whole into lines, and written
-// whole under a temporary name in the same folder and renamed into place, so that a reader
-// never sees half a file. They hold communities, so they are made with mode 0640.
+// The service's own text files. Node files and "PollList.txt" are read whole into lines, and
+// written whole under a temporary name in the same folder and renamed into place, so that a
+// reader never sees half a file; they hold communities, so they are made with mode 0640. The
+// TAB-separated logs are appended to line by line, their cells cleaned.
 
 #include "common/textfile.h" // readTextLines, crlfLines, replaceFile (mode 0640)
 
 #include <QString>
+#include <QStringList>
 
 namespace tavrel::srv {
 
+// Appends `lines`, each ended by CR LF, to a text file (the logs). Every call opens the file,
+// appends and closes it again, so a reader always sees whole lines. Throws tavrel::Error when
+// the file cannot be written.
+void appendLines(const QString &path, const QStringList &lines);
+
 // Copies `from` over `to` as a whole (mode 0640). Throws tavrel::Error on failure.
 void copyFileReplacing(const QString &from, const QString &to);
+
+// Deletes `path` when it exists. Throws tavrel::Error when it stays.
+void removeIfExists(const QString &path);
 
 // A cell of a TAB-separated file: CR, LF, TAB and NUL become a blank.
 QString tabCell(QString text);

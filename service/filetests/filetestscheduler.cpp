@@ -3,6 +3,7 @@
 #include "service/filetests/filetraps.h"
 
 #include "service/core/debugtrace.h"
+#include "service/core/textfiles.h"
 
 #include "common/dateformat.h"
 #include "common/filecounter.h"
@@ -124,9 +125,7 @@ void FileTestScheduler::timer2()
 
 void FileTestScheduler::deleteErrLog()
 {
-    const QString path = m_ctx.appFile(QLatin1String(FileSysErrLogName));
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw Error(75, QStringLiteral("Path/File access error: cannot delete %1").arg(path));
+    removeIfExists(m_ctx.appFile(QLatin1String(FileSysErrLogName)));
 }
 
 void FileTestScheduler::tick()
@@ -390,13 +389,13 @@ void FileTestScheduler::writePollStatus(FileKind kind, const FileTestDef &t, con
     }
     lines << QStringList{logTimestamp(m_ctx.clock.now()),
                          fileTraceWord(kind),
-                         logCell(t.TestName),
-                         logCell(path),
-                         logCell(t.PollInterval),
+                         tabCell(t.TestName),
+                         tabCell(path),
+                         tabCell(t.PollInterval),
                          reached ? QStringLiteral("True") : QStringLiteral("False"),
-                         logCell(value),
+                         tabCell(value),
                          QString::number(ms),
-                         logCell(t.LastPollValue),
+                         tabCell(t.LastPollValue),
                          QString::number(t.LastPollStatus)}
                  .join(QLatin1Char('\t'));
     appendLines(file, lines);

@@ -1,6 +1,6 @@
 #include "service/filetests/filetraps.h"
 
-#include "service/core/debugtrace.h"
+#include "service/core/textfiles.h"
 #include "service/core/traps.h"
 
 #include "common/dateformat.h"
@@ -47,16 +47,6 @@ qint32 fileTrapSpecific(const QString &trapKind)
     return 3;
 }
 
-QString logCell(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0))
-            c = u' ';
-    }
-    return out;
-}
-
 void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QString &nodeAddress,
                           const QString &testName, const QString &trapKind, qint32 trapId,
                           qint32 severity, const QString &message)
@@ -72,10 +62,10 @@ void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QS
 
         const QString row = QStringList{logTimestamp(ctx.clock.now()),
                                         QString::number(trapId),
-                                        logCell(trapKind),
-                                        logCell(testName),
-                                        logCell(testType),
-                                        logCell(text)}
+                                        tabCell(trapKind),
+                                        tabCell(testName),
+                                        tabCell(testType),
+                                        tabCell(text)}
                                 .join(QLatin1Char('\t'));
         appendLines(ctx.appFile(QLatin1String(FileSysAlarmLogName)), {row});
         appendLines(ctx.backupFile(QLatin1String(FileSysAlarmLogName)), {row});
@@ -85,8 +75,8 @@ void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QS
 void appendFileSysErrRow(ServiceContext &ctx, const QString &testName, const QString &testType,
                          const QString &path, const QString &value)
 {
-    const QString row = QStringList{logTimestamp(ctx.clock.now()), logCell(testName),
-                                    logCell(testType), logCell(path), logCell(value)}
+    const QString row = QStringList{logTimestamp(ctx.clock.now()), tabCell(testName),
+                                    tabCell(testType), tabCell(path), tabCell(value)}
                             .join(QLatin1Char('\t'));
     appendLines(ctx.appFile(QLatin1String(FileSysErrLogName)), {row});
 }

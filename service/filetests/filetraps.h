@@ -20,9 +20,6 @@ QString fileTrapAlarmText(const QString &message, qint32 severity);
 // The specific-trap of a trap kind.
 qint32 fileTrapSpecific(const QString &trapKind);
 
-// A text as a cell of a TAB-separated log: CR, LF, TAB and NUL become blanks.
-QString logCell(const QString &text);
-
 // Sends one file-test trap and appends its row to both alarm logs. The caller has decided that
 // the trap is due and drawn the id. Errors are reported under "FilePollSendSnmpTrap".
 void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QString &nodeAddress,
