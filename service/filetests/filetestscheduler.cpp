@@ -6,15 +6,9 @@
 #include "service/core/textfiles.h"
 
 #include "common/dateformat.h"
-#include "common/filecounter.h"
-#include "common/fileerror.h"
-#include "common/wildcard.h"
+#include "common/error.h"
 
 #include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace tavrel::srv {
 
@@ -23,14 +17,6 @@ namespace {
 QString twoDigits(int hour)
 {
     return QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
-}
-
-// Texts of failures as the value of a run: one line.
-QString oneLine(const QString &text)
-{
-    QString s = text;
-    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    return s;
 }
 
 // A value of the size and count kinds back as a number.
@@ -42,57 +28,6 @@ qint64 toNumber(const QString &value)
         throw Error(13, QStringLiteral("Type mismatch"));
     return v;
 }
-
-// Reads a file line by line in large blocks; lines end with LF or CR LF, and a last line
-// without an end still counts. Lines that are only counted are never copied.
-class LineReader {
-public:
-    explicit LineReader(QFile &file) : m_file(file), m_buf(64 * 1024, Qt::Uninitialized) {}
-
-    // Next line into `line` (without its end) when `line` is given; false at the end.
-    bool next(QByteArray *line)
-    {
-        if (line)
-            line->clear();
-        bool any = false;
-        for (;;) {
-            if (m_pos == m_end && !fill())
-                return any;
-            any = true;
-            const char *p = m_buf.constData() + m_pos;
-            const qsizetype avail = m_end - m_pos;
-            const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(avail)));
-            if (nl) {
-                if (line) {
-                    line->append(p, nl - p);
-                    if (line->endsWith('\r'))
-                        line->chop(1);
-                }
-                m_pos += (nl - p) + 1;
-                return true;
-            }
-            if (line)
-                line->append(p, avail);
-            m_pos = m_end;
-        }
-    }
-
-private:
-    bool fill()
-    {
-        const qint64 n = m_file.read(m_buf.data(), m_buf.size());
-        if (n < 0)
-            throw Error(57, QStringLiteral("Device I/O error: %1").arg(m_file.errorString()));
-        m_pos = 0;
-        m_end = qsizetype(n);
-        return n > 0;
-    }
-
-    QFile &m_file;
-    QByteArray m_buf;
-    qsizetype m_pos = 0;
-    qsizetype m_end = 0;
-};
 
 const QString NewClearedKind = QStringLiteral("alarmNew/alarmCleared");
 const QString SingleKind = QStringLiteral("alarmSingle");
@@ -239,119 +174,6 @@ void FileTestScheduler::runKind(FileKind kind, const QString &key, std::optional
         // A failing test is reported on its own; the next test of the kind still runs.
         trapErrors(m_ctx, module, [&] { runTest(kind, i); });
     }
-}
-
-void FileTestScheduler::ProbePath(const QString &path, bool &reached, QString &value, qint32 &ms)
-{
-    value.clear();
-    const quint32 t0 = m_ctx.clock.tickCount();
-    Error error(0, QString());
-    reached = m_info.point(path, &error);
-    if (!reached)
-        value = oneLine(error.description());
-    ms = elapsedMs(t0);
-}
-
-void FileTestScheduler::GetFileSizeText(const QString &path, bool &reached, QString &value,
-                                        qint32 &ms)
-{
-    value.clear();
-    reached = false;
-    const quint32 t0 = m_ctx.clock.tickCount();
-    struct stat st;
-    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        // A folder is no file: it is not found as one.
-        value = S_ISDIR(st.st_mode) ? QStringLiteral("-%1").arg(kFileNotFoundError)
-                                    : QString::number(qint64(st.st_size));
-    } else {
-        const int err = path.isEmpty() ? ENOENT : errno;
-        value = QStringLiteral("-%1").arg(fileError(err).number());
-    }
-    reached = true;
-    ms = elapsedMs(t0);
-}
-
-void FileTestScheduler::CountFolderFiles(const QString &path, bool inclSubFolders,
-                                         const QString &fileFilter, bool countBytes,
-                                         qint64 &fileCount, qint64 &byteTotal, bool &reached,
-                                         QString &errorText, qint32 &ms)
-{
-    errorText.clear();
-    fileCount = 0;
-    const quint32 t0 = m_ctx.clock.tickCount();
-    Error error(0, QString());
-    if (!m_info.point(path, &error)) {
-        reached = false;
-        errorText = oneLine(error.description());
-        ms = elapsedMs(t0);
-        return;
-    }
-    reached = true;
-
-    CFileCounter counter([this] { m_ctx.sleepWithEvents(0); });
-    counter.setCountBytes(countBytes);
-    counter.setFailureHandler([this](const CFileCounter::Failure &f) {
-        if (f.error.number() != kFileNotFoundError)
-            m_ctx.errorReport(f.error, f.module);
-    });
-    const quint32 t1 = m_ctx.clock.tickCount();
-    QString walkPath = path;
-    qint64 folders = 0;
-    fileCount = counter.ContarArchivos(walkPath, inclSubFolders, fileFilter, folders, byteTotal);
-    ms = elapsedMs(t1);
-}
-
-void FileTestScheduler::TestForPatternMatch(int slot, bool &found)
-{
-    found = false;
-    FileTestDef &t = m_list.test(FileKind::FileContent, slot);
-    trapErrors(m_ctx, QStringLiteral("TestForPatternMatch"), [&] {
-        const bool fromStart = t.SearchMethod == QLatin1String("Search From Beginning");
-        const bool continued = t.SearchMethod == QLatin1String("Continue From Last Search");
-        qint64 lines = 0;
-        if (fromStart || continued) {
-            // An invalid pattern is reported once and matches no line.
-            std::optional<WildcardPattern> pattern;
-            try {
-                pattern.emplace(t.SearchString,
-                                t.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
-            } catch (const Error &e) {
-                m_ctx.errorReport(e, t.CaseSensitive ? QStringLiteral("StringCompareBin")
-                                                     : QStringLiteral("StringCompareText"));
-            }
-
-            QFile file(t.FilePath);
-            if (!file.open(QIODevice::ReadOnly)) {
-                const int err = errno;
-                const Error e = fileError(err ? err : EIO);
-                throw Error(e.number(), e.description() + QStringLiteral(": ") + t.FilePath);
-            }
-            qint64 skip = 0;
-            if (continued && t.SearchLength != 0 && m_info.length() >= t.SearchLength)
-                skip = t.SearchLine;
-
-            LineReader reader(file);
-            QByteArray line;
-            bool comparing = true;
-            while (lines < skip && reader.next(nullptr))
-                ++lines;
-            while (comparing && reader.next(&line)) {
-                ++lines;
-                if (pattern
-                    && pattern->matchesUtf8(
-                        std::string_view(line.constData(), size_t(line.size())))) {
-                    found = true;
-                    comparing = false;
-                }
-            }
-            if (continued) {
-                while (reader.next(nullptr))
-                    ++lines;
-            }
-        }
-        t.SearchLine = lines;
-        t.SearchLength = m_info.length();
-    });
 }
 
 void FileTestScheduler::TimeStampCode2(const QString &name, const QString &phase)
