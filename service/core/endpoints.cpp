@@ -36,8 +36,9 @@ QString endpointWords(Which w)
     return {};
 }
 
-// A failed open: 10048 and 10049 have texts and Status values of their own; any other error is an
-// ordinary error report. Returns the Status value to store, or a null string to leave it.
+// A failed open: 10048 and 10049 have texts and Status values of their own, and the status text is
+// the event's text as it stands; any other error is an ordinary error report. Returns the Status
+// value to store, or a null string to leave it.
 QString reportOpenFailure(ServiceContext &ctx, Which w, int number, const QString &description)
 {
     QString event;
@@ -52,7 +53,9 @@ QString reportOpenFailure(ServiceContext &ctx, Which w, int number, const QStrin
         ctx.errorReport(number, description, QStringLiteral("ServiceOpen"));
         return QString();
     }
-    ctx.errorEventText(event, true);
+    ctx.errorEventText(event, false);
+    countError(ctx.state);
+    ctx.state.StatusText = event;
     return startedTime(ctx) + CRLF + QStringLiteral("Failed to Start") + CRLF + reason;
 }
 
@@ -120,7 +123,9 @@ void openAgent(ServiceContext &ctx)
         values.append({QStringLiteral("Status"), status});
     if (!values.isEmpty())
         conn.updateRow(table, row.rowid(), values);
-    if (ctx.state.GenSettings.DebugMode) {
+    // A failed open ends here, as the error would have ended the open; a disabled agent still
+    // leaves its header with an empty middle line.
+    if (ctx.state.GenSettings.DebugMode && (opened || !row.toBool("Enabled"))) {
         appendDebugLines(ctx, QStringLiteral("Services.txt"),
                          {QStringLiteral("############ SNMP Agent Started ###########"),
                           opened ? status : QString(), QString()});

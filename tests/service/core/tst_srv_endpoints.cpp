@@ -118,6 +118,7 @@ private slots:
         if (takePort)
             QVERIFY(other.bind(QHostAddress::LocalHost, agentPort));
         f->db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"IpAddress", address}});
+        f->state.GenSettings.DebugMode = true;
         openAll();
         QVERIFY(!f->agent.isOpen());
         QVERIFY(f->trapReceiver.isOpen()); // the start goes on with the next endpoint
@@ -127,8 +128,14 @@ private slots:
                  QStringLiteral("2026-01-05 09:00:00\r\nFailed to Start\r\n") + reason);
         QCOMPARE(f->eventTexts(106), QStringList{event});
         QCOMPARE(f->state.ErrorCount, 1);
-        QCOMPARE(f->state.StatusText, QStringLiteral("2026-01-05: ") + event);
+        QCOMPARE(f->state.StatusText, event);                // the event's text, no date before it
         QCOMPARE(f->state.AgentSettings.GetComm, QString()); // stays empty
+        // The failed open writes nothing to the trace: the manager's and the receiver's blocks.
+        const QStringList trace =
+            f->readAppFile(QStringLiteral("Debug/Services.txt")).split(QStringLiteral("\r\n"));
+        QCOMPARE(trace.filter(QStringLiteral("#####")),
+                 (QStringList{"########## SNMP Manager Started ##########",
+                              "########## SNMP Trap Server Started ##########"}));
     }
 
     void closeAfterANormalStart()
