@@ -345,7 +345,8 @@ QString convertNodeRow(const QStringList &c, NodeRow &node)
         node.RecId = qint32(n);
         break;
     }
-    switch (wholeNumber(c[8], -32768, 32767, n)) {
+    // The time-out counts down by 2 from here and must not pass -32768 on the way.
+    switch (wholeNumber(c[8], -32766, 32767, n)) {
     case NumberCheck::NotANumber:
         return QStringLiteral("the time-out is not a whole number");
     case NumberCheck::OutOfRange:

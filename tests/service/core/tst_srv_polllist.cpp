@@ -307,8 +307,15 @@ private slots:
         addPairingTests();
         writeNodeFile({nodeRow("b1", "10.0.0.1", "a.bmp", "Core ID"),
                        nodeRow("b2", "10.0.0.1", "a.bmp", "7", "p", "", "2", "40000"),
-                       "lab;sw;10.0.0.1;3;x.bmp;7;secret;trp;g;2;1"});
+                       "lab;sw;10.0.0.1;3;x.bmp;7;secret;trp;g;2;1",
+                       // Counting these down by 2 would overflow at every tick.
+                       nodeRow("b3", "10.0.0.3", "a.bmp", "8", "p", "", "-32767"),
+                       nodeRow("b4", "10.0.0.4", "a.bmp", "9", "p", "", "-32768"),
+                       nodeRow("low", "10.0.0.5", "a.bmp", "10", "p", "", "-32766")});
         CreatePollList(f->ctx, list);
+        QCOMPARE(list.count(), 1); // "low" with s2
+        QCOMPARE(list.slot(1).NodeName, QStringLiteral("low"));
+        QCOMPARE(list.slot(1).Timeout, qint16(-32766));
         QCOMPARE(
             errorEvents(),
             (QStringList{"[0] Problem reading this row: b1;10.0.0.1;3;a.bmp;Core ID;***;***;Lab;2;1"
@@ -316,7 +323,11 @@ private slots:
                          "[0] Problem reading this row: b2;10.0.0.1;3;a.bmp;7;***;;Lab;2;40000"
                          " - the retry count is out of range (Module: CreatePollList)",
                          "[0] Problem reading this row: lab;sw;10.0.0.1;3;x.bmp;..."
-                         " - it has not ten cells (Module: CreatePollList)"}));
+                         " - it has not ten cells (Module: CreatePollList)",
+                         "[0] Problem reading this row: b3;10.0.0.3;3;a.bmp;8;***;;Lab;-32767;1"
+                         " - the time-out is out of range (Module: CreatePollList)",
+                         "[0] Problem reading this row: b4;10.0.0.4;3;a.bmp;9;***;;Lab;-32768;1"
+                         " - the time-out is out of range (Module: CreatePollList)"}));
     }
 
     void noNodeFile()
