@@ -269,33 +269,38 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
         }
     }
 
+    // The variable of slot k, when it is in step and under its column; null otherwise. Each slot
+    // takes its own variable, so two slots on one column keep their own walk positions.
+    const auto stepVar = [&](int k) -> const snmp::VarBind * {
+        const int v = varOf[std::size_t(k - 1)];
+        if (!inStep[std::size_t(k - 1)] || !underColumn(vars[v].oid, e.object(k).Oid))
+            return nullptr;
+        return &vars[v];
+    };
+
     // Instance conditions (slots 1 to 3). A slot in use that is out of step has no cell in this
     // row: its next request starts again from this row's instance.
     bool selected = true;
-    for (const snmp::VarBind &v : vars) {
-        for (int k = 1; k <= 3; ++k) {
-            PollObject &o = e.object(k);
-            if (isNone(o))
-                continue;
-            if (inStep[std::size_t(k - 1)] && underColumn(v.oid, o.Oid)) {
-                RowState &row = o.Rows.edit(idx);
-                row.RowOid = v.oid;
-                row.LastVal = o.Syntax == syntax::OctetString ? hexForm(v.value)
-                                                              : trimBlanks(v.value);
-                ValueCells cells;
-                SplitUpString(o.OkVal,
-                              o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
-                                                            : QStringLiteral("<AND>"),
-                              cells);
-                if (!StringMatch(m_ctx, o.OkExp, row.LastVal, cells))
-                    selected = false;
-                break;
-            }
-            if (!inStep[std::size_t(k - 1)]) {
-                RowState &row = o.Rows.edit(idx);
-                row.RowOid = QString(o.Oid).append(rowInstance);
-                row.LastVal.clear();
-            }
+    for (int k = 1; k <= 3; ++k) {
+        PollObject &o = e.object(k);
+        if (isNone(o))
+            continue;
+        if (const snmp::VarBind *v = stepVar(k)) {
+            RowState &row = o.Rows.edit(idx);
+            row.RowOid = v->oid;
+            row.LastVal = o.Syntax == syntax::OctetString ? hexForm(v->value)
+                                                          : trimBlanks(v->value);
+            ValueCells cells;
+            SplitUpString(o.OkVal,
+                          o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
+                                                        : QStringLiteral("<AND>"),
+                          cells);
+            if (!StringMatch(m_ctx, o.OkExp, row.LastVal, cells))
+                selected = false;
+        } else if (!inStep[std::size_t(k - 1)]) {
+            RowState &row = o.Rows.edit(idx);
+            row.RowOid = QString(o.Oid).append(rowInstance);
+            row.LastVal.clear();
         }
     }
     for (int k = 4; k <= ObjectSlots; ++k) {
@@ -317,43 +322,37 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
     bool heldBack = false;
     QString operand6;
     QString operand7;
-    for (const snmp::VarBind &v : vars) {
-        int k = 0;
-        for (int c = 4; c <= 5 && k == 0; ++c) {
-            const PollObject &o = e.object(c);
-            if (!isNone(o) && inStep[std::size_t(c - 1)] && underColumn(v.oid, o.Oid))
-                k = c;
-        }
-        if (k != 0) {
-            PollObject &o = e.object(k);
-            RowState &row = o.Rows.edit(idx);
-            const QString previous = row.LastVal;
-            const bool valid = convertValue(o.Syntax, v.value, row);
-            row.RowOid = v.oid;
-            if (!valid) {
-                heldBack = true;
-                continue;
-            }
-            const bool holds = conditionHolds(o, row.LastVal, previous);
-            const bool counted = (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!="))
-                                 && o.OkCount != QLatin1String(NoCount);
-            if (counted) {
-                if (holds)
-                    addChecked16(o.TotHits, 1);
-            } else if (!holds) {
-                testOk = false;
-            }
+    for (int k = 4; k <= 5; ++k) {
+        PollObject &o = e.object(k);
+        const snmp::VarBind *v = stepVar(k);
+        if (!v)
+            continue;
+        RowState &row = o.Rows.edit(idx);
+        const QString previous = row.LastVal;
+        const bool valid = convertValue(o.Syntax, v->value, row);
+        row.RowOid = v->oid;
+        if (!valid) {
+            heldBack = true;
             continue;
         }
-        for (int c = 6; c <= 7; ++c) {
-            PollObject &o = e.object(c);
-            if (!isNone(o) && inStep[std::size_t(c - 1)] && underColumn(v.oid, o.Oid)) {
-                RowState &row = o.Rows.edit(idx);
-                (c == 6 ? operand6 : operand7) = takeOperand(o.Syntax, v.value, row, calcValid);
-                row.RowOid = v.oid;
-                break;
-            }
+        const bool holds = conditionHolds(o, row.LastVal, previous);
+        const bool counted = (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!="))
+                             && o.OkCount != QLatin1String(NoCount);
+        if (counted) {
+            if (holds)
+                addChecked16(o.TotHits, 1);
+        } else if (!holds) {
+            testOk = false;
         }
+    }
+    for (int k = 6; k <= 7; ++k) {
+        PollObject &o = e.object(k);
+        const snmp::VarBind *v = stepVar(k);
+        if (!v)
+            continue;
+        RowState &row = o.Rows.edit(idx);
+        (k == 6 ? operand6 : operand7) = takeOperand(o.Syntax, v->value, row, calcValid);
+        row.RowOid = v->oid;
     }
     if (!isNone(e.object(6)) && !isNone(e.object(7)) && calcValid && inStep[5] && inStep[6])
         calculation(e, idx, operand6, operand7, testOk);

@@ -232,6 +232,23 @@ private slots:
         QVERIFY(f.sink.traps.isEmpty());
     }
 
+    void twoSlotsOnOneColumn()
+    {
+        // Slots 1 and 2 both select on the name column: each keeps its own walk position.
+        Walk f("eth*", "1", "n/a", "Links", 0, 0, {{2, "ifName", column(2), 3, "!=", "eth1"}});
+        f.rows({"eth0", "lo", "eth1", "eth2"}, {2, 2, 2, 1});
+        f.walk(true);
+        QCOMPARE(f.dev.requests.size(), 5);
+        for (int r = 1; r <= 4; ++r)
+            QCOMPARE(f.dev.requestOids(r), (QStringList{cell(2, r), cell(2, r), cell(8, r)}));
+        QCOMPARE(f.entry(1).InstRow, qint16(5));
+        QCOMPARE(f.state.ErrorCount, 0);
+        QCOMPARE(f.eventTexts(106), QStringList());
+        // Only eth0 passes both selections and fails its status; no no-response alarm.
+        QCOMPARE(f.sink.traps.size(), 1);
+        QCOMPARE(f.sink.info(0), QStringLiteral("Link eth0 down (2)"));
+    }
+
     void loopBackToTheFirstRow()
     {
         // A device whose table wraps: after the last row it answers the first again. The walk
