@@ -1,6 +1,7 @@
 #include "common/textfile.h"
 
 #include "common/error.h"
+#include "common/fileerror.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -11,10 +12,9 @@ QByteArray readWholeFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        const int number = f.error() == QFileDevice::OpenError && !QFile::exists(path) ? 53 : 75;
-        throw Error(number, (number == 53 ? QStringLiteral("File not found: ")
-                                          : QStringLiteral("Path/File access error: "))
-                                + path);
+        if (f.error() == QFileDevice::OpenError && !QFile::exists(path))
+            throw Error(53, QStringLiteral("File not found: ") + path);
+        throw pathFileAccessError(path);
     }
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
@@ -57,14 +57,12 @@ void replaceFile(const QString &path, const QByteArray &data, QFileDevice::Permi
     // Unbuffered: a short write (a full disk, a size limit) shows in write()'s count, where a
     // buffered QSaveFile lets commit() succeed over a truncated file.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(75,
-                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw pathFileAccessError(path, out.errorString());
     out.setPermissions(permissions);
     if (out.write(data) != data.size())
         throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, out.errorString()));
     if (!out.commit())
-        throw Error(75,
-                    QStringLiteral("Path/File access error: %1 (%2)").arg(path, out.errorString()));
+        throw pathFileAccessError(path, out.errorString());
 }
 
 } // namespace tavrel
