@@ -64,4 +64,20 @@ void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 
     });
 }
 
+void ClearOpenAlarms(ServiceContext &ctx, const PollListEntry &entry)
+{
+    const RowStateTable &rows = entry.object(1).Rows;
+    const auto clearRow = [&](int r) {
+        const RowState &row = rows.row(r);
+        if (row.PollStatus == 2)
+            SendSnmpTrap(ctx, entry, r + 1, row.TrapId, QLatin1String(AlarmCleared));
+    };
+    for (int r = 0; r < rows.heldWalkRows(); ++r)
+        clearRow(r);
+    clearRow(RowStateRows - 1);
+    if (ctx.state.GenSettings.SendNoRespTrap && entry.NoRespAlarm
+        && entry.NoRespNode == entry.NodeName)
+        SendSnmpTrapNoResp(ctx, entry, entry.NoRespTrapId, QLatin1String(AlarmCleared));
+}
+
 } // namespace tavrel::srv

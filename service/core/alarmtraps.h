@@ -33,4 +33,8 @@ void SendSnmpTrap(ServiceContext &ctx, const PollListEntry &entry, int row, qint
 void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
                         const QString &kind);
 
+// Sends "alarmCleared" with its trap id for every open alarm of `entry`, its rows' and its
+// no-response alarm, for an entry whose states the poll list drops.
+void ClearOpenAlarms(ServiceContext &ctx, const PollListEntry &entry);
+
 } // namespace tavrel::srv

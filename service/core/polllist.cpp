@@ -1,5 +1,6 @@
 #include "service/core/polllist.h"
 
+#include "service/core/alarmtraps.h"
 #include "service/core/nodelist.h"
 #include "service/core/splitters.h"
 #include "service/core/textfiles.h"
@@ -454,17 +455,15 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
     }
 }
 
-// What tells an entry that stays from one that goes.
+// What tells an entry that stays from one that goes: its test and its node. An entry whose
+// address or port changed stays; its open alarms are cleared from the new address.
 struct SameEntryKey {
     QString TestName;
     qint32 RecId;
     QString NodeName;
-    QString IpAddress;
-    quint16 Port;
 
     explicit SameEntryKey(const PollListEntry &e)
-        : TestName(e.TestName), RecId(e.RecId), NodeName(e.NodeName), IpAddress(e.IpAddress),
-          Port(e.Port)
+        : TestName(e.TestName), RecId(e.RecId), NodeName(e.NodeName)
     {
     }
     friend bool operator==(const SameEntryKey &, const SameEntryKey &) = default;
@@ -472,48 +471,54 @@ struct SameEntryKey {
 
 size_t qHash(const SameEntryKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.TestName, k.RecId, k.NodeName, k.IpAddress, k.Port);
+    return qHashMulti(seed, k.TestName, k.RecId, k.NodeName);
 }
-
-using SavedRows = std::array<RowStateTable, ObjectSlots>;
 
 // Building the list moves entries as it grows; they must move, not copy.
 static_assert(std::is_nothrow_move_constructible_v<PollListEntry>);
 
-// The row states of the old entries, each under the first entry of its key.
+// The old entries, and under each key the numbers of its old entries in list order.
 struct SavedStates {
-    std::vector<SavedRows> rows;
-    QHash<SameEntryKey, std::size_t> first;
+    std::vector<PollListEntry> entries;
+    std::vector<bool> given;
+    QHash<SameEntryKey, std::vector<std::size_t>> byKey;
 };
 
 SavedStates saveStates(const PollList &list, Pacer &pacer)
 {
     // Taken whole before any wait: events during the waits may change or replace the list.
     SavedStates saved;
-    saved.rows.reserve(std::size_t(list.count()));
+    saved.entries.reserve(std::size_t(list.count()));
     for (const PollListEntry &e : list) {
-        SameEntryKey key(e);
-        if (!saved.first.contains(key)) {
-            saved.first.insert(key, saved.rows.size());
-            SavedRows rows;
-            for (int k = 0; k < ObjectSlots; ++k)
-                rows[std::size_t(k)] = e.Objects[std::size_t(k)].Rows;
-            saved.rows.push_back(std::move(rows));
-        }
+        saved.byKey[SameEntryKey(e)].push_back(saved.entries.size());
+        saved.entries.push_back(e);
     }
+    saved.given.assign(saved.entries.size(), false);
     for (int i = 0; i < list.count(); ++i)
         pacer.step();
     return saved;
 }
 
-void giveBack(const SavedStates &saved, PollList &fresh, Pacer &pacer)
+// The n-th new entry of a key takes the row states and the no-response alarm of the n-th old
+// entry of that key, so that each open alarm goes on in one entry only.
+void giveBack(SavedStates &saved, PollList &fresh, Pacer &pacer)
 {
+    QHash<SameEntryKey, std::size_t> taken;
     for (PollListEntry &e : fresh) {
-        const auto it = saved.first.constFind(SameEntryKey(e));
-        if (it != saved.first.constEnd()) {
-            const SavedRows &rows = saved.rows[it.value()];
-            for (int k = 0; k < ObjectSlots; ++k)
-                e.Objects[std::size_t(k)].Rows = rows[std::size_t(k)];
+        const SameEntryKey key(e);
+        const auto it = saved.byKey.constFind(key);
+        if (it != saved.byKey.constEnd()) {
+            std::size_t &n = taken[key];
+            if (n < it->size()) {
+                const std::size_t k = (*it)[n++];
+                PollListEntry &old = saved.entries[k];
+                for (int s = 0; s < ObjectSlots; ++s)
+                    e.Objects[std::size_t(s)].Rows = std::move(old.Objects[std::size_t(s)].Rows);
+                e.NoRespAlarm = old.NoRespAlarm;
+                e.NoRespTrapId = old.NoRespTrapId;
+                e.NoRespNode = old.NoRespNode;
+                saved.given[k] = true;
+            }
         }
         pacer.step();
     }
@@ -561,6 +566,17 @@ void buildPollList(ServiceContext &ctx, PollList &list, BuildKind kind)
         ctx.state.PollListCount = quint16(list.count());
         if (haveNodeFile && !QFile::remove(nodeFile) && QFileInfo::exists(nodeFile))
             ctx.errorEvent(cannotDeleteError(nodeFile), module);
+        // The alarms of the entries whose state is dropped would stay open at the network
+        // manager for ever: they are cleared now.
+        if (kind == BuildKind::Update) {
+            for (std::size_t k = 0; k < saved.entries.size(); ++k) {
+                if (!saved.given[k])
+                    ClearOpenAlarms(ctx, saved.entries[k]);
+            }
+        } else {
+            for (const PollListEntry &old : fresh)
+                ClearOpenAlarms(ctx, old);
+        }
     } catch (const Error &e) {
         ctx.errorEvent(e, module);
     } catch (const std::exception &e) {

@@ -170,14 +170,17 @@ QStringList pollListFileLines(const PollList &list, const QDateTime &written);
 // used is left out with one error event; more than 100 enabled tests give an error report naming
 // those left out. Any other error ends the build with an error event (module "CreatePollList")
 // and leaves the list, the count and "PollList.txt" as they were. Paces itself with a 20-ms wait
-// after every 51 node-file lines.
+// after every 51 node-file lines. Once the new list is in place, every open alarm of the old
+// entries is cleared ("alarmCleared" with its trap id).
 void CreatePollList(ServiceContext &ctx, PollList &list);
 
-// The same build keeping the row states (values, counter bases, alarm states, trap ids) of
-// every entry that stays: same test name (exact case), record number, node name, address and
-// port. Every entry, old or new, waits one Interval (NextPoll = Interval). Waits 2000 ms before
-// reading the tests and 2000 ms between the two tables, and 15 ms after every 51 steps. Module
-// name "UpdatePollList".
+// The same build keeping the row states (values, counter bases, alarm states, trap ids) and the
+// no-response alarm of every entry that stays: same test name (exact case), record number and
+// node name; the n-th new entry of these takes the states of the n-th old one. Once the new list
+// is in place, the open alarms of the old entries that found no place are cleared. Every entry,
+// old or new, waits one Interval (NextPoll = Interval). Waits 2000 ms before reading the tests
+// and 2000 ms between the two tables, and 15 ms after every 51 steps. Module name
+// "UpdatePollList".
 void UpdatePollList(ServiceContext &ctx, PollList &list);
 
 } // namespace tavrel::srv

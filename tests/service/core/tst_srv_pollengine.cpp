@@ -670,12 +670,40 @@ private slots:
             QCOMPARE(f.sink.specific(1), 2);
             QCOMPARE(f.sink.id(1), 1);
         } else {
-            // The fresh list opened its own alarm and clears that one.
-            QCOMPARE(f.sink.traps.size(), 3);
-            QCOMPARE(f.sink.id(1), 2);
+            // The fresh build clears the alarm it drops; its list opens its own and clears it.
+            QCOMPARE(f.sink.traps.size(), 4);
+            QCOMPARE(f.sink.id(1), 1);
+            QCOMPARE(f.sink.specific(1), 2);
             QCOMPARE(f.sink.id(2), 2);
-            QCOMPARE(f.sink.specific(2), 2);
+            QCOMPARE(f.sink.specific(2), 1);
+            QCOMPARE(f.sink.id(3), 2);
+            QCOMPARE(f.sink.specific(3), 2);
         }
+    }
+
+    void softRebuildKeepsTheNoResponseAlarm()
+    {
+        OneTest f({{1, "ifNumber", IfNumber, 1, "<", "10"}}, {{"Interval", 4}});
+        f.settings({{"SendNoRespTrap", true}});
+        f.dev.silent = true;
+        f.start();
+        f.tick();
+        QCOMPARE(f.sink.traps.size(), 1);
+        QVERIFY(f.entry(1).NoRespAlarm);
+        f.state.CommandWord = 3;
+        f.tick();
+        QVERIFY(f.entry(1).NoRespAlarm);
+        QCOMPARE(f.entry(1).NoRespTrapId, 1);
+        f.dev.silent = false;
+        for (int n = 0; n < 6 && f.sink.traps.size() < 2; ++n)
+            f.tick();
+        f.tick();
+        // One alarmCleared, with the id of the alarmNew sent before the rebuild.
+        QCOMPARE(f.sink.traps.size(), 2);
+        QCOMPARE(f.sink.specific(1), 2);
+        QCOMPARE(f.sink.id(1), 1);
+        QCOMPARE(f.sink.info(1), QStringLiteral("Device Responding to Poll"));
+        QVERIFY(!f.entry(1).NoRespAlarm);
     }
 
     void commandRereadsTheSettings()

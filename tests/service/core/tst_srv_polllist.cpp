@@ -6,6 +6,7 @@
 #include "service/core/timestampcode.h"
 
 #include "polltestutil.h"
+#include "support/testenv.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,6 +53,25 @@ class tst_srv_polllist : public QObject {
         return test::readCrlfLines(app(QStringLiteral("PollList.txt"))).mid(2);
     }
     QStringList errorEvents() const { return f->eventTexts(106); }
+    // "id kind test node" of each row of the SNMP alarm log.
+    QStringList alarmLog() const
+    {
+        QStringList out;
+        for (const QString &line : test::readCrlfLines(app(QStringLiteral("LogFiles-Snmp.txt")))) {
+            const QStringList c = line.split(QLatin1Char('\t'));
+            if (c.size() < 5)
+                continue;
+            out << QStringList{c.value(1), c.value(2), c.value(3), c.value(4)}.join(u' ');
+        }
+        return out;
+    }
+    // Traps go out through the polling manager to a port where nothing listens.
+    void sendTrapsNowhere()
+    {
+        QVERIFY(f->manager.open(0, QStringLiteral("127.0.0.1")));
+        f->state.GenSettings.TrapRecvAddr = QStringLiteral("127.0.0.1");
+        f->state.GenSettings.TrapRecvPort = test::freeUdpPort();
+    }
 
     // The tests of the pairing table.
     void addPairingTests()
@@ -608,6 +628,8 @@ private slots:
 
     void softRebuildKeepsStatesOfEntriesThatStay()
     {
+        sendTrapsNowhere();
+        f->state.GenSettings.SendNoRespTrap = true;
         test::addSnmpTest(*f, Single, QStringLiteral("ifUp"), {{"Icon", "*"}, {"Interval", 60}});
         test::addSnmpTest(*f, Table, QStringLiteral("ifTable"),
                           {{"Icon", "router*"}, {"Interval", 300}});
@@ -634,6 +656,7 @@ private slots:
         list.slot(4).object(1).Rows.edit(0).TrapId = 78;
         core.NoRespAlarm = true;
         core.NoRespTrapId = 9;
+        core.NoRespNode = QStringLiteral("core1");
         core.NextPoll = 0;
         core.object(1).TotHits = 4;
         const auto coreRows = core.Objects;
@@ -664,9 +687,11 @@ private slots:
         }
         QCOMPARE(coreAfter.object(1).Rows.row(0).TrapId, 77);
         QCOMPARE(coreTableAfter.object(1).Rows.row(100).TrapId, 80);
-        // Everything but the row states starts fresh; every entry waits one interval.
-        QVERIFY(!coreAfter.NoRespAlarm);
-        QCOMPARE(coreAfter.NoRespTrapId, 0);
+        // The no-response alarm stays open too; everything else starts fresh, and every entry
+        // waits one interval.
+        QVERIFY(coreAfter.NoRespAlarm);
+        QCOMPARE(coreAfter.NoRespTrapId, 9);
+        QCOMPARE(coreAfter.NoRespNode, QStringLiteral("core1"));
         QCOMPARE(coreAfter.object(1).TotHits, qint16(0));
         QCOMPARE(edge.NextPoll, 60);
         QCOMPARE(coreAfter.NextPoll, 60);
@@ -674,7 +699,46 @@ private slots:
         QCOMPARE(fresh.NextPoll, 60);
         for (const PollListEntry &e : list)
             QVERIFY(e.NodeName != QLatin1String("gone3"));
+        // The alarm of the entry that left is cleared with its id; the others stay open.
+        QCOMPARE(alarmLog(), QStringList{"78 alarmCleared ifUp gone3"});
         QCOMPARE(errorEvents(), QStringList{});
+        QCOMPARE(f->state.ErrorCount, 0);
+    }
+
+    void hardRebuildClearsEveryOpenAlarm()
+    {
+        sendTrapsNowhere();
+        f->state.GenSettings.SendNoRespTrap = true;
+        test::addSnmpTest(*f, Single, QStringLiteral("ifUp"), {{"Icon", "*"}});
+        test::addSnmpTest(*f, Table, QStringLiteral("ifTable"), {{"Icon", "*"}});
+        const QStringList nodes{nodeRow("a", "10.0.0.1", "x", "1"),
+                                nodeRow("b", "10.0.0.2", "x", "2")};
+        writeNodeFile(nodes);
+        CreatePollList(f->ctx, list);
+        QCOMPARE(list.count(), 4);
+        list.slot(1).object(1).Rows.edit(0) = RowState{{}, {}, {}, 11, 2};
+        list.slot(2).object(1).Rows.edit(2) = RowState{{}, {}, {}, 12, 2};   // table row 3
+        list.slot(2).object(1).Rows.edit(100) = RowState{{}, {}, {}, 13, 2}; // row count
+        list.slot(2).object(1).Rows.edit(4) = RowState{{}, {}, {}, 99, 1};   // closed
+        list.slot(3).NoRespAlarm = true;
+        list.slot(3).NoRespTrapId = 14;
+        list.slot(3).NoRespNode = QStringLiteral("b");
+        writeNodeFile(nodes);
+        CreatePollList(f->ctx, list);
+        QCOMPARE(list.count(), 4);
+        QCOMPARE(alarmLog(), (QStringList{"11 alarmCleared ifUp a", "12 alarmCleared ifTable a",
+                                          "13 alarmCleared ifTable a", "14 alarmCleared ifUp b"}));
+        for (const PollListEntry &e : list) {
+            QCOMPARE(e.object(1).Rows.heldRows(), 0);
+            QVERIFY(!e.NoRespAlarm);
+        }
+        // A failed build keeps the old list and clears nothing.
+        list.slot(1).object(1).Rows.edit(0) = RowState{{}, {}, {}, 15, 2};
+        f->db().exec(QStringLiteral("DROP TABLE Poll_Single"));
+        writeNodeFile(nodes);
+        CreatePollList(f->ctx, list);
+        QCOMPARE(list.slot(1).object(1).Rows.row(0).TrapId, 15);
+        QCOMPARE(alarmLog().size(), 4);
     }
 
     // Each row: how the second node file or the test differs; whether the state is kept.
@@ -696,8 +760,8 @@ private slots:
         QTest::newRow("name case changed")
             << nodeRow("Core1", "10.0.0.1.1161", "x", "30") << "ifUp" << false;
         QTest::newRow("address changed")
-            << nodeRow("core1", "10.0.0.2.1161", "x", "30") << "ifUp" << false;
-        QTest::newRow("port changed") << nodeRow("core1", "10.0.0.1", "x", "30") << "ifUp" << false;
+            << nodeRow("core1", "10.0.0.2.1161", "x", "30") << "ifUp" << true;
+        QTest::newRow("port changed") << nodeRow("core1", "10.0.0.1", "x", "30") << "ifUp" << true;
         QTest::newRow("test renamed in case only")
             << nodeRow("core1", "10.0.0.1.1161", "x", "30") << "IfUp" << false;
         // clang-format on
@@ -707,6 +771,7 @@ private slots:
         QFETCH(QString, newRow);
         QFETCH(QString, newTestName);
         QFETCH(bool, kept);
+        sendTrapsNowhere();
         test::addSnmpTest(*f, Single, QStringLiteral("ifUp"), {{"Icon", "*"}});
         writeNodeFile({nodeRow("core1", "10.0.0.1.1161", "x", "30")});
         CreatePollList(f->ctx, list);
@@ -720,24 +785,34 @@ private slots:
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.slot(1).object(1).Rows.row(0).PollStatus, qint16(kept ? 2 : 1));
         QCOMPARE(list.slot(1).object(1).Rows.row(0).TrapId, kept ? 77 : 0);
+        // An alarm that is not carried over is cleared.
+        QCOMPARE(alarmLog(), kept ? QStringList() : QStringList{"77 alarmCleared ifUp core1"});
     }
 
-    // Two old entries the same as a new one: the first gives its states; two new entries the
-    // same as one old one: both take its states.
+    // Entries of one test and node in both lists: the n-th new one takes the states of the n-th
+    // old one, so that no alarm goes on twice; a new one beyond them starts fresh.
     void softRebuildDuplicates()
     {
+        sendTrapsNowhere();
         test::addSnmpTest(*f, Single, QStringLiteral("ifUp"), {{"Icon", "*"}});
         const QString row = nodeRow("dup", "10.0.0.1", "x", "5");
         writeNodeFile({row, row});
         CreatePollList(f->ctx, list);
         QCOMPARE(list.count(), 2);
-        list.slot(1).object(1).Rows.edit(0).TrapId = 1;
-        list.slot(2).object(1).Rows.edit(0).TrapId = 2;
+        list.slot(1).object(1).Rows.edit(0) = RowState{{}, {}, {}, 1, 2};
+        list.slot(2).object(1).Rows.edit(0) = RowState{{}, {}, {}, 2, 2};
         writeNodeFile({row, row, row});
         UpdatePollList(f->ctx, list);
         QCOMPARE(list.count(), 3);
-        for (int k = 1; k <= 3; ++k)
-            QCOMPARE(list.slot(k).object(1).Rows.row(0).TrapId, 1);
+        QCOMPARE(list.slot(1).object(1).Rows.row(0).TrapId, 1);
+        QCOMPARE(list.slot(2).object(1).Rows.row(0).TrapId, 2);
+        QCOMPARE(list.slot(3).object(1).Rows.row(0).TrapId, 0);
+        QCOMPARE(alarmLog(), QStringList());
+        // One of them goes: its alarm is cleared.
+        writeNodeFile({row});
+        UpdatePollList(f->ctx, list);
+        QCOMPARE(list.slot(1).object(1).Rows.row(0).TrapId, 1);
+        QCOMPARE(alarmLog(), QStringList{"2 alarmCleared ifUp dup"});
     }
 
     void softRebuildWaits_data()

@@ -1,6 +1,7 @@
 // The envelope of every trap the service sends, as a real snmptrapd receives it.
 #include "service/core/traps.h"
 
+#include "pollfixture.h"
 #include "support/servicefixture.h"
 #include "support/testenv.h"
 
@@ -69,6 +70,47 @@ private slots:
                               ".1.3.6.1.4.1.87311.1.12.1.3.2 = STRING: \"ifUp\"",
                               ".1.3.6.1.4.1.87311.1.12.1.3.3 = INTEGER: 3",
                               ".1.3.6.1.4.1.87311.1.12.1.3.4 = STRING: \"Link back\""}));
+    }
+
+    // Two silent nodes raise no-response alarms; a soft rebuild keeps one node and drops the
+    // other, then the one kept answers. Each alarmNew id ends with exactly one alarmCleared.
+    void softRebuildEndsEachAlarmOnce()
+    {
+        test::Snmptrapd trapd;
+        QVERIFY(trapd.start(QStringLiteral("%q|%v\n")));
+        test::PollFixture f;
+        const QString ifNumber = QStringLiteral("1.3.6.1.2.1.2.1");
+        test::FakeDevice &kept = f.device();
+        test::FakeDevice &gone = f.device();
+        kept.setInt(ifNumber + QStringLiteral(".0"), 5);
+        kept.silent = gone.silent = true;
+        f.addTest(QStringLiteral("Ports"), false, {{1, "ifNumber", ifNumber, 1, "<", "10"}},
+                  {{"Interval", 4}});
+        f.nodes({f.node("kept", kept.address()), f.node("gone", gone.address())});
+        f.settings({{"SendNoRespTrap", true}});
+        f.state.GenSettings.TrapRecvPort = trapd.port();
+        f.start();
+        f.tick();
+        QCOMPARE(trapd.waitForLines(2).size(), 2);
+
+        f.nodes({f.node("kept", kept.address())});
+        f.state.CommandWord = 3;
+        f.tick();
+        kept.silent = false;
+        for (int n = 0; n < 5; ++n)
+            f.tick();
+        const QStringList lines = trapd.waitForLines(4);
+        QMap<QString, QStringList> byId; // trap id: the specific-trap numbers in arrival order
+        for (const QString &line : lines) {
+            const QStringList cells = line.split(QLatin1Char('|'));
+            QCOMPARE(cells.size(), 2);
+            const QString first = cells[1].section(QLatin1Char('\t'), 0, 0);
+            byId[first.section(QStringLiteral("INTEGER: "), 1)] << cells[0];
+        }
+        QCOMPARE(byId.keys(), (QStringList{"1", "2"}));
+        QCOMPARE(byId.value("1"), (QStringList{".1", ".2"}));
+        QCOMPARE(byId.value("2"), (QStringList{".1", ".2"}));
+        QCOMPARE(trapd.lines().size(), 4);
     }
 
     void agentOnLoopbackReachesOnlyLoopback_data()
