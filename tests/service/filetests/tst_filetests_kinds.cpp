@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -522,6 +523,14 @@ private slots:
         QTest::newRow("UTF-8 case")
             << QByteArray("Größe Überschritten\n") << "*überschritten*" << false
                                     << B << "Match" << "P" << 1;
+        // A line is compared by its first 64 KiB and counts as one line.
+        const QByteArray longLine = QByteArray(70000, 'x') + "TAIL\r\nERROR\r\n";
+        QTest::newRow("long line: its start compared")
+            << longLine << "xxx*" << true << B << "Match" << "P" << 1;
+        QTest::newRow("long line: its rest not compared")
+            << longLine << "*TAIL*" << true << B << "Match" << "F" << 2;
+        QTest::newRow("long line counts as one")
+            << longLine << "ERROR" << true << B << "Match" << "P" << 2;
         // clang-format on
     }
 
@@ -629,6 +638,40 @@ private slots:
                 got << QString("%1/%2").arg(t.severity).arg(t.trapId);
         }
         QCOMPARE(got, (QStringList{"5/0", "2/1", "5/1", "5/1", "2/2"}));
+    }
+
+    void contentOfOtherKindsOfFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void contentOfOtherKindsOfFile()
+    {
+        // Only regular files are read: a pipe would block the service, a device never end.
+        QFETCH(QString, kind);
+        FileTestFixture f;
+        QString path = QStringLiteral("/dev/zero");
+        if (kind == QLatin1String("fifo")) {
+            path = f.file("pipe");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            path = f.file("sub");
+            QVERIFY(QDir().mkpath(path));
+        }
+        f.addTest(FileKind::FileContent, "content",
+                  {{"FilePath", path},
+                   {"SearchString", "*"},
+                   {"Should", "Match"},
+                   {"TrapMethod", "infoSingle"}});
+        f.build();
+        runOnce(f, FileKind::FileContent);
+        QCOMPARE(f.errors(),
+                 QStringList{QStringLiteral("[75] Path/File access error: %1 (not a regular file)"
+                                            " (Module: TestForPatternMatch)")
+                                 .arg(path)});
+        QCOMPARE(f.test(FileKind::FileContent).SearchLine, 0);
     }
 
     void contentFileMissingAndUnreadable()
