@@ -102,6 +102,8 @@ bool parseOid(QStringView s, quint32 *arcs, int &count)
 // Encoding writes backwards from the end of the buffer, so that every length is known when its
 // header is written and nothing is moved or measured twice.
 
+constexpr char TooBigText[] = "message too big for one datagram";
+
 class Writer {
 public:
     Writer(uchar *buf, qsizetype cap) : m_buf(buf), m_pos(cap) {}
@@ -118,7 +120,7 @@ public:
     bool room(qsizetype n)
     {
         if (m_pos < n) {
-            fail("message too big for one datagram");
+            fail(TooBigText);
             return false;
         }
         return true;
@@ -780,6 +782,11 @@ const char *Encoder::data() const
 qsizetype Encoder::size() const
 {
     return MaxMessageSize - m_pos;
+}
+
+bool Encoder::tooBig() const
+{
+    return m_error == TooBigText;
 }
 
 QString Encoder::errorString() const

@@ -52,6 +52,8 @@ public:
     qsizetype size() const;
     QByteArray toByteArray() const { return QByteArray(data(), size()); }
     QString errorString() const;
+    // Whether the last encode() failed because the message does not fit in one datagram.
+    bool tooBig() const;
 
 private:
     std::unique_ptr<unsigned char[]> m_buf;

@@ -55,12 +55,12 @@ bool Endpoint::openOn(const QString &address, quint16 port)
     QHostAddress bindAddress(QHostAddress::AnyIPv4);
     const bool any = address.isEmpty() || address == QLatin1String("0.0.0.0");
     if (!any && !parseIpv4Address(address, bindAddress))
-        return fail(SocketError::AddressNotValid, address, false);
+        return fail(SocketError::AddressNotValid, address);
     // No SO_REUSEADDR: a port that another socket holds must fail as "in use".
     if (!m_socket.bind(bindAddress, port, QAbstractSocket::DontShareAddress)) {
         const int number = socketErrorNumber(m_socket.error());
         m_socket.close();
-        return fail(number, address, false);
+        return fail(number, address);
     }
     m_anyAddress = any;
     succeed();
@@ -70,7 +70,7 @@ bool Endpoint::openOn(const QString &address, quint16 port)
 bool Endpoint::encode(const Message &message)
 {
     if (!m_encoder.encode(message))
-        return fail(SocketError::InvalidArgument,
+        return fail(m_encoder.tooBig() ? SocketError::MessageTooBig : SocketError::InvalidArgument,
                     QStringLiteral("message not sent: %1").arg(m_encoder.errorString()));
     return true;
 }
@@ -95,14 +95,12 @@ bool Endpoint::sendMessage(const Message &message, const QHostAddress &to, quint
     return encode(message) && sendEncoded(to, port);
 }
 
-bool Endpoint::fail(int number, const QString &detail, bool signal)
+bool Endpoint::fail(int number, const QString &detail)
 {
     m_errorCode = number;
     m_errorText = socketErrorText(number);
     if (!detail.isEmpty())
         m_errorText += QStringLiteral(" (%1)").arg(detail);
-    if (signal)
-        emit Error(m_errorCode, m_errorText);
     return false;
 }
 

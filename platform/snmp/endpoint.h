@@ -3,9 +3,10 @@
 // address and port it bound, sending an encoded message, and reading datagrams as they arrive.
 //
 // Errors: a failed open() or send() returns false and leaves its number (socketerror.h) in
-// errorCode(); a failed send() and a failure seen while reading (10054 when ICMP port unreachable
-// comes back for an earlier datagram) are also signalled by Error. Linux reports ICMP errors only
-// to connected UDP sockets, and these sockets are not connected, so 10054 is rare in practice.
+// errorCode(), for the caller to report; a message too big for one datagram fails with 10040.
+// Only a failure seen while reading (10054 when ICMP port unreachable comes back for an earlier
+// datagram) is signalled by Error. Linux reports ICMP errors only to connected UDP sockets, and
+// these sockets are not connected, so 10054 is rare in practice.
 // Datagrams that do not decode,
 // or that carry a PDU the endpoint does not take, are dropped without an event and counted in
 // droppedDatagrams().
@@ -58,8 +59,8 @@ protected:
     bool sendEncoded(const QHostAddress &to, quint16 port);
     bool sendMessage(const Message &message, const QHostAddress &to, quint16 port);
 
-    // Records a failure of open or send; `signal` also emits Error.
-    bool fail(int number, const QString &detail = {}, bool signal = true);
+    // Records a failure of open or send.
+    bool fail(int number, const QString &detail = {});
     void succeed();
     void countDropped() { ++m_dropped; }
 

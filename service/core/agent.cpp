@@ -274,6 +274,7 @@ void SnmpDbUpdate(ServiceContext &ctx, const QString &column, const QString &val
 void snmpAgent_Request(ServiceContext &ctx, snmp::Message &m)
 {
     const int version = m.version();
+    const QList<snmp::VarBind> asked = m.variables; // shared until the answer changes them
     bool answered = false;
     switch (m.pdu()) {
     case snmp::Pdu::Get:
@@ -293,7 +294,15 @@ void snmpAgent_Request(ServiceContext &ctx, snmp::Message &m)
         return;
     m.kind = snmp::makeKind(version == snmp::Version::V1 ? snmp::Version::V1 : snmp::Version::V2c,
                             snmp::Pdu::Response);
-    if (!ctx.snmpAgent.send(m)) {
+    bool sent = ctx.snmpAgent.send(m);
+    if (!sent && ctx.snmpAgent.errorCode() == snmp::SocketError::MessageTooBig) {
+        // An answer too big for one datagram is tooBig, as agents answer it: SNMPv1 with the
+        // request's variables, SNMPv2c with none. The asker's doing, so nothing is counted.
+        fail(m, snmpErr::tooBig, 0);
+        m.variables = version == snmp::Version::V1 ? asked : QList<snmp::VarBind>();
+        sent = ctx.snmpAgent.send(m);
+    }
+    if (!sent) {
         ctx.errorReport(ctx.snmpAgent.errorCode(), ctx.snmpAgent.errorString(),
                         QStringLiteral("snmpAgent_Request"));
     }

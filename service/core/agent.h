@@ -15,6 +15,7 @@ using namespace tavrel::agentmib;
 } // namespace oids
 
 namespace snmpErr {
+inline constexpr int tooBig = 1;
 inline constexpr int noSuchName = 2;
 inline constexpr int badValue = 3;
 inline constexpr int readOnly = 4;

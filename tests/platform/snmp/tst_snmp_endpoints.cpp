@@ -299,7 +299,7 @@ void TestSnmpEndpoints::trapsGoToEveryDestination()
     QSignalSpy errors(&agent, &Agent::Error);
     QVERIFY(!agent.send(trapMessage(2)));
     QCOMPARE(agent.errorCode(), 10039);
-    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.count(), 0); // the caller reports it
 }
 
 void TestSnmpEndpoints::trapDestinationTexts_data()
@@ -378,8 +378,6 @@ void TestSnmpEndpoints::sendErrors()
     // Not open.
     QVERIFY(!manager.send(getRequest(Kind::V1Get, "public", 1, {"1.3.6.1"})));
     QCOMPARE(manager.errorCode(), 10057);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toInt(), 10057);
 
     QVERIFY(manager.open());
     // A value that is no number is an error, never a silent 0.
@@ -388,7 +386,13 @@ void TestSnmpEndpoints::sendErrors()
     QVERIFY(!manager.send(bad));
     QCOMPARE(manager.errorCode(), 10022);
     QVERIFY(manager.errorString().contains("INTEGER"));
-    QCOMPARE(errors.count(), 2);
+
+    // More than one datagram holds.
+    Message big = getRequest(Kind::V2cGet, "public", 5, {});
+    for (int i = 0; i < 300; ++i)
+        big.addVariable("1.3.6.1.2.1.1.4.0", Type::OctetString, QString(250, u'c'));
+    QVERIFY(!manager.send(big));
+    QCOMPARE(manager.errorCode(), 10040);
 
     // No remote port.
     manager.setRemotePort(0);
@@ -401,7 +405,8 @@ void TestSnmpEndpoints::sendErrors()
     manager.setRemotePort(sink.localPort());
     QVERIFY(manager.send(getRequest(Kind::V1Get, "public", 4, {"1.3.6.1"})));
     QCOMPARE(manager.errorCode(), 0);
-    QCOMPARE(errors.count(), 3);
+    // A failed send is its result, for the caller to report once; no Error besides.
+    QCOMPARE(errors.count(), 0);
 
     // An agent answers nothing before a request came.
     Agent agent;
@@ -424,7 +429,7 @@ void TestSnmpEndpoints::remoteHostName()
     QSignalSpy errors(&manager, &Manager::Error);
     QVERIFY(!manager.send(getRequest(Kind::V1Get, "public", 1, {"1.3.6.1"})));
     QCOMPARE(manager.errorCode(), 11001);
-    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.count(), 0);
     QVERIFY(manager.setRemoteHost("127.0.0.1"));
     QCOMPARE(manager.remoteHost(), QString("127.0.0.1"));
 }

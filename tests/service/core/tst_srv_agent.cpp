@@ -314,6 +314,41 @@ private slots:
         QCOMPARE(f->state.AgentSettings.SysName, QStringLiteral("mon1"));
         QCOMPARE(f->state.ErrorCount, 3);
     }
+
+    void answerTooBigForADatagramIsTooBig_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("variables"); // in the answer
+        QTest::newRow("v1: the request's variables") << int(snmp::Kind::V1Get) << 300;
+        QTest::newRow("v2c: no variables") << int(snmp::Kind::V2cGet) << 0;
+    }
+    void answerTooBigForADatagramIsTooBig()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, variables);
+        // 300 times a 250-character sysContact: about 80 KB of answer to a 6 KB request.
+        f->state.AgentSettings.SysContact = QString(250, u'c');
+        connect(&f->agent, &snmp::Agent::Request, &f->agent,
+                [this](snmp::Message &m) { snmpAgent_Request(f->ctx, m); });
+        QVERIFY(f->agent.open(0, QStringLiteral("127.0.0.1")));
+        QVERIFY(f->manager.open(0, QStringLiteral("127.0.0.1")));
+        QList<Message> answers;
+        connect(&f->manager, &snmp::Manager::Response, &f->manager,
+                [&](const Message &m, const QHostAddress &, quint16) { answers << m; });
+        const QList<VarBind> asked(300, var(QStringLiteral("1.3.6.1.2.1.1.4.0")));
+        QVERIFY(f->manager.sendTo(request(kind, QStringLiteral("public"), asked),
+                                  QHostAddress::LocalHost, f->agent.localPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        QCOMPARE(answers[0].requestId, 42);
+        QCOMPARE(answers[0].errorStatus, snmpErr::tooBig);
+        QCOMPARE(answers[0].errorIndex, 0);
+        QCOMPARE(answers[0].variables.size(), variables);
+        if (variables > 0)
+            QCOMPARE(answers[0].variables, asked);
+        // Anyone with the read community can ask this: nothing is counted or logged.
+        QCOMPARE(f->state.ErrorCount, 3);
+        QCOMPARE(f->eventTexts(106), QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_srv_agent)
