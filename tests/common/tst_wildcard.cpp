@@ -3,7 +3,6 @@
 
 #include "common/wildcard.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace tavrel;
@@ -218,15 +217,9 @@ void TestWildcard::manyStarsOnLongLine()
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(bool, expected);
-    // Generous bound: a backtracking match would take astronomically longer; this only
-    // guards against that, not against a slow machine.
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 5; ++i) {
-        QCOMPARE(StringCompareBin(text, pattern), expected);
-        QCOMPARE(StringCompareText(text, pattern), expected);
-    }
-    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed()) + " ms for 10 matches"));
+    // The time these take is measured by bench_wildcard.
+    QCOMPARE(StringCompareBin(text, pattern), expected);
+    QCOMPARE(StringCompareText(text, pattern), expected);
 }
 
 QTEST_APPLESS_MAIN(TestWildcard)

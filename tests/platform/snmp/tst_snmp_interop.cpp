@@ -159,8 +159,10 @@ void TestSnmpInterop::initTestCase()
 {
     for (const char *p :
          {"snmpd", "snmptrapd", "snmpget", "snmpgetnext", "snmpset", "snmpwalk", "snmptrap"}) {
+        // scripts/test installs them: a missing one is a broken set-up, not a reason to skip.
         if (!haveProgram(p))
-            QSKIP(qPrintable(QString::fromLatin1(p) + " is not installed here (CI installs it)"));
+            QFAIL(qPrintable(QString::fromLatin1(p)
+                             + " is not installed (scripts/deps installs it)"));
     }
 }
 

@@ -119,10 +119,10 @@ private slots:
     {
         for (const char *tool : {"snmpd", "snmptrapd"}) {
             if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/local/sbin"}).isEmpty())
-                QSKIP("the net-snmp daemons are not installed on this machine");
+                QFAIL("the net-snmp daemons are not installed (scripts/deps installs them)");
         }
         if (QStandardPaths::findExecutable("snmpset").isEmpty())
-            QSKIP("snmpset is not installed on this machine");
+            QFAIL("snmpset is not installed (scripts/deps installs it)");
         if (!QFile::exists(test::programPath("TavrelSrv")))
             QFAIL("TavrelSrv is not built");
     }

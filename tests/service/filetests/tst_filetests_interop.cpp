@@ -42,7 +42,7 @@ private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable("snmptrapd", {"/usr/sbin", "/usr/local/sbin"}).isEmpty())
-            QSKIP("snmptrapd is not installed on this machine");
+            QFAIL("snmptrapd is not installed (scripts/deps installs it)");
     }
 
     void trapsReachSnmptrapd()
