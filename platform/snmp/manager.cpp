@@ -64,6 +64,7 @@ void Manager::handleDatagram(QByteArrayView data, const QHostAddress &from, quin
         break;
     default:
         countDropped();
+        emit OtherPdu(m, from, port);
         break;
     }
 }

@@ -2,7 +2,8 @@
 // The manager endpoint: sends requests to a remote host and port and reports what comes back.
 // It also serves as a trap receiver when opened on a port: every datagram carrying a
 // notification (SNMPv1 Trap, SNMPv2c Trap or Inform) arrives as Trap, every Response as
-// Response. Any other PDU (a request that reaches a manager, a Report) is dropped and counted.
+// Response. Any other PDU (a request that reaches a manager, a Report) arrives as OtherPdu and
+// is counted as dropped.
 
 #include "platform/snmp/endpoint.h"
 
@@ -44,6 +45,7 @@ signals:
     // The message is the endpoint's own and is valid while the handler runs; copy what is kept.
     void Response(const tavrel::snmp::Message &message, const QHostAddress &from, quint16 port);
     void Trap(const tavrel::snmp::Message &message, const QHostAddress &from, quint16 port);
+    void OtherPdu(const tavrel::snmp::Message &message, const QHostAddress &from, quint16 port);
 
 protected:
     void handleDatagram(QByteArrayView data, const QHostAddress &from, quint16 port,

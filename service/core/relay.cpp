@@ -5,6 +5,7 @@
 #include "service/core/traps.h"
 
 #include "common/dateformat.h"
+#include "platform/snmp/manager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,10 +168,12 @@ QString winEventTypeText(int type)
 
 QStringList trapDumpLines(const snmp::Message &m, const QString &relayCommunity)
 {
+    // The kind codes are a version base and a PDU number where a trap is 4, whatever its tag.
+    const int kind = m.kind == snmp::Kind::V2cTrap ? snmp::Kind::V2cGet + 4 : m.kind;
     QStringList lines;
     lines << QStringLiteral("********** SNMP Trap **********");
     lines << QStringLiteral("SNMP Version       = ")
-                 + (m.kind == snmp::Kind::V1Trap ? QStringLiteral("1") : QString::number(m.kind));
+                 + (m.kind == snmp::Kind::V1Trap ? QStringLiteral("1") : QString::number(kind));
     lines << QStringLiteral("TrapCommunity      = ") + MaskedCommunity
                  + (m.community == relayCommunity ? QString()
                                                   : QStringLiteral(" (not the relay's community)"));
@@ -187,6 +190,14 @@ QStringList trapDumpLines(const snmp::Message &m, const QString &relayCommunity)
     }
     lines << QString();
     return lines;
+}
+
+void connectTrapReceiver(ServiceContext &ctx, snmp::Manager &receiver, QObject *context)
+{
+    const auto handle = [&ctx](const snmp::Message &m) { snmpTrapSrv_Trap(ctx, m); };
+    QObject::connect(&receiver, &snmp::Manager::Trap, context, handle);
+    QObject::connect(&receiver, &snmp::Manager::Response, context, handle);
+    QObject::connect(&receiver, &snmp::Manager::OtherPdu, context, handle);
 }
 
 void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message)

@@ -10,6 +10,7 @@
 
 #include "platform/snmp/message.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include <array>
@@ -44,6 +45,10 @@ using RelaySlots = std::array<snmp::VarBind, 9>;
 
 // The handler of the trap receiver's Trap event.
 void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message);
+
+// Hands every message that reaches the trap receiver to snmpTrapSrv_Trap, whatever its kind, so
+// that the In dump shows the dropped ones too.
+void connectTrapReceiver(ServiceContext &ctx, snmp::Manager &receiver, QObject *context);
 
 // Sends the `winEvent` trap from slots 1 to 4 with `agentAddress` and appends its row to
 // "LogFiles-WinEvent.txt" and its Backup copy. Errors are reported as "SendSnmpTrapWinEvent".

@@ -74,8 +74,7 @@ frmTavrelSrv::frmTavrelSrv(Clock &clock, ServiceHost &host, QObject *parent)
     connect(&snmpTrapSrv, &snmp::Manager::Error, this, &frmTavrelSrv::snmpTrapSrv_Error);
     connect(&snmpAgent, &snmp::Agent::Request, this,
             [this](snmp::Message &m) { snmpAgent_Request(m_ctx, m); });
-    connect(&snmpTrapSrv, &snmp::Manager::Trap, this,
-            [this](const snmp::Message &m) { snmpTrapSrv_Trap(m_ctx, m); });
+    connectTrapReceiver(m_ctx, snmpTrapSrv, this);
     connect(&m_host, &ServiceHost::State, this, &frmTavrelSrv::dartSvc_State);
     connect(&m_host, &ServiceHost::Error, this, &frmTavrelSrv::dartSvc_Error);
 }

@@ -357,8 +357,7 @@ private slots:
     {
         // The same path as in the program: a datagram at the trap port reaches the handler.
         QVERIFY(f->trapReceiver.open(0, QStringLiteral("127.0.0.1")));
-        connect(&f->trapReceiver, &snmp::Manager::Trap, this,
-                [this](const snmp::Message &m) { snmpTrapSrv_Trap(f->ctx, m); });
+        connectTrapReceiver(f->ctx, f->trapReceiver, this);
         snmp::Manager sender;
         QVERIFY(sender.open());
         QVERIFY(sender.sendTo(v1Trap("1.3.6.1.4.1.99999.8", 6, 9, numberedVars(2)),
@@ -366,6 +365,35 @@ private slots:
         QVERIFY(waitForTraps(1));
         QCOMPARE(received[0].enterprise, QStringLiteral("1.3.6.1.4.1.99999.8"));
         QCOMPARE(received[0].variables, numberedVars(2));
+    }
+
+    void otherKindsAtTheReceiverAreDumpedAndDropped()
+    {
+        f->state.GenSettings.DebugMode = true;
+        QVERIFY(f->trapReceiver.open(0, QStringLiteral("127.0.0.1")));
+        connectTrapReceiver(f->ctx, f->trapReceiver, this);
+        snmp::Manager sender;
+        QVERIFY(sender.open());
+        for (int kind : {snmp::Kind::V1Get, snmp::Kind::V1Set, snmp::Kind::V2cResponse}) {
+            snmp::Message m;
+            m.kind = kind;
+            m.community = Community;
+            m.variables = {{"1.3.6.1.2.1.1.5.0", Type::OctetString, "x"}};
+            QVERIFY(sender.sendTo(m, QHostAddress::LocalHost, f->trapReceiver.localPort()));
+        }
+        const auto kinds = [&] {
+            return f->readAppFile(QStringLiteral("Debug/") + QLatin1String(TrapDumpInName))
+                .split(QStringLiteral("\r\n"))
+                .filter(QStringLiteral("SNMP Version"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(kinds().size(), 3, 10000);
+        QCOMPARE(kinds(), (QStringList{"SNMP Version       = 32", "SNMP Version       = 35",
+                                       "SNMP Version       = 66"}));
+        // Dumped, then dropped: nothing relayed, nothing counted.
+        sendMarker();
+        QVERIFY(waitForTraps(1));
+        QCOMPARE(received[0].enterprise, MarkerEnterprise);
+        QCOMPARE(f->state.ErrorCount, 0);
     }
 
     void logWriteFailures()

@@ -210,7 +210,7 @@ private slots:
                                   1, 5000);
         const QString in = readFile(QStringLiteral("Debug/Event_SnmpTrap-In.txt"));
         QCOMPARE(in.count(QLatin1String("********** SNMP Trap")), 5);
-        QCOMPARE(in.count(QLatin1String("SNMP Version       = 71")), 1);
+        QCOMPARE(in.count(QLatin1String("SNMP Version       = 68")), 1); // v2c trap: 64 + 4
         QCOMPARE(in.count(QLatin1String("(not the relay's community)")), 2);
         QVERIFY(!in.contains(Community, Qt::CaseInsensitive));
         QVERIFY(!in.contains(QLatin1String("public")));
