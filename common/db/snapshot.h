@@ -6,8 +6,8 @@
 namespace tavrel::db {
 
 // Writes a consistent snapshot of the SQLite database `source` (VACUUM INTO a temporary file in
-// the folder of `target`, mode 0640) and renames it over `target`. Throws an Error; `target` is
-// then left as it was.
+// the folder of `target`, mode 0640), flushes it to the disk and renames it over `target`.
+// Throws an Error; `target` is then left as it was.
 void copyDatabaseSnapshot(const QString &source, const QString &target);
 
 } // namespace tavrel::db
