@@ -9,6 +9,35 @@ void appendNumber(QString &out, int value, int width)
     out += QString::number(value).rightJustified(width, u'0');
 }
 
+// The first sign between two numeric fields of a Qt date or time format ("dd.MM.yy" gives "."):
+// fields are runs of one letter of `fields`, numeric when at most two long (a year of any
+// length). Quoted text and blanks are no separator.
+QChar separatorBetweenNumbers(const QString &format, QStringView fields, QChar fallback)
+{
+    bool afterNumber = false;
+    QChar pending;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (fields.contains(c)) {
+            const bool numeric = c == u'y' || run <= 2;
+            if (numeric && afterNumber && !pending.isNull())
+                return pending;
+            afterNumber = numeric;
+            pending = QChar();
+        } else if (c.isLetter() || c == u'\'') {
+            afterNumber = false;
+            pending = QChar();
+        } else if (!c.isSpace() && pending.isNull()) {
+            pending = c;
+        }
+        i += run;
+    }
+    return fallback;
+}
+
 } // namespace
 
 QString formatDate(const QDate &date, QStringView dateFormat, QChar dateSeparator)
@@ -42,16 +71,26 @@ QString formatDate(const QDate &date, QStringView dateFormat, QChar dateSeparato
     return out;
 }
 
-QString formatTimeOfDay(const QTime &time)
+QString formatTimeOfDay(const QTime &time, QChar timeSeparator)
 {
     QString out;
     out.reserve(8);
     appendNumber(out, time.hour(), 2);
-    out += u':';
+    out += timeSeparator;
     appendNumber(out, time.minute(), 2);
-    out += u':';
+    out += timeSeparator;
     appendNumber(out, time.second(), 2);
     return out;
+}
+
+QChar dateSeparator(const QLocale &locale)
+{
+    return separatorBetweenNumbers(locale.dateFormat(QLocale::ShortFormat), u"dMy", u'/');
+}
+
+QChar timeSeparator(const QLocale &locale)
+{
+    return separatorBetweenNumbers(locale.timeFormat(QLocale::ShortFormat), u"Hhms", u':');
 }
 
 QString formatDateTime(const QDateTime &dateTime, QStringView dateFormat, QChar dateSeparator)

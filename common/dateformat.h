@@ -4,6 +4,7 @@
 // Digits are always the C locale's.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 
@@ -15,8 +16,14 @@ namespace tavrel {
 // "YYYY-MM-DD".
 QString formatDate(const QDate &date, QStringView dateFormat, QChar dateSeparator = u'/');
 
-// "HH:MM:SS", hours 00-23.
-QString formatTimeOfDay(const QTime &time);
+// "HH:MM:SS", hours 00-23; ":" becomes `timeSeparator`.
+QString formatTimeOfDay(const QTime &time, QChar timeSeparator = u':');
+
+// The separators a locale writes between the numbers of a short date and of a time of day:
+// "." for German dates, "." for Finnish times. A locale whose short date holds no two numbers
+// side by side (the C locale's "d MMM yyyy") gives "/", and likewise ":" for the time.
+QChar dateSeparator(const QLocale &locale);
+QChar timeSeparator(const QLocale &locale);
 
 // The date in `dateFormat`, a blank and "HH:MM:SS" (the started texts of the endpoints).
 QString formatDateTime(const QDateTime &dateTime, QStringView dateFormat,

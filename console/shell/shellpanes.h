@@ -1,5 +1,5 @@
 #pragma once
-// The panes the shell library itself provides (the settings editors; the viewers join them).
+// The panes the shell library itself provides: the settings editors and the viewers.
 
 namespace tavrel::console {
 

@@ -13,6 +13,8 @@ private slots:
     void formatDate_data();
     void formatDate();
     void separator();
+    void localeSeparators_data();
+    void localeSeparators();
     void dateTime_data();
     void dateTime();
     void parseLogTimestamp_data();
@@ -57,6 +59,32 @@ void TestDateFormat::separator()
     const QDate d(2026, 1, 5);
     QCOMPARE(tavrel::formatDate(d, u"DD/MM/YYYY", u'.'), QStringLiteral("05.01.2026"));
     QCOMPARE(tavrel::formatDate(d, u"YYYY-MM-DD", u'.'), QStringLiteral("2026-01-05"));
+}
+
+void TestDateFormat::localeSeparators_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QChar>("date");
+    QTest::addColumn<QChar>("time");
+
+    // The C locale writes its month as a name: the separators fall back to "/" and ":".
+    QTest::newRow("C") << QLocale::c() << QChar(u'/') << QChar(u':');
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QChar(u'.') << QChar(u':');
+    QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << QChar(u'.') << QChar(u'.');
+    QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates) << QChar(u'/') << QChar(u':');
+    QTest::newRow("Dutch") << QLocale(QLocale::Dutch, QLocale::Netherlands) << QChar(u'-') << QChar(u':');
+    // Blanks after the sign ("yyyy. MM. dd.") are no separator of their own.
+    QTest::newRow("Hungarian") << QLocale(QLocale::Hungarian, QLocale::Hungary) << QChar(u'.') << QChar(u':');
+}
+
+void TestDateFormat::localeSeparators()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QChar, date);
+    QFETCH(QChar, time);
+    QCOMPARE(tavrel::dateSeparator(locale), date);
+    QCOMPARE(tavrel::timeSeparator(locale), time);
+    QCOMPARE(tavrel::formatTimeOfDay(QTime(7, 5, 9), time), QStringLiteral("07:05:09").replace(u':', time));
 }
 
 void TestDateFormat::dateTime_data()

@@ -1,0 +1,394 @@
+#include "console/shell/viewerspecs.h"
+
+#include "common/servicefiles.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace tavrel::console {
+
+namespace {
+
+constexpr int StretchThreshold = 6800; // twips
+
+GridColumn col(const char *title, int width, SortKind sort, int source)
+{
+    return GridColumn{QLatin1String(title), width, sort, source};
+}
+
+FilterSpec distinctList(const char *control, const char *label, const char *allEntry, int column)
+{
+    return FilterSpec{QLatin1String(control), QLatin1String(label), QLatin1String(allEntry), {},
+                      column};
+}
+
+FilterSpec fixedList(const char *control, const char *label, QStringList values, int column)
+{
+    const QString all = values.takeFirst();
+    return FilterSpec{QLatin1String(control), QLatin1String(label), all, values, column};
+}
+
+// The trap kinds and test kinds the file-system tests write.
+const QStringList &fileTestKinds()
+{
+    static const QStringList kinds = {
+        QStringLiteral("File Modified"),   QStringLiteral("File Accessed"),
+        QStringLiteral("File Size"),       QStringLiteral("File Content"),
+        QStringLiteral("File Exist"),      QStringLiteral("Folder Modified"),
+        QStringLiteral("Folder Size"),     QStringLiteral("Folder Files")};
+    return kinds;
+}
+
+ViewerSpec logViewer(const char *form, const char *header, const char *file,
+                     const char *reader, Reader read)
+{
+    ViewerSpec v;
+    v.gridForm = QLatin1String(form);
+    v.filterForm = v.gridForm + QLatin1Char('2');
+    v.header = QLatin1String(header);
+    v.fileName = QLatin1String(file);
+    v.readerName = QLatin1String(reader);
+    v.reader = read;
+    v.capacity = AlarmLogCapacity;
+    v.loaderModule = QStringLiteral("modGeneral_FormStartUp_") + v.gridForm;
+    v.rebuildModule = v.filterForm + QStringLiteral("_ShowTrapLog");
+    v.countBox = QStringLiteral("txtRecords");
+    v.countLabel = QStringLiteral("Records:");
+    v.clearLog = ClearLog::WithQuestion;
+    v.finalSort = true;
+    return v;
+}
+
+// The SNMP-test and file-system-test alarm logs: eight columns, trap info in the detail box.
+std::vector<GridColumn> trapLogColumns(const char *fifth)
+{
+    using namespace AlarmLogCol;
+    const SortKind text = SortKind::Text;
+    return {col("Date", 1000, text, Date),       col("Time", 950, SortKind::EntryNumber, Time),
+            col("Trap ID", 700, text, Field1),   col("Trap Type", 1050, text, Field2),
+            col("Test Name", 1925, text, Field3), col(fifth, 2225, text, Field4),
+            col("", 0, text, Field5),            col("", 0, SortKind::None, EntryNumberSource)};
+}
+
+void trapInfoBox(ViewerSpec &v)
+{
+    v.stretchColumn = 4;
+    v.stretchConstant = 5975;
+    v.detailBox = QStringLiteral("txtTrapInfo");
+    v.detailLabel = QStringLiteral("Trap Info:");
+    v.detailColumn = 6;
+}
+
+} // namespace
+
+int ViewerSpec::entryNumberColumn() const
+{
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].source == EntryNumberSource)
+            return int(c);
+    }
+    return -1;
+}
+
+const ViewerSpec &pollListViewer()
+{
+    static const ViewerSpec v = [] {
+        using namespace PollListCol;
+        ViewerSpec v;
+        v.gridForm = QStringLiteral("frmPollList");
+        v.filterForm = QStringLiteral("frmPollList2");
+        v.header = QStringLiteral("  SNMP Test - Poll List");
+        v.fileName = QLatin1String(files::PollList);
+        v.readerName = QStringLiteral("ReadPollList");
+        v.reader = ReadPollList;
+        v.capacity = PollListCapacity;
+        v.loaderModule = QStringLiteral("modGeneral_FormStartUp_frmPollList");
+        v.rebuildModule = QStringLiteral("frmPollList2_ShowPollList");
+        const SortKind text = SortKind::Text;
+        const SortKind number = SortKind::NumericDescending;
+        v.columns = {col("Test Name", 1750, text, TestName), col("Type", 900, text, Type),
+                     col("Device", 1400, text, Device),      col("IP Address", 1400, text, IpAddress),
+                     col("Poll Int", 800, number, PollInt),  col("Timeout", 800, number, Timeout),
+                     col("Retries", 850, number, Retries),   col("", 0, SortKind::None, EmptySource)};
+        v.stretchColumn = 0;
+        v.stretchConstant = 6100;
+        v.filters = {distinctList("cboTestName", "Test Name:", "All Tests", TestName),
+                     distinctList("cboDevice", "Device:", "All Devices", Device)};
+        v.countBox = QStringLiteral("txtRecords");
+        v.countLabel = QStringLiteral("Records:");
+        v.syncFrame = true;
+        return v;
+    }();
+    return v;
+}
+
+const ViewerSpec &pollErrorsViewer()
+{
+    static const ViewerSpec v = [] {
+        using namespace PollErrCol;
+        ViewerSpec v;
+        v.gridForm = QStringLiteral("frmPollErrors");
+        v.filterForm = QStringLiteral("frmPollErrors2");
+        v.header = QStringLiteral("  SNMP Test - Poll Errors");
+        v.fileName = QLatin1String(files::SnmpErr);
+        v.readerName = QStringLiteral("ReadPollListErr");
+        v.reader = ReadPollListErr;
+        v.capacity = PollErrCapacity;
+        v.loaderModule = QStringLiteral("modGeneral_FormStartUp_frmPollListErr");
+        v.rebuildModule = QStringLiteral("frmPollErrors2_cboTestName_Click");
+        const SortKind text = SortKind::Text;
+        const SortKind number = SortKind::NumericDescending;
+        v.columns = {col("Date", 1000, text, Date),
+                     col("Time", 1000, SortKind::EntryNumber, Time),
+                     col("Device", 2350, text, Device),
+                     col("Test Name", 2350, text, TestName),
+                     col("Err Index", 1150, number, ErrIndex),
+                     col("", 0, number, EntryNumberSource)};
+        v.stretchColumn = 2;
+        v.stretchConstant = 5500;
+        v.filters = {distinctList("cboTestName", "Test Name:", "All Tests", TestName)};
+        v.allEntryCountsAsAdded = true;
+        v.countBox = QStringLiteral("txtObjects");
+        v.countLabel = QStringLiteral("Errors:");
+        v.clearLog = ClearLog::WithoutQuestion;
+        v.finalSort = true;
+        return v;
+    }();
+    return v;
+}
+
+const ViewerSpec &fileSysErrorsViewer()
+{
+    static const ViewerSpec v = [] {
+        using namespace FileSysErrCol;
+        ViewerSpec v;
+        v.gridForm = QStringLiteral("frmPollFileSysErrors");
+        v.filterForm = QStringLiteral("frmPollFileSysErrors2");
+        v.header = QStringLiteral("  File System Test - Poll Errors");
+        v.fileName = QLatin1String(files::FileSysErr);
+        v.readerName = QStringLiteral("ReadPollFileSysErrors");
+        v.reader = ReadPollFileSysErrors;
+        v.capacity = FileSysErrCapacity;
+        v.loaderModule = QStringLiteral("modGeneral_FormStartUp_frmPollFileSysErrors");
+        v.rebuildModule = QStringLiteral("frmPollFileSysErrors2_ShowErrLog");
+        const SortKind text = SortKind::Text;
+        v.columns = {col("Date", 1000, text, Date),
+                     col("Time", 950, SortKind::EntryNumber, Time),
+                     col("Test Name", 1200, text, TestName),
+                     col("Test Type", 1200, text, TestType),
+                     col("Test Path", 3500, text, TestPath),
+                     col("", 0, text, Message),
+                     col("", 0, SortKind::None, EntryNumberSource)};
+        v.stretchColumn = 4;
+        v.stretchConstant = 4350;
+        v.filters = {distinctList("cboTestName", "Test Name:", "All Tests", TestName),
+                     fixedList("cboTestType", "Test Type:",
+                               QStringList{QStringLiteral("All Types")} + fileTestKinds(),
+                               TestType)};
+        v.countBox = QStringLiteral("txtErrors");
+        v.countLabel = QStringLiteral("Errors:");
+        v.detailBox = QStringLiteral("txtMessage");
+        v.detailLabel = QStringLiteral("Message:");
+        v.detailColumn = 5;
+        v.clearLog = ClearLog::WithQuestion;
+        v.clearEmptiesDetail = true;
+        v.finalSort = true;
+        return v;
+    }();
+    return v;
+}
+
+const ViewerSpec &snmpAlarmLogViewer()
+{
+    static const ViewerSpec v = [] {
+        using namespace AlarmLogCol;
+        ViewerSpec v = logViewer("frmLogFilesSnmp", "  Log Files - SNMP Test",
+                                 files::LogFilesSnmp, "ReadTrapLog_Snmp", ReadTrapLog_Snmp);
+        v.columns = trapLogColumns("Device");
+        trapInfoBox(v);
+        v.filters = {fixedList("cboTrapType", "Trap Type:",
+                               {QStringLiteral("Both"), QStringLiteral("alarmNew"),
+                                QStringLiteral("alarmCleared")},
+                               Field2),
+                     distinctList("cboTestName", "Test Name:", "All Tests", Field3),
+                     distinctList("cboDevice", "Device:", "All Devices", Field4)};
+        return v;
+    }();
+    return v;
+}
+
+const ViewerSpec &fileSysAlarmLogViewer()
+{
+    static const ViewerSpec v = [] {
+        using namespace AlarmLogCol;
+        ViewerSpec v = logViewer("frmLogFilesFileSys", "  Log Files - File System Test",
+                                 files::LogFilesFileSys, "ReadTrapLog_FileSys",
+                                 ReadTrapLog_FileSys);
+        v.columns = trapLogColumns("Test Type");
+        trapInfoBox(v);
+        v.filters = {fixedList("cboTrapType", "Trap Type:",
+                               {QStringLiteral("All Types"), QStringLiteral("alarmNew"),
+                                QStringLiteral("alarmCleared"), QStringLiteral("alarmSingle"),
+                                QStringLiteral("infoSingle")},
+                               Field2),
+                     distinctList("cboTestName", "Test Name:", "All Tests", Field3),
+                     fixedList("cboTestType", "Test Type:",
+                               QStringList{QStringLiteral("All Types")} + fileTestKinds(), Field4)};
+        return v;
+    }();
+    return v;
+}
+
+const ViewerSpec &winEventLogViewer()
+{
+    static const ViewerSpec v = [] {
+        using namespace AlarmLogCol;
+        ViewerSpec v = logViewer("frmLogFilesWinEvent", "  Log Files - Windows Event",
+                                 files::LogFilesWinEvent, "ReadTrapLog_WinEvent",
+                                 ReadTrapLog_WinEvent);
+        const SortKind text = SortKind::Text;
+        v.columns = {col("Date", 1000, text, Date),
+                     col("Time", 950, SortKind::EntryNumber, Time),
+                     col("Type", 1000, text, Field1),
+                     col("Source", 1700, text, Field2),
+                     col("Computer", 1225, text, Field3),
+                     col("Description", 2825, text, Field4),
+                     col("", 0, text, EntryNumberSource)};
+        v.stretchColumn = 5;
+        v.stretchConstant = 5975;
+        v.filters = {fixedList("cboType", "Type:",
+                               {QStringLiteral("All Types"), QStringLiteral("Error"),
+                                QStringLiteral("Warning"), QStringLiteral("Information"),
+                                QStringLiteral("Success Audit"), QStringLiteral("Failure Audit")},
+                               Field1),
+                     distinctList("cboSource", "Source:", "All Sources", Field2),
+                     distinctList("cboComputer", "Computer:", "All Computers", Field3)};
+        v.detailBox = QStringLiteral("txtDescription");
+        v.detailLabel = QStringLiteral("Description:");
+        v.detailColumn = 5;
+        return v;
+    }();
+    return v;
+}
+
+const std::vector<const ViewerSpec *> &viewerSpecs()
+{
+    static const std::vector<const ViewerSpec *> all = {
+        &pollListViewer(),      &pollErrorsViewer(),      &fileSysErrorsViewer(),
+        &snmpAlarmLogViewer(), &fileSysAlarmLogViewer(), &winEventLogViewer()};
+    return all;
+}
+
+std::vector<QStringList> filterListEntries(const ViewerSpec &spec, const EntryTable &table)
+{
+    std::vector<QStringList> lists;
+    std::vector<QSet<QString>> seen(spec.filters.size());
+    for (std::size_t f = 0; f < spec.filters.size(); ++f) {
+        const FilterSpec &filter = spec.filters[f];
+        lists.push_back(QStringList{filter.allEntry} + filter.fixedValues);
+        if (spec.allEntryCountsAsAdded)
+            seen[f].insert(filter.allEntry);
+    }
+    for (const Entry &entry : table.entries) {
+        for (std::size_t f = 0; f < spec.filters.size(); ++f) {
+            const FilterSpec &filter = spec.filters[f];
+            if (!filter.fixedValues.isEmpty())
+                continue;
+            const QString &value = entry[std::size_t(filter.column)];
+            if (!value.isEmpty() && !seen[f].contains(value)) {
+                seen[f].insert(value);
+                lists[f].append(value);
+            }
+        }
+    }
+    return lists;
+}
+
+std::vector<GridRow> filteredRows(const ViewerSpec &spec, const EntryTable &table,
+                                  const QStringList &choices)
+{
+    std::vector<GridRow> rows;
+    for (std::size_t n = 0; n < table.entries.size(); ++n) {
+        const Entry &entry = table.entries[n];
+        bool passes = true;
+        for (std::size_t f = 0; f < spec.filters.size() && passes; ++f) {
+            const QString &choice = choices.at(qsizetype(f));
+            passes = choice == spec.filters[f].allEntry
+                     || choice == entry[std::size_t(spec.filters[f].column)];
+        }
+        if (!passes)
+            continue;
+        GridRow row;
+        row.reserve(qsizetype(spec.columns.size()));
+        for (const GridColumn &c : spec.columns) {
+            if (c.source == EntryNumberSource)
+                row.append(QString::number(n + 1));
+            else if (c.source == EmptySource)
+                row.append(QString());
+            else
+                row.append(entry[std::size_t(c.source)]);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+namespace {
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void sortNumericDescending(std::vector<GridRow> &rows, int column)
+{
+    std::stable_sort(rows.begin(), rows.end(), [column](const GridRow &a, const GridRow &b) {
+        return numberOf(a.at(column)) > numberOf(b.at(column));
+    });
+}
+
+} // namespace
+
+bool sortRows(const ViewerSpec &spec, std::vector<GridRow> &rows, int column)
+{
+    if (column < 0 || column >= int(spec.columns.size()))
+        return false;
+    switch (spec.columns[std::size_t(column)].sort) {
+    case SortKind::None:
+        return false;
+    case SortKind::Text:
+        std::stable_sort(rows.begin(), rows.end(), [column](const GridRow &a, const GridRow &b) {
+            return a.at(column).compare(b.at(column), Qt::CaseInsensitive) < 0;
+        });
+        return true;
+    case SortKind::NumericDescending:
+        sortNumericDescending(rows, column);
+        return true;
+    case SortKind::EntryNumber:
+        sortByEntryNumber(spec, rows);
+        return true;
+    }
+    return false;
+}
+
+void sortByEntryNumber(const ViewerSpec &spec, std::vector<GridRow> &rows)
+{
+    const int column = spec.entryNumberColumn();
+    if (column >= 0)
+        sortNumericDescending(rows, column);
+}
+
+std::vector<int> columnWidths(const ViewerSpec &spec, int gridWidth)
+{
+    std::vector<int> widths;
+    for (const GridColumn &c : spec.columns)
+        widths.push_back(c.width);
+    if (gridWidth > StretchThreshold)
+        widths[std::size_t(spec.stretchColumn)] = gridWidth - spec.stretchConstant;
+    return widths;
+}
+
+} // namespace tavrel::console
