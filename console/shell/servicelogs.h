@@ -54,7 +54,8 @@ struct DateTexts {
     QChar dateSeparator = u'/';
     QChar timeSeparator = u':';
 
-    static DateTexts forLocale(const QString &dateFormat, const QLocale &locale = QLocale::system());
+    static DateTexts forLocale(const QString &dateFormat,
+                               const QLocale &locale = QLocale::system());
     void split(QStringView cell, QString &date, QString &time) const;
 };
 

@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrel::console {
 
 namespace {
@@ -109,7 +111,7 @@ void ViewerPane::buildFilterForm()
         auto *list = new QComboBox(form);
         list->setObjectName(filter.control);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(22);
+        list->setMinimumContentsLength(16);
         fields->addRow(labelFor(filter.label, list, form), list);
         // activated: every choice of the operator, the same entry again included.
         connect(list, &QComboBox::activated, this, &ViewerPane::rebuild);
@@ -125,7 +127,9 @@ void ViewerPane::buildFilterForm()
         m_detail = new QPlainTextEdit(form);
         m_detail->setObjectName(m_spec.detailBox);
         m_detail->setReadOnly(true);
-        m_detail->setMinimumHeight(48);
+        // Four lines; the grid above takes the rest of the height.
+        m_detail->setFixedHeight(4 * m_detail->fontMetrics().lineSpacing()
+                                 + 2 * m_detail->frameWidth() + 8);
         right->addWidget(labelFor(m_spec.detailLabel, m_detail, form));
         right->addWidget(m_detail, 1);
     }
@@ -220,6 +224,7 @@ void ViewerPane::rebuild()
             sortByEntryNumber(m_spec, m_rows);
         resetGrid();
         showRows();
+        fitColumnsToTexts();
         m_count->setText(QString::number(m_rows.size()));
         if (!m_rows.empty())
             selectRow(0);
@@ -263,9 +268,9 @@ void ViewerPane::selectRow(int row)
     QAbstractItemModel *model = m_grdList->model();
     m_grdList->selectionModel()->setCurrentIndex(model->index(row, 0),
                                                  QItemSelectionModel::NoUpdate);
-    m_grdList->selectionModel()->select(
-        QItemSelection(model->index(row, 0), model->index(row, model->columnCount() - 1)),
-        QItemSelectionModel::ClearAndSelect);
+    m_grdList->selectionModel()->select(QItemSelection(model->index(row, 0),
+                                                       model->index(row, model->columnCount() - 1)),
+                                        QItemSelectionModel::ClearAndSelect);
 }
 
 // --- Clear Log ------------------------------------------------------------------------------
@@ -303,6 +308,7 @@ void ViewerPane::resetGrid()
     for (const GridColumn &c : m_spec.columns)
         titles << c.title;
     m_grdList->setHorizontalHeaderLabels(titles);
+    fitColumnsToTexts();
 }
 
 void ViewerPane::showRows()
@@ -322,14 +328,30 @@ void ViewerPane::showRows()
     m_grdList->setUpdatesEnabled(true);
 }
 
+void ViewerPane::fitColumnsToTexts()
+{
+    // The listed widths were made for a narrower font: a column is never narrower than its
+    // title and its texts (Qt samples the rows of a long grid). The stretch column follows the
+    // window instead.
+    m_fitWidths.assign(m_spec.columns.size(), 0);
+    for (int c = 0; c < int(m_spec.columns.size()); ++c) {
+        if (c == m_spec.stretchColumn || m_spec.columns[std::size_t(c)].width <= 0)
+            continue;
+        m_grdList->resizeColumnToContents(c);
+        m_fitWidths[std::size_t(c)] = m_grdList->columnWidth(c);
+    }
+}
+
 void ViewerPane::applyColumnWidths()
 {
     const std::vector<int> widths = columnWidths(m_spec, m_grdList->width() * TwipsPerPixel);
     for (int c = 0; c < int(widths.size()); ++c) {
         const int width = widths[std::size_t(c)];
         m_grdList->setColumnHidden(c, width <= 0);
-        if (width > 0)
-            m_grdList->setColumnWidth(c, width / TwipsPerPixel);
+        if (width > 0) {
+            const int fit = std::size_t(c) < m_fitWidths.size() ? m_fitWidths[std::size_t(c)] : 0;
+            m_grdList->setColumnWidth(c, std::max(width / TwipsPerPixel, fit));
+        }
     }
 }
 
@@ -344,7 +366,8 @@ bool ViewerPane::eventFilter(QObject *watched, QEvent *event)
 
 void registerViewerPanes(PaneRegistry &registry)
 {
-    for (const ViewerSpec *spec : {&pollListViewer(), &pollErrorsViewer(), &fileSysErrorsViewer()}) {
+    for (const ViewerSpec *spec :
+         {&pollListViewer(), &pollErrorsViewer(), &fileSysErrorsViewer()}) {
         registry.add(spec->gridForm, [spec](ConsoleContext &c) {
             return std::make_unique<ViewerPane>(c, *spec,
                                                 std::make_shared<EntryTable>(spec->capacity));

@@ -41,10 +41,10 @@ public:
     const ViewerSpec &spec() const { return m_spec; }
 
     // The handlers, as a click runs them.
-    void rebuild();                     // a filter list's choice
-    void headerClick(int column);       // a click on a column title
-    void rowClick(int row);             // a click on a data row
-    void cmdClear_Click();              // Clear Log
+    void rebuild();               // a filter list's choice
+    void headerClick(int column); // a click on a column title
+    void rowClick(int row);       // a click on a data row
+    void cmdClear_Click();        // Clear Log
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +53,7 @@ private:
     void buildGridForm();
     void buildFilterForm();
     void resetGrid();
+    void fitColumnsToTexts();
     void applyColumnWidths();
     void showRows();
     void selectRow(int row);
@@ -62,6 +63,7 @@ private:
     const ViewerSpec &m_spec;
     std::shared_ptr<EntryTable> m_table;
     std::vector<GridRow> m_rows; // the grid's data rows, in the order shown
+    std::vector<int> m_fitWidths; // pixels each column needs for its title and texts
 
     QLineEdit *m_txtHeader = nullptr;
     QTableWidget *m_grdList = nullptr;

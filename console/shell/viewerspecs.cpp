@@ -19,8 +19,8 @@ GridColumn col(const char *title, int width, SortKind sort, int source)
 
 FilterSpec distinctList(const char *control, const char *label, const char *allEntry, int column)
 {
-    return FilterSpec{QLatin1String(control), QLatin1String(label), QLatin1String(allEntry), {},
-                      column};
+    return FilterSpec{
+        QLatin1String(control), QLatin1String(label), QLatin1String(allEntry), {}, column};
 }
 
 FilterSpec fixedList(const char *control, const char *label, QStringList values, int column)
@@ -33,15 +33,15 @@ FilterSpec fixedList(const char *control, const char *label, QStringList values,
 const QStringList &fileTestKinds()
 {
     static const QStringList kinds = {
-        QStringLiteral("File Modified"),   QStringLiteral("File Accessed"),
-        QStringLiteral("File Size"),       QStringLiteral("File Content"),
-        QStringLiteral("File Exist"),      QStringLiteral("Folder Modified"),
-        QStringLiteral("Folder Size"),     QStringLiteral("Folder Files")};
+        QStringLiteral("File Modified"), QStringLiteral("File Accessed"),
+        QStringLiteral("File Size"),     QStringLiteral("File Content"),
+        QStringLiteral("File Exist"),    QStringLiteral("Folder Modified"),
+        QStringLiteral("Folder Size"),   QStringLiteral("Folder Files")};
     return kinds;
 }
 
-ViewerSpec logViewer(const char *form, const char *header, const char *file,
-                     const char *reader, Reader read)
+ViewerSpec logViewer(const char *form, const char *header, const char *file, const char *reader,
+                     Reader read)
 {
     ViewerSpec v;
     v.gridForm = QLatin1String(form);
@@ -65,10 +65,14 @@ std::vector<GridColumn> trapLogColumns(const char *fifth)
 {
     using namespace AlarmLogCol;
     const SortKind text = SortKind::Text;
-    return {col("Date", 1000, text, Date),       col("Time", 950, SortKind::EntryNumber, Time),
-            col("Trap ID", 700, text, Field1),   col("Trap Type", 1050, text, Field2),
-            col("Test Name", 1925, text, Field3), col(fifth, 2225, text, Field4),
-            col("", 0, text, Field5),            col("", 0, SortKind::None, EntryNumberSource)};
+    return {col("Date", 1000, text, Date),
+            col("Time", 950, SortKind::EntryNumber, Time),
+            col("Trap ID", 700, text, Field1),
+            col("Trap Type", 1050, text, Field2),
+            col("Test Name", 1925, text, Field3),
+            col(fifth, 2225, text, Field4),
+            col("", 0, text, Field5),
+            col("", 0, SortKind::None, EntryNumberSource)};
 }
 
 void trapInfoBox(ViewerSpec &v)
@@ -107,10 +111,11 @@ const ViewerSpec &pollListViewer()
         v.rebuildModule = QStringLiteral("frmPollList2_ShowPollList");
         const SortKind text = SortKind::Text;
         const SortKind number = SortKind::NumericDescending;
-        v.columns = {col("Test Name", 1750, text, TestName), col("Type", 900, text, Type),
-                     col("Device", 1400, text, Device),      col("IP Address", 1400, text, IpAddress),
-                     col("Poll Int", 800, number, PollInt),  col("Timeout", 800, number, Timeout),
-                     col("Retries", 850, number, Retries),   col("", 0, SortKind::None, EmptySource)};
+        v.columns = {
+            col("Test Name", 1750, text, TestName), col("Type", 900, text, Type),
+            col("Device", 1400, text, Device),      col("IP Address", 1400, text, IpAddress),
+            col("Poll Int", 800, number, PollInt),  col("Timeout", 800, number, Timeout),
+            col("Retries", 850, number, Retries),   col("", 0, SortKind::None, EmptySource)};
         v.stretchColumn = 0;
         v.stretchConstant = 6100;
         v.filters = {distinctList("cboTestName", "Test Name:", "All Tests", TestName),
@@ -203,8 +208,8 @@ const ViewerSpec &snmpAlarmLogViewer()
 {
     static const ViewerSpec v = [] {
         using namespace AlarmLogCol;
-        ViewerSpec v = logViewer("frmLogFilesSnmp", "  Log Files - SNMP Test",
-                                 files::LogFilesSnmp, "ReadTrapLog_Snmp", ReadTrapLog_Snmp);
+        ViewerSpec v = logViewer("frmLogFilesSnmp", "  Log Files - SNMP Test", files::LogFilesSnmp,
+                                 "ReadTrapLog_Snmp", ReadTrapLog_Snmp);
         v.columns = trapLogColumns("Device");
         trapInfoBox(v);
         v.filters = {fixedList("cboTrapType", "Trap Type:",
@@ -275,7 +280,7 @@ const ViewerSpec &winEventLogViewer()
 const std::vector<const ViewerSpec *> &viewerSpecs()
 {
     static const std::vector<const ViewerSpec *> all = {
-        &pollListViewer(),      &pollErrorsViewer(),      &fileSysErrorsViewer(),
+        &pollListViewer(),     &pollErrorsViewer(),      &fileSysErrorsViewer(),
         &snmpAlarmLogViewer(), &fileSysAlarmLogViewer(), &winEventLogViewer()};
     return all;
 }

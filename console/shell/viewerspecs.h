@@ -52,7 +52,7 @@ struct ViewerSpec {
     QString fileName;   // "LogFiles-Snmp.txt", in the program folder
     QString readerName; // "ReadTrapLog_Snmp"
     Reader reader = nullptr;
-    int capacity = 0;   // of the entry table
+    int capacity = 0;      // of the entry table
     QString loaderModule;  // "modGeneral_FormStartUp_frmLogFilesSnmp"
     QString rebuildModule; // "frmLogFilesSnmp2_ShowTrapLog"
 

@@ -99,7 +99,8 @@ private slots:
         QTest::newRow("file-system log")
             << "ReadTrapLog_FileSys"
             << QByteArray("2024-01-02 03:04:05\t12\talarmSingle\tBig log\tFile Size\tsize 9 MB\r\n")
-            << L{{"2024-01-02", "03:04:05", "12", "alarmSingle", "Big log", "File Size", "size 9 MB"}}
+            << L{{"2024-01-02", "03:04:05", "12", "alarmSingle", "Big log", "File Size",
+                  "size 9 MB"}}
             << false;
         QTest::newRow("event log, no fifth field")
             << "ReadTrapLog_WinEvent"
@@ -107,8 +108,7 @@ private slots:
             << L{{"2024-01-02", "03:04:05", "Warning", "Disk", "HOST1", "Disk almost full", ""}}
             << false;
         QTest::newRow("snmp errors")
-            << "ReadPollListErr"
-            << QByteArray("2024-01-02 03:04:05\tdev\tLocation\t1\r\n")
+            << "ReadPollListErr" << QByteArray("2024-01-02 03:04:05\tdev\tLocation\t1\r\n")
             << L{{"2024-01-02", "03:04:05", "dev", "Location", "1"}} << false;
         QTest::newRow("file-system errors")
             << "ReadPollFileSysErrors"
@@ -134,18 +134,22 @@ private slots:
             << true;
         QTest::newRow("empty line in the middle")
             << "ReadPollListErr"
-            << QByteArray("2024-01-02 03:04:05\tdev\tT\t1\r\n\r\n2024-01-02 03:04:06\tdev\tT\t2\r\n")
-            << L{{"2024-01-02", "03:04:05", "dev", "T", "1"}, {"2024-01-02", "03:04:06", "dev", "T", "2"}}
+            << QByteArray(
+                   "2024-01-02 03:04:05\tdev\tT\t1\r\n\r\n2024-01-02 03:04:06\tdev\tT\t2\r\n")
+            << L{{"2024-01-02", "03:04:05", "dev", "T", "1"},
+                 {"2024-01-02", "03:04:06", "dev", "T", "2"}}
             << true;
         QTest::newRow("TAB in the last cell stays")
             << "ReadTrapLog_Snmp"
             << QByteArray("2024-01-02 04:00:00\t8\talarmNew\tIfStatus\tedge\tif 3 down\tport 3\r\n")
-            << L{{"2024-01-02", "04:00:00", "8", "alarmNew", "IfStatus", "edge", "if 3 down\tport 3"}}
+            << L{{"2024-01-02", "04:00:00", "8", "alarmNew", "IfStatus", "edge",
+                  "if 3 down\tport 3"}}
             << false;
         QTest::newRow("empty key cell hides nothing after it")
             << "ReadPollListErr"
             << QByteArray("2024-01-02 03:04:05\tdev\t\t1\r\n2024-01-02 03:04:06\tdev\tT\t2\r\n")
-            << L{{"2024-01-02", "03:04:05", "dev", "", "1"}, {"2024-01-02", "03:04:06", "dev", "T", "2"}}
+            << L{{"2024-01-02", "03:04:05", "dev", "", "1"},
+                 {"2024-01-02", "03:04:06", "dev", "T", "2"}}
             << false;
         QTest::newRow("line beginning with a TAB")
             << "ReadTrapLog_WinEvent"
@@ -168,24 +172,27 @@ private slots:
         QTest::newRow("a byte that is no UTF-8: the line read as Latin-1")
             << "ReadTrapLog_WinEvent"
             << QByteArray("2024-01-02 03:04:05\tError\tDienst\tHOST\tgr\xfcn\r\n")
-            << L{{"2024-01-02", "03:04:05", "Error", "Dienst", "HOST", QString::fromUtf8("gr\xc3\xbcn"), ""}}
+            << L{{"2024-01-02", "03:04:05", "Error", "Dienst", "HOST",
+                  QString::fromUtf8("gr\xc3\xbcn"), ""}}
             << false;
         QTest::newRow("empty log") << "ReadTrapLog_Snmp" << QByteArray() << L{} << false;
 
         // The poll list: its date line, its title line, then nine cells a record.
         QTest::newRow("poll list")
             << "ReadPollList"
-            << PollHead + "12-core-sw-1\t10.0.0.1\tpublic\tprivate\t60\t3\t2\tCpuLoad\tSingle\r\n"
-                          "13-edge\t10.0.0.2\tpublic\tprivate\t300\t5\t1\tIfStatus\tTable\r\n"
-                          "14\t10.0.0.3\tpublic\tprivate\t30\t2\t0\tPing\tSingle\r\n"
+            << PollHead
+                   + "12-core-sw-1\t10.0.0.1\tpublic\tprivate\t60\t3\t2\tCpuLoad\tSingle\r\n"
+                     "13-edge\t10.0.0.2\tpublic\tprivate\t300\t5\t1\tIfStatus\tTable\r\n"
+                     "14\t10.0.0.3\tpublic\tprivate\t30\t2\t0\tPing\tSingle\r\n"
             << L{{"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2"},
                  {"IfStatus", "Table", "edge", "10.0.0.2", "300", "5", "1"},
                  {"Ping", "Single", "14", "10.0.0.3", "30", "2", "0"}}
             << false;
         QTest::newRow("poll list, short record")
             << "ReadPollList"
-            << PollHead + "12-a\t10.0.0.1\tpublic\tprivate\t60\t3\t2\tCpuLoad\r\n"
-                          "13-b\t10.0.0.2\tpublic\tprivate\t300\t5\t1\tIfStatus\tTable\r\n"
+            << PollHead
+                   + "12-a\t10.0.0.1\tpublic\tprivate\t60\t3\t2\tCpuLoad\r\n"
+                     "13-b\t10.0.0.2\tpublic\tprivate\t300\t5\t1\tIfStatus\tTable\r\n"
             << L{{"IfStatus", "Table", "b", "10.0.0.2", "300", "5", "1"}} << true;
         QTest::newRow("poll list, no records") << "ReadPollList" << PollHead << L{} << false;
         QTest::newRow("poll list, only its date line")
@@ -250,7 +257,8 @@ private slots:
             << "ReadPollListErr" << QByteArray("2024-01-02 03:04:05\tdev\tT%1\t1\r\n")
             << int(PollErrCol::TestName) << "T1000";
         QTest::newRow("file-system errors")
-            << "ReadPollFileSysErrors" << QByteArray("2024-01-02 03:04:05\tT%1\tFile Size\t/p\tx\r\n")
+            << "ReadPollFileSysErrors"
+            << QByteArray("2024-01-02 03:04:05\tT%1\tFile Size\t/p\tx\r\n")
             << int(FileSysErrCol::TestName) << "T1000";
         QTest::newRow("alarm log")
             << "ReadTrapLog_Snmp" << QByteArray("2024-01-02 03:04:05\t%1\talarmNew\tT\td\tx\r\n")
@@ -285,11 +293,15 @@ private slots:
         QTest::addColumn<QChar>("timeSep");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("iso") << "YYYY-MM-DD" << QChar(u'/') << QChar(u':') << "2024-03-05" << "14:07:09";
-        QTest::newRow("us") << "MM/DD/YYYY" << QChar(u'/') << QChar(u':') << "03/05/2024" << "14:07:09";
-        QTest::newRow("european") << "DD/MM/YYYY" << QChar(u'/') << QChar(u':') << "05/03/2024" << "14:07:09";
+        QTest::newRow("iso") << "YYYY-MM-DD" << QChar(u'/') << QChar(u':') << "2024-03-05"
+                             << "14:07:09";
+        QTest::newRow("us") << "MM/DD/YYYY" << QChar(u'/') << QChar(u':') << "03/05/2024"
+                            << "14:07:09";
+        QTest::newRow("european") << "DD/MM/YYYY" << QChar(u'/') << QChar(u':') << "05/03/2024"
+                                  << "14:07:09";
         // A locale that writes full stops between day, month and year, and between the hours.
-        QTest::newRow("full stops") << "DD/MM/YYYY" << QChar(u'.') << QChar(u'.') << "05.03.2024" << "14.07.09";
+        QTest::newRow("full stops") << "DD/MM/YYYY" << QChar(u'.') << QChar(u'.') << "05.03.2024"
+                                    << "14.07.09";
     }
 
     void dateFormats()

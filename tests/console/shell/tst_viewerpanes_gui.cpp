@@ -61,7 +61,8 @@ struct Viewers {
             pane->resize(660, 300);
         return pane;
     }
-    template <class T> T *ctl(const QString &form, const QString &name)
+    template<class T>
+    T *ctl(const QString &form, const QString &name)
     {
         return f.control<T>(form, name);
     }
@@ -148,8 +149,8 @@ private slots:
         QVERIFY(v.open(form));
         QCOMPARE(v.f.messageBoxes.count(), 0);
         QCOMPARE(v.ctl<QLineEdit>(form, "txtHeader")->text(), QString("  Log Files - SNMP Test"));
-        QCOMPARE(titles(v.grid(form)),
-                 QStringList({"Date", "Time", "Trap ID", "Trap Type", "Test Name", "Device", "", ""}));
+        QCOMPARE(titles(v.grid(form)), QStringList({"Date", "Time", "Trap ID", "Trap Type",
+                                                    "Test Name", "Device", "", ""}));
 
         // Newest first, the newest row current and selected across all columns, its trap info
         // (a TAB and all) in the detail box.
@@ -222,18 +223,28 @@ private slots:
         QTest::addColumn<QString>("countBox");
         QTest::addColumn<QString>("detailBox");
         QTest::addColumn<QStringList>("lists");
-        QTest::newRow("poll list") << "frmPollList" << "txtRecords" << ""
-                                   << QStringList{"cboTestName", "cboDevice"};
-        QTest::newRow("poll errors") << "frmPollErrors" << "txtObjects" << ""
-                                     << QStringList{"cboTestName"};
-        QTest::newRow("file-system errors") << "frmPollFileSysErrors" << "txtErrors" << "txtMessage"
-                                            << QStringList{"cboTestName", "cboTestType"};
-        QTest::newRow("snmp log") << "frmLogFilesSnmp" << "txtRecords" << "txtTrapInfo"
+        QTest::newRow("poll list") << "frmPollList"
+                                   << "txtRecords"
+                                   << "" << QStringList{"cboTestName", "cboDevice"};
+        QTest::newRow("poll errors") << "frmPollErrors"
+                                     << "txtObjects"
+                                     << "" << QStringList{"cboTestName"};
+        QTest::newRow("file-system errors")
+            << "frmPollFileSysErrors"
+            << "txtErrors"
+            << "txtMessage" << QStringList{"cboTestName", "cboTestType"};
+        QTest::newRow("snmp log") << "frmLogFilesSnmp"
+                                  << "txtRecords"
+                                  << "txtTrapInfo"
                                   << QStringList{"cboTrapType", "cboTestName", "cboDevice"};
-        QTest::newRow("file-system log") << "frmLogFilesFileSys" << "txtRecords" << "txtTrapInfo"
-                                         << QStringList{"cboTrapType", "cboTestName", "cboTestType"};
-        QTest::newRow("event log") << "frmLogFilesWinEvent" << "txtRecords" << "txtDescription"
-                                   << QStringList{"cboType", "cboSource", "cboComputer"};
+        QTest::newRow("file-system log")
+            << "frmLogFilesFileSys"
+            << "txtRecords"
+            << "txtTrapInfo" << QStringList{"cboTrapType", "cboTestName", "cboTestType"};
+        QTest::newRow("event log")
+            << "frmLogFilesWinEvent"
+            << "txtRecords"
+            << "txtDescription" << QStringList{"cboType", "cboSource", "cboComputer"};
     }
 
     void missingFileGivesTheEmptyPane()
@@ -280,7 +291,8 @@ private slots:
         QStringList first;
         for (int c = 0; c < 7; ++c)
             first << g->item(0, c)->text();
-        QCOMPARE(first, QStringList({"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2"}));
+        QCOMPARE(first,
+                 QStringList({"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2"}));
         QCOMPARE(v.box(form, "txtRecords"), QString("2"));
         QCOMPARE(v.items(form, "cboDevice"), QStringList({"All Devices", "core-sw-1", "edge"}));
         QVERIFY(g->isColumnHidden(7));
@@ -335,7 +347,8 @@ private slots:
     void clearLogAsksFirst()
     {
         Viewers v;
-        const QByteArray log = "2024-01-02 03:04:05\t12\talarmNew\tBig log\tFile Size\tsize 9 MB\r\n";
+        const QByteArray log =
+            "2024-01-02 03:04:05\t12\talarmNew\tBig log\tFile Size\tsize 9 MB\r\n";
         v.write("LogFiles-FileSys.txt", log);
         const QString form = "frmLogFilesFileSys";
         QVERIFY(v.open(form));
@@ -386,8 +399,9 @@ private slots:
     void fileSystemErrors()
     {
         Viewers v;
-        v.write("FileSysErr.txt", "2024-01-02 03:04:05\tBig\tFile Size\t/data/b.log\tFile not found\r\n"
-                                  "2024-01-02 03:05:05\tBig\tFile Size\t/data/A.log\tPath not found\r\n");
+        v.write("FileSysErr.txt",
+                "2024-01-02 03:04:05\tBig\tFile Size\t/data/b.log\tFile not found\r\n"
+                "2024-01-02 03:05:05\tBig\tFile Size\t/data/A.log\tPath not found\r\n");
         const QString form = "frmPollFileSysErrors";
         QVERIFY(v.open(form));
         QCOMPARE(v.items(form, "cboTestName"), QStringList({"All Tests", "Big"}));
@@ -429,17 +443,20 @@ private slots:
         QCOMPARE(v.column(ev, 3), QStringList({"Disk"}));
 
         // Back to the SNMP log: it reads its own file again, as it is now.
-        v.write("LogFiles-Snmp.txt", SnmpLog + "2024-01-02 05:00:00\t9\talarmNew\tPing\tedge\tgone\r\n");
+        v.write("LogFiles-Snmp.txt",
+                SnmpLog + "2024-01-02 05:00:00\t9\talarmNew\tPing\tedge\tgone\r\n");
         QVERIFY(v.open("frmLogFilesSnmp"));
-        QCOMPARE(v.column("frmLogFilesSnmp", 4), QStringList({"Ping", "IfStatus", "CpuLoad", "CpuLoad"}));
+        QCOMPARE(v.column("frmLogFilesSnmp", 4),
+                 QStringList({"Ping", "IfStatus", "CpuLoad", "CpuLoad"}));
         QCOMPARE(v.box("frmLogFilesSnmp", "txtRecords"), QString("4"));
     }
 
     void cellsArePlainText()
     {
         Viewers v;
-        v.write("LogFiles-Snmp.txt",
-                "2024-01-02 03:04:05\t7\talarmNew\t<b>Cpu</b>\t<i>dev</i>\t<a href=x>link</a>&amp;\r\n");
+        v.write(
+            "LogFiles-Snmp.txt",
+            "2024-01-02 03:04:05\t7\talarmNew\t<b>Cpu</b>\t<i>dev</i>\t<a href=x>link</a>&amp;\r\n");
         const QString form = "frmLogFilesSnmp";
         QVERIFY(v.open(form));
         QCOMPARE(v.column(form, 4), QStringList({"<b>Cpu</b>"}));
@@ -462,27 +479,37 @@ private slots:
     {
         Viewers v;
         v.write("PollList.txt", PollList);
+        v.write("LogFiles-Snmp.txt", SnmpLog);
         ViewerPane *pane = v.open("frmPollList");
         QTableWidget *g = v.grid("frmPollList");
-        // 400 pixels are 6000 twips: the listed widths.
+        // 400 pixels are 6000 twips: the listed widths, or what a title or its texts need.
         pane->resize(400 + (pane->width() - g->width()), 300);
         QCOMPARE(g->width(), 400);
         QCOMPARE(g->columnWidth(0), 1750 / 15);
-        QCOMPARE(g->columnWidth(4), 800 / 15);
+        QCOMPARE(g->columnWidth(1), 900 / 15);
+        const QHeaderView *h = g->horizontalHeader();
+        QCOMPARE(g->columnWidth(4), std::max(800 / 15, h->sectionSizeHint(4)));
         // 660 pixels are 9900 twips: "Test Name" takes 9900 - 6100.
         pane->resize(660 + (pane->width() - g->width()), 300);
         QCOMPARE(g->width(), 660);
         QCOMPARE(g->columnWidth(0), (9900 - 6100) / 15);
         QVERIFY(g->isColumnHidden(7));
+
+        // A date is never cut, whatever the font.
+        QVERIFY(v.open("frmLogFilesSnmp"));
+        QTableWidget *log = v.grid("frmLogFilesSnmp");
+        QVERIFY(log->columnWidth(0) >= log->fontMetrics().horizontalAdvance("2024-01-02"));
+        QVERIFY(log->columnWidth(0) >= 1000 / 15);
+        QVERIFY(log->isColumnHidden(6) && log->isColumnHidden(7));
     }
 
     void throughTheNavigationBar()
     {
         Viewers v;
         PaneLog log;
-        registerRecordingPanes(v.f.panes, log, {"frmPollList", "frmPollErrors", "frmPollFileSysErrors",
-                                                "frmLogFilesSnmp", "frmLogFilesFileSys",
-                                                "frmLogFilesWinEvent"});
+        registerRecordingPanes(v.f.panes, log,
+                               {"frmPollList", "frmPollErrors", "frmPollFileSysErrors",
+                                "frmLogFilesSnmp", "frmLogFilesFileSys", "frmLogFilesWinEvent"});
         v.write("LogFiles-Snmp.txt", SnmpLog);
         v.write("SnmpErr.txt", "2024-01-02 03:04:05\tdev\tLocation\t1\r\n");
         MainWindow w(v.f.context);

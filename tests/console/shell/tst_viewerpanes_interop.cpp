@@ -31,7 +31,8 @@ const QString RelayCommunity = QStringLiteral("relay-view");
 bool snmpSet(const Snmpd &d, const QString &value)
 {
     const ToolResult r = runNetSnmpTool(QStringLiteral("snmpset"),
-                                        {"-v1", "-c", "pubrw", d.address(), SysLocation, "s", value});
+                                        {"-v1", "-c", "pubrw", d.address(), SysLocation, "s",
+                                         value});
     return r.finished && r.exitCode == 0;
 }
 
@@ -125,48 +126,69 @@ private slots:
                                  {"SendNoRespTrap", true},
                                  {"MaxPollsPerSec", 100}});
         srv.db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"),
-                                {{"Enabled", true}, {"UdpPort", relayPort}, {"Community", RelayCommunity}});
+                                {{"Enabled", true},
+                                 {"UdpPort", relayPort},
+                                 {"Community", RelayCommunity}});
         srv.db().updateFirstRow(QStringLiteral("Event_Filter"),
                                 {{"TypeError", true}, {"TypeWarning", true}});
         addTest(srv, db::tables::Poll_Single, "Location",
-                {{"Icon", "snmpd.bmp"}, {"Interval", 2}, {"DownSeverity", 2},
+                {{"Icon", "snmpd.bmp"},
+                 {"Interval", 2},
+                 {"DownSeverity", 2},
                  {"TrapInfo", "Location $1 // Location fine: $1"},
-                 {"ObjName1", "sysLocation"}, {"Oid1", "1.3.6.1.2.1.1.6"}, {"Syntax1", 3},
-                 {"OkExp1", "="}, {"OkVal1", "ok*"}});
+                 {"ObjName1", "sysLocation"},
+                 {"Oid1", "1.3.6.1.2.1.1.6"},
+                 {"Syntax1", 3},
+                 {"OkExp1", "="},
+                 {"OkVal1", "ok*"}});
         addTest(srv, db::tables::Poll_Single, "No Such Object",
-                {{"Icon", "snmpd.bmp"}, {"Interval", 2},
-                 {"ObjName1", "sysNothing"}, {"Oid1", "1.3.6.1.2.1.1.99"}, {"Syntax1", 1},
-                 {"OkExp1", ">="}, {"OkVal1", "0"}});
+                {{"Icon", "snmpd.bmp"},
+                 {"Interval", 2},
+                 {"ObjName1", "sysNothing"},
+                 {"Oid1", "1.3.6.1.2.1.1.99"},
+                 {"Syntax1", 1},
+                 {"OkExp1", ">="},
+                 {"OkVal1", "0"}});
         addTest(srv, db::tables::Poll_Single, "Ghost Up",
-                {{"Icon", "ghost.bmp"}, {"Interval", 3}, {"TrapInfo", "down//up"},
-                 {"ObjName1", "sysUpTime"}, {"Oid1", "1.3.6.1.2.1.1.3"}, {"Syntax1", 1},
-                 {"OkExp1", ">="}, {"OkVal1", "0"}});
+                {{"Icon", "ghost.bmp"},
+                 {"Interval", 3},
+                 {"TrapInfo", "down//up"},
+                 {"ObjName1", "sysUpTime"},
+                 {"Oid1", "1.3.6.1.2.1.1.3"},
+                 {"Syntax1", 1},
+                 {"OkExp1", ">="},
+                 {"OkVal1", "0"}});
         QFile nodes(srv.path("Kelvo.txt"));
         QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                                   "dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1\r\n"
-                                   "ghost;127.0.0.1.%2;ghost.bmp;pub;ghosttraps;0;0\r\n")
-                        .arg(dev.port())
-                        .arg(ghostPort)
-                        .toUtf8());
+        nodes.write(
+            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
+                           "dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1\r\n"
+                           "ghost;127.0.0.1.%2;ghost.bmp;pub;ghosttraps;0;0\r\n")
+                .arg(dev.port())
+                .arg(ghostPort)
+                .toUtf8());
         nodes.close();
         QVERIFY(srv.start());
 
-        QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt", "\talarmNew\tLocation\tdev\tLocation broken\r\n"),
+        QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt",
+                             "\talarmNew\tLocation\tdev\tLocation broken\r\n"),
                  qPrintable(fileText(srv, "LogFiles-Snmp.txt")));
         QVERIFY(snmpSet(dev, "ok again"));
-        QVERIFY(waitForText(srv, "LogFiles-Snmp.txt", "\talarmCleared\tLocation\tdev\tLocation fine: ok again\r\n"));
-        QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt", "\tGhost Up\tghost\tNo Response to Device Poll\r\n"),
+        QVERIFY(waitForText(srv, "LogFiles-Snmp.txt",
+                            "\talarmCleared\tLocation\tdev\tLocation fine: ok again\r\n"));
+        QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt",
+                             "\tGhost Up\tghost\tNo Response to Device Poll\r\n"),
                  qPrintable(fileText(srv, "LogFiles-Snmp.txt")));
         QVERIFY(waitForText(srv, "SnmpErr.txt", "\tdev\tNo Such Object\t1\r\n"));
         const ToolResult sent = runNetSnmpTool(
-            "snmptrap", {"-v", "1", "-c", RelayCommunity, QStringLiteral("127.0.0.1:%1").arg(relayPort),
-                         ".1.3.6.1.4.1.311.1.13.1.4.68.105.115.107", "10.1.2.3", "6", "1", "5",
-                         ".1.3.6.1.4.1.311.1.13.1.9999.4.0", "i", "1",
-                         ".1.3.6.1.4.1.311.1.13.1.9999.3.0", "s", "HOST1",
-                         ".1.3.6.1.4.1.311.1.13.1.9999.1.0", "s", "Disk <b>failed</b>"});
+            "snmptrap",
+            {"-v", "1", "-c", RelayCommunity, QStringLiteral("127.0.0.1:%1").arg(relayPort),
+             ".1.3.6.1.4.1.311.1.13.1.4.68.105.115.107", "10.1.2.3", "6", "1", "5",
+             ".1.3.6.1.4.1.311.1.13.1.9999.4.0", "i", "1", ".1.3.6.1.4.1.311.1.13.1.9999.3.0", "s",
+             "HOST1", ".1.3.6.1.4.1.311.1.13.1.9999.1.0", "s", "Disk <b>failed</b>"});
         QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.err));
-        QVERIFY2(waitForText(srv, "LogFiles-WinEvent.txt", "\tError\tDisk\tHOST1\tDisk <b>failed</b>\r\n"),
+        QVERIFY2(waitForText(srv, "LogFiles-WinEvent.txt",
+                             "\tError\tDisk\tHOST1\tDisk <b>failed</b>\r\n"),
                  qPrintable(fileText(srv, "LogFiles-WinEvent.txt")));
 
         ConsoleFixture f;
@@ -200,7 +222,8 @@ private slots:
         // Stopped: every line of the log in its row, newest first.
         QVERIFY(f.openPane("frmLogFilesSnmp"));
         QTableWidget *alarms = f.control<QTableWidget>("frmLogFilesSnmp", "grdList");
-        const QStringList lines = fileText(srv, "LogFiles-Snmp.txt").split("\r\n", Qt::SkipEmptyParts);
+        const QStringList lines =
+            fileText(srv, "LogFiles-Snmp.txt").split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(alarms->rowCount(), lines.size());
         for (int r = 0; r < alarms->rowCount(); ++r) {
             const QStringList cells = lines[lines.size() - 1 - r].split(u'\t');
@@ -222,7 +245,8 @@ private slots:
         QVERIFY(f.openPane("frmLogFilesWinEvent"));
         QTableWidget *events = f.control<QTableWidget>("frmLogFilesWinEvent", "grdList");
         QCOMPARE(events->rowCount(), 1);
-        QCOMPARE(row(events, 0, 7).mid(2), (QStringList{"Error", "Disk", "HOST1", "Disk <b>failed</b>", "1"}));
+        QCOMPARE(row(events, 0, 7).mid(2),
+                 (QStringList{"Error", "Disk", "HOST1", "Disk <b>failed</b>", "1"}));
         QCOMPARE(f.control<QPlainTextEdit>("frmLogFilesWinEvent", "txtDescription")->toPlainText(),
                  QString("Disk <b>failed</b>"));
         QCOMPARE(f.messageBoxes.count(), 0);

@@ -25,10 +25,11 @@ EntryTable table(const QList<QStringList> &rows)
 // An SNMP alarm log: Date, Time, trap id, trap type, test, device, trap info.
 EntryTable snmpLog()
 {
-    return table({{"2024-01-02", "03:04:05", "7", "alarmNew", "CpuLoad", "core-sw-1", "CPU 95%"},
-                  {"2024-01-02", "03:09:05", "7", "alarmCleared", "CpuLoad", "core-sw-1", "CPU 20%"},
-                  {"2024-01-02", "04:00:00", "8", "alarmNew", "IfStatus", "edge", "if 3 down"},
-                  {"2024-01-03", "05:00:00", "10", "alarmNew", "CpuLoad2", "edge", "CPU 99%"}});
+    return table(
+        {{"2024-01-02", "03:04:05", "7", "alarmNew", "CpuLoad", "core-sw-1", "CPU 95%"},
+         {"2024-01-02", "03:09:05", "7", "alarmCleared", "CpuLoad", "core-sw-1", "CPU 20%"},
+         {"2024-01-02", "04:00:00", "8", "alarmNew", "IfStatus", "edge", "if 3 down"},
+         {"2024-01-03", "05:00:00", "10", "alarmNew", "CpuLoad2", "edge", "CPU 99%"}});
 }
 
 const ViewerSpec &viewer(const QString &form)
@@ -84,12 +85,14 @@ private slots:
                  {"All Computers", "H1"}};
         QTest::newRow("poll list: a device named like the all-entry is offered again")
             << "frmPollList"
-            << L{{"T1", "Single", "All Devices", "10.0.0.1"}, {"T1", "Single", "", "10.0.0.2"},
+            << L{{"T1", "Single", "All Devices", "10.0.0.1"},
+                 {"T1", "Single", "", "10.0.0.2"},
                  {"T2", "Table", "edge", "10.0.0.3"}}
             << L{{"All Tests", "T1", "T2"}, {"All Devices", "All Devices", "edge"}};
         QTest::newRow("poll errors: a test named like the all-entry is not")
             << "frmPollErrors"
-            << L{{"d", "t", "dev", "All Tests", "1"}, {"d", "t", "dev", "Loc", "2"},
+            << L{{"d", "t", "dev", "All Tests", "1"},
+                 {"d", "t", "dev", "Loc", "2"},
                  {"d", "t", "dev", "", "2"}}
             << L{{"All Tests", "Loc"}};
         QTest::newRow("empty table: the all-entries and fixed values only")
@@ -118,12 +121,12 @@ private slots:
                                   << QStringList{"1", "3", "4"};
         QTest::newRow("exact test name, not its prefix")
             << QStringList{"Both", "CpuLoad", "All Devices"} << QStringList{"1", "2"};
-        QTest::newRow("two lists") << QStringList{"alarmNew", "All Tests", "edge"}
-                                   << QStringList{"3", "4"};
-        QTest::newRow("three lists") << QStringList{"alarmCleared", "CpuLoad", "core-sw-1"}
-                                     << QStringList{"2"};
-        QTest::newRow("none passes") << QStringList{"alarmCleared", "All Tests", "edge"}
-                                     << QStringList{};
+        QTest::newRow("two lists")
+            << QStringList{"alarmNew", "All Tests", "edge"} << QStringList{"3", "4"};
+        QTest::newRow("three lists")
+            << QStringList{"alarmCleared", "CpuLoad", "core-sw-1"} << QStringList{"2"};
+        QTest::newRow("none passes")
+            << QStringList{"alarmCleared", "All Tests", "edge"} << QStringList{};
     }
 
     void filters()
@@ -148,12 +151,12 @@ private slots:
     {
         // No entry numbers: the hidden last column is empty; the cells follow the titles.
         const ViewerSpec &v = pollListViewer();
-        const EntryTable t =
-            table({{"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2"},
-                   {"IfStatus", "Table", "", "10.0.0.2", "300", "5", "1"}});
+        const EntryTable t = table({{"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2"},
+                                    {"IfStatus", "Table", "", "10.0.0.2", "300", "5", "1"}});
         const std::vector<GridRow> all = filteredRows(v, t, {"All Tests", "All Devices"});
         QCOMPARE(all.size(), std::size_t(2));
-        QCOMPARE(all[0], (QStringList{"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2", ""}));
+        QCOMPARE(all[0],
+                 (QStringList{"CpuLoad", "Single", "core-sw-1", "10.0.0.1", "60", "3", "2", ""}));
         // An empty device passes only the all-entry.
         QCOMPARE(filteredRows(v, t, {"All Tests", "core-sw-1"}).size(), std::size_t(1));
         QCOMPARE(v.entryNumberColumn(), -1);
@@ -171,8 +174,9 @@ private slots:
         const L log = {{"01/15/2024", "t", "9", "alarmNew", "b", "x", "", "1"},
                        {"12/31/2023", "t", "10", "alarmNew", "A", "x", "", "2"},
                        {"02/01/2024", "t", "8", "alarmNew", "c", "x", "", "3"}};
-        QTest::newRow("test name as text, ignoring case") << "frmLogFilesSnmp" << log << 4 << true
-                                                          << QStringList{"12/31/2023", "01/15/2024", "02/01/2024"};
+        QTest::newRow("test name as text, ignoring case")
+            << "frmLogFilesSnmp" << log << 4 << true
+            << QStringList{"12/31/2023", "01/15/2024", "02/01/2024"};
         QTest::newRow("trap id as text: 10 before 8 and 9")
             << "frmLogFilesSnmp" << log << 2 << true
             << QStringList{"12/31/2023", "02/01/2024", "01/15/2024"};
@@ -189,17 +193,17 @@ private slots:
         const L list = {{"A", "Single", "d1", "10.0.0.1", "60", "3", "2", ""},
                         {"B", "Table", "d2", "10.0.0.2", "300", "5", "1", ""},
                         {"C", "Single", "d3", "10.0.0.3", "5", "x", "1", ""}};
-        QTest::newRow("poll interval, largest first") << "frmPollList" << list << 4 << true
-                                                      << QStringList{"B", "A", "C"};
-        QTest::newRow("timeout: a text counts as 0") << "frmPollList" << list << 5 << true
-                                                     << QStringList{"B", "A", "C"};
-        QTest::newRow("equal retries keep their order") << "frmPollList" << list << 6 << true
-                                                        << QStringList{"A", "B", "C"};
-        QTest::newRow("hidden empty column sorts nothing") << "frmPollList" << list << 7 << false
-                                                           << QStringList{"A", "B", "C"};
+        QTest::newRow("poll interval, largest first")
+            << "frmPollList" << list << 4 << true << QStringList{"B", "A", "C"};
+        QTest::newRow("timeout: a text counts as 0")
+            << "frmPollList" << list << 5 << true << QStringList{"B", "A", "C"};
+        QTest::newRow("equal retries keep their order")
+            << "frmPollList" << list << 6 << true << QStringList{"A", "B", "C"};
+        QTest::newRow("hidden empty column sorts nothing")
+            << "frmPollList" << list << 7 << false << QStringList{"A", "B", "C"};
         const L errors = {{"d", "t", "dev", "T", "2", "1"}, {"d", "t", "dev", "T", "11", "2"}};
-        QTest::newRow("error index, highest first") << "frmPollErrors" << errors << 4 << true
-                                                    << QStringList{"dev", "dev"};
+        QTest::newRow("error index, highest first")
+            << "frmPollErrors" << errors << 4 << true << QStringList{"dev", "dev"};
     }
 
     void sorts()
@@ -236,20 +240,20 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("gridWidth");
         QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("poll list at 6800") << "frmPollList" << 6800
-                                           << QList<int>{1750, 900, 1400, 1400, 800, 800, 850, 0};
-        QTest::newRow("poll list at 6801") << "frmPollList" << 6801
-                                           << QList<int>{701, 900, 1400, 1400, 800, 800, 850, 0};
-        QTest::newRow("poll errors at 9000") << "frmPollErrors" << 9000
-                                             << QList<int>{1000, 1000, 3500, 2350, 1150, 0};
-        QTest::newRow("snmp log at 9900") << "frmLogFilesSnmp" << 9900
-                                          << QList<int>{1000, 950, 700, 1050, 3925, 2225, 0, 0};
-        QTest::newRow("event log at 9900") << "frmLogFilesWinEvent" << 9900
-                                           << QList<int>{1000, 950, 1000, 1700, 1225, 3925, 0};
-        QTest::newRow("file-system errors at 9000") << "frmPollFileSysErrors" << 9000
-                                                    << QList<int>{1000, 950, 1200, 1200, 4650, 0, 0};
-        QTest::newRow("file-system log at 5000") << "frmLogFilesFileSys" << 5000
-                                                 << QList<int>{1000, 950, 700, 1050, 1925, 2225, 0, 0};
+        QTest::newRow("poll list at 6800")
+            << "frmPollList" << 6800 << QList<int>{1750, 900, 1400, 1400, 800, 800, 850, 0};
+        QTest::newRow("poll list at 6801")
+            << "frmPollList" << 6801 << QList<int>{701, 900, 1400, 1400, 800, 800, 850, 0};
+        QTest::newRow("poll errors at 9000")
+            << "frmPollErrors" << 9000 << QList<int>{1000, 1000, 3500, 2350, 1150, 0};
+        QTest::newRow("snmp log at 9900")
+            << "frmLogFilesSnmp" << 9900 << QList<int>{1000, 950, 700, 1050, 3925, 2225, 0, 0};
+        QTest::newRow("event log at 9900")
+            << "frmLogFilesWinEvent" << 9900 << QList<int>{1000, 950, 1000, 1700, 1225, 3925, 0};
+        QTest::newRow("file-system errors at 9000")
+            << "frmPollFileSysErrors" << 9000 << QList<int>{1000, 950, 1200, 1200, 4650, 0, 0};
+        QTest::newRow("file-system log at 5000")
+            << "frmLogFilesFileSys" << 5000 << QList<int>{1000, 950, 700, 1050, 1925, 2225, 0, 0};
     }
 
     void widths()
@@ -274,34 +278,55 @@ private slots:
         QTest::addColumn<int>("clear");
 
         QTest::newRow("poll list")
-            << "frmPollList" << "frmPollList2" << "  SNMP Test - Poll List"
-            << "Test Name|Type|Device|IP Address|Poll Int|Timeout|Retries|" << "PollList.txt"
-            << "ReadPollList" << "cboTestName Test Name: All Tests|cboDevice Device: All Devices"
+            << "frmPollList"
+            << "frmPollList2"
+            << "  SNMP Test - Poll List"
+            << "Test Name|Type|Device|IP Address|Poll Int|Timeout|Retries|"
+            << "PollList.txt"
+            << "ReadPollList"
+            << "cboTestName Test Name: All Tests|cboDevice Device: All Devices"
             << "txtRecords Records:" << int(ClearLog::None);
-        QTest::newRow("poll errors")
-            << "frmPollErrors" << "frmPollErrors2" << "  SNMP Test - Poll Errors"
-            << "Date|Time|Device|Test Name|Err Index|" << "SnmpErr.txt" << "ReadPollListErr"
-            << "cboTestName Test Name: All Tests" << "txtObjects Errors:"
-            << int(ClearLog::WithoutQuestion);
+        QTest::newRow("poll errors") << "frmPollErrors"
+                                     << "frmPollErrors2"
+                                     << "  SNMP Test - Poll Errors"
+                                     << "Date|Time|Device|Test Name|Err Index|"
+                                     << "SnmpErr.txt"
+                                     << "ReadPollListErr"
+                                     << "cboTestName Test Name: All Tests"
+                                     << "txtObjects Errors:" << int(ClearLog::WithoutQuestion);
         QTest::newRow("file-system errors")
-            << "frmPollFileSysErrors" << "frmPollFileSysErrors2" << "  File System Test - Poll Errors"
-            << "Date|Time|Test Name|Test Type|Test Path||" << "FileSysErr.txt" << "ReadPollFileSysErrors"
+            << "frmPollFileSysErrors"
+            << "frmPollFileSysErrors2"
+            << "  File System Test - Poll Errors"
+            << "Date|Time|Test Name|Test Type|Test Path||"
+            << "FileSysErr.txt"
+            << "ReadPollFileSysErrors"
             << "cboTestName Test Name: All Tests|cboTestType Test Type: All Types"
             << "txtErrors Errors:|txtMessage Message: 5" << int(ClearLog::WithQuestion);
         QTest::newRow("snmp log")
-            << "frmLogFilesSnmp" << "frmLogFilesSnmp2" << "  Log Files - SNMP Test"
-            << "Date|Time|Trap ID|Trap Type|Test Name|Device||" << "LogFiles-Snmp.txt" << "ReadTrapLog_Snmp"
+            << "frmLogFilesSnmp"
+            << "frmLogFilesSnmp2"
+            << "  Log Files - SNMP Test"
+            << "Date|Time|Trap ID|Trap Type|Test Name|Device||"
+            << "LogFiles-Snmp.txt"
+            << "ReadTrapLog_Snmp"
             << "cboTrapType Trap Type: Both|cboTestName Test Name: All Tests|cboDevice Device: All Devices"
             << "txtRecords Records:|txtTrapInfo Trap Info: 6" << int(ClearLog::WithQuestion);
         QTest::newRow("file-system log")
-            << "frmLogFilesFileSys" << "frmLogFilesFileSys2" << "  Log Files - File System Test"
-            << "Date|Time|Trap ID|Trap Type|Test Name|Test Type||" << "LogFiles-FileSys.txt"
+            << "frmLogFilesFileSys"
+            << "frmLogFilesFileSys2"
+            << "  Log Files - File System Test"
+            << "Date|Time|Trap ID|Trap Type|Test Name|Test Type||"
+            << "LogFiles-FileSys.txt"
             << "ReadTrapLog_FileSys"
             << "cboTrapType Trap Type: All Types|cboTestName Test Name: All Tests|cboTestType Test Type: All Types"
             << "txtRecords Records:|txtTrapInfo Trap Info: 6" << int(ClearLog::WithQuestion);
         QTest::newRow("event log")
-            << "frmLogFilesWinEvent" << "frmLogFilesWinEvent2" << "  Log Files - Windows Event"
-            << "Date|Time|Type|Source|Computer|Description|" << "LogFiles-WinEvent.txt"
+            << "frmLogFilesWinEvent"
+            << "frmLogFilesWinEvent2"
+            << "  Log Files - Windows Event"
+            << "Date|Time|Type|Source|Computer|Description|"
+            << "LogFiles-WinEvent.txt"
             << "ReadTrapLog_WinEvent"
             << "cboType Type: All Types|cboSource Source: All Sources|cboComputer Computer: All Computers"
             << "txtRecords Records:|txtDescription Description: 5" << int(ClearLog::WithQuestion);
@@ -327,8 +352,10 @@ private slots:
         QCOMPARE(t.join(u'|'), titles);
         QCOMPARE(v.fileName, file);
         QCOMPARE(v.readerName, reader);
-        QCOMPARE(v.loaderModule, QStringLiteral("modGeneral_FormStartUp_")
-                                     + (form == QLatin1String("frmPollErrors") ? QStringLiteral("frmPollListErr") : form));
+        QCOMPARE(v.loaderModule,
+                 QStringLiteral("modGeneral_FormStartUp_")
+                     + (form == QLatin1String("frmPollErrors") ? QStringLiteral("frmPollListErr")
+                                                               : form));
         QStringList l;
         for (const FilterSpec &f : v.filters)
             l << f.control + u' ' + f.label + u' ' + f.allEntry;
