@@ -40,8 +40,10 @@ const QStringList &fileTestKinds()
     return kinds;
 }
 
-ViewerSpec logViewer(const char *form, const char *header, const char *file, const char *reader,
-                     Reader read)
+// What every viewer has: its forms, file and reader, its loader and rebuild routine (their
+// error texts), and the count box most of them call "Records:".
+ViewerSpec viewer(const char *form, const char *header, const char *file, const char *reader,
+                  Reader read, int capacity, const char *rebuild)
 {
     ViewerSpec v;
     v.gridForm = QLatin1String(form);
@@ -50,11 +52,19 @@ ViewerSpec logViewer(const char *form, const char *header, const char *file, con
     v.fileName = QLatin1String(file);
     v.readerName = QLatin1String(reader);
     v.reader = read;
-    v.capacity = AlarmLogCapacity;
+    v.capacity = capacity;
     v.loaderModule = QStringLiteral("modGeneral_FormStartUp_") + v.gridForm;
-    v.rebuildModule = v.filterForm + QStringLiteral("_ShowTrapLog");
+    v.rebuildModule = v.filterForm + QLatin1Char('_') + QLatin1String(rebuild);
     v.countBox = QStringLiteral("txtRecords");
     v.countLabel = QStringLiteral("Records:");
+    return v;
+}
+
+// The three alarm logs: Clear Log asks first, the rows end newest first.
+ViewerSpec logViewer(const char *form, const char *header, const char *file, const char *reader,
+                     Reader read)
+{
+    ViewerSpec v = viewer(form, header, file, reader, read, AlarmLogCapacity, "ShowTrapLog");
     v.clearLog = ClearLog::WithQuestion;
     v.finalSort = true;
     return v;
@@ -99,16 +109,8 @@ const ViewerSpec &pollListViewer()
 {
     static const ViewerSpec v = [] {
         using namespace PollListCol;
-        ViewerSpec v;
-        v.gridForm = QStringLiteral("frmPollList");
-        v.filterForm = QStringLiteral("frmPollList2");
-        v.header = QStringLiteral("  SNMP Test - Poll List");
-        v.fileName = QLatin1String(files::PollList);
-        v.readerName = QStringLiteral("ReadPollList");
-        v.reader = ReadPollList;
-        v.capacity = PollListCapacity;
-        v.loaderModule = QStringLiteral("modGeneral_FormStartUp_frmPollList");
-        v.rebuildModule = QStringLiteral("frmPollList2_ShowPollList");
+        ViewerSpec v = viewer("frmPollList", "  SNMP Test - Poll List", files::PollList,
+                              "ReadPollList", ReadPollList, PollListCapacity, "ShowPollList");
         const SortKind text = SortKind::Text;
         const SortKind number = SortKind::NumericDescending;
         v.columns = {
@@ -120,8 +122,6 @@ const ViewerSpec &pollListViewer()
         v.stretchConstant = 6100;
         v.filters = {distinctList("cboTestName", "Test Name:", "All Tests", TestName),
                      distinctList("cboDevice", "Device:", "All Devices", Device)};
-        v.countBox = QStringLiteral("txtRecords");
-        v.countLabel = QStringLiteral("Records:");
         v.syncFrame = true;
         return v;
     }();
@@ -132,16 +132,11 @@ const ViewerSpec &pollErrorsViewer()
 {
     static const ViewerSpec v = [] {
         using namespace PollErrCol;
-        ViewerSpec v;
-        v.gridForm = QStringLiteral("frmPollErrors");
-        v.filterForm = QStringLiteral("frmPollErrors2");
-        v.header = QStringLiteral("  SNMP Test - Poll Errors");
-        v.fileName = QLatin1String(files::SnmpErr);
-        v.readerName = QStringLiteral("ReadPollListErr");
-        v.reader = ReadPollListErr;
-        v.capacity = PollErrCapacity;
+        ViewerSpec v = viewer("frmPollErrors", "  SNMP Test - Poll Errors", files::SnmpErr,
+                              "ReadPollListErr", ReadPollListErr, PollErrCapacity,
+                              "cboTestName_Click");
+        // Its loader is named after the poll list's errors, not after its form.
         v.loaderModule = QStringLiteral("modGeneral_FormStartUp_frmPollListErr");
-        v.rebuildModule = QStringLiteral("frmPollErrors2_cboTestName_Click");
         const SortKind text = SortKind::Text;
         const SortKind number = SortKind::NumericDescending;
         v.columns = {col("Date", 1000, text, Date),
@@ -167,16 +162,9 @@ const ViewerSpec &fileSysErrorsViewer()
 {
     static const ViewerSpec v = [] {
         using namespace FileSysErrCol;
-        ViewerSpec v;
-        v.gridForm = QStringLiteral("frmPollFileSysErrors");
-        v.filterForm = QStringLiteral("frmPollFileSysErrors2");
-        v.header = QStringLiteral("  File System Test - Poll Errors");
-        v.fileName = QLatin1String(files::FileSysErr);
-        v.readerName = QStringLiteral("ReadPollFileSysErrors");
-        v.reader = ReadPollFileSysErrors;
-        v.capacity = FileSysErrCapacity;
-        v.loaderModule = QStringLiteral("modGeneral_FormStartUp_frmPollFileSysErrors");
-        v.rebuildModule = QStringLiteral("frmPollFileSysErrors2_ShowErrLog");
+        ViewerSpec v = viewer("frmPollFileSysErrors", "  File System Test - Poll Errors",
+                              files::FileSysErr, "ReadPollFileSysErrors", ReadPollFileSysErrors,
+                              FileSysErrCapacity, "ShowErrLog");
         const SortKind text = SortKind::Text;
         v.columns = {col("Date", 1000, text, Date),
                      col("Time", 950, SortKind::EntryNumber, Time),

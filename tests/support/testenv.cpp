@@ -188,6 +188,15 @@ bool Snmpd::waitReady(const QString &community, int timeoutMs)
     return false;
 }
 
+bool Snmpd::setLocation(const QString &community, const QString &value)
+{
+    const ToolResult r = runNetSnmpTool(QStringLiteral("snmpset"),
+                                        {QStringLiteral("-v1"), QStringLiteral("-c"), community,
+                                         address(), QStringLiteral("1.3.6.1.2.1.1.6.0"),
+                                         QStringLiteral("s"), value});
+    return r.finished && r.exitCode == 0;
+}
+
 bool Snmptrapd::start(const QString &format, quint16 port, const QStringList &extraConfig)
 {
     QStringList conf{QStringLiteral("disableAuthorization yes")};

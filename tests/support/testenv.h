@@ -65,6 +65,9 @@ public:
     bool start(const QStringList &configLines, quint16 port = 0);
     // Waits until snmpd answers a Get of sysUpTime.0 with `community` (bounded).
     bool waitReady(const QString &community, int timeoutMs = 10000);
+    // Sets sysLocation.0 with snmpset (v1, `community` with write access): what a polled test
+    // of sysLocation reads next.
+    bool setLocation(const QString &community, const QString &value);
 };
 
 // snmptrapd as a trap receiver that logs one line per trap in `format` (snmptrapd -F).

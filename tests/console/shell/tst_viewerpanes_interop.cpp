@@ -7,9 +7,9 @@
 #include "console/shell/viewerpane.h"
 
 #include "common/db/schema.h"
-#include "common/db/shipped.h"
 #include "support/consolefixture.h"
 #include "support/serviceprogram.h"
+#include "support/testrows.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,28 +25,12 @@ using namespace tavrel::test;
 
 namespace {
 
-const QString SysLocation = QStringLiteral("1.3.6.1.2.1.1.6.0");
 const QString RelayCommunity = QStringLiteral("relay-view");
-
-bool snmpSet(const Snmpd &d, const QString &value)
-{
-    const ToolResult r = runNetSnmpTool(QStringLiteral("snmpset"),
-                                        {"-v1", "-c", "pubrw", d.address(), SysLocation, "s",
-                                         value});
-    return r.finished && r.exitCode == 0;
-}
 
 void addTest(ServiceProgram &srv, const char *table, const QString &name,
              const db::ColumnValues &changes)
 {
-    db::ColumnValues row = db::newRowDefaults(QLatin1String(table), name);
-    for (const db::ColumnValue &c : changes) {
-        for (db::ColumnValue &cv : row) {
-            if (cv.column == c.column)
-                cv.value = c.value;
-        }
-    }
-    srv.db().insertRow(QLatin1String(table), row);
+    srv.db().insertRow(QLatin1String(table), newTestRow(QLatin1String(table), name, changes));
 }
 
 QString fileText(const ServiceProgram &srv, const QString &name)
@@ -111,7 +95,7 @@ private slots:
         Snmpd dev;
         QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
         QVERIFY(dev.waitReady("pub"));
-        QVERIFY(snmpSet(dev, "broken"));
+        QVERIFY(dev.setLocation("pubrw", "broken"));
         const quint16 ghostPort = freeUdpPort();
         const quint16 relayPort = freeUdpPort();
 
@@ -173,7 +157,7 @@ private slots:
         QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt",
                              "\talarmNew\tLocation\tdev\tLocation broken\r\n"),
                  qPrintable(fileText(srv, "LogFiles-Snmp.txt")));
-        QVERIFY(snmpSet(dev, "ok again"));
+        QVERIFY(dev.setLocation("pubrw", "ok again"));
         QVERIFY(waitForText(srv, "LogFiles-Snmp.txt",
                             "\talarmCleared\tLocation\tdev\tLocation fine: ok again\r\n"));
         QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt",

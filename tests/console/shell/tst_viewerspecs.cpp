@@ -352,6 +352,15 @@ private slots:
         QCOMPARE(t.join(u'|'), titles);
         QCOMPARE(v.fileName, file);
         QCOMPARE(v.readerName, reader);
+        // The error texts of the loader and of the rebuild routine.
+        static const QHash<QString, QString> rebuild = {
+            {"frmPollList", "frmPollList2_ShowPollList"},
+            {"frmPollErrors", "frmPollErrors2_cboTestName_Click"},
+            {"frmPollFileSysErrors", "frmPollFileSysErrors2_ShowErrLog"},
+            {"frmLogFilesSnmp", "frmLogFilesSnmp2_ShowTrapLog"},
+            {"frmLogFilesFileSys", "frmLogFilesFileSys2_ShowTrapLog"},
+            {"frmLogFilesWinEvent", "frmLogFilesWinEvent2_ShowTrapLog"}};
+        QCOMPARE(v.rebuildModule, rebuild.value(form));
         QCOMPARE(v.loaderModule,
                  QStringLiteral("modGeneral_FormStartUp_")
                      + (form == QLatin1String("frmPollErrors") ? QStringLiteral("frmPollListErr")
