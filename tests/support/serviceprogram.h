@@ -48,6 +48,19 @@ public:
     }
     void setEnv(const QString &name, const QString &value) { m_extraEnv.insert(name, value); }
 
+    // Writes the hand-made node list "Kelvo.txt": its title line, then one row per node
+    // ("name;address.port;icon;read community;trap community;time-out;retries").
+    bool writeNodeList(const QStringList &rows) const
+    {
+        QFile f(path(QStringLiteral("Kelvo.txt")));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        QByteArray data = "# name;address;icon;read community;trap community;time-out;retries\r\n";
+        for (const QString &row : rows)
+            data += row.toUtf8() + "\r\n";
+        return f.write(data) == data.size();
+    }
+
     QList<EventLogEntry> events() const
     {
         return readEventLogFile(path(QStringLiteral("events.log")));

@@ -142,16 +142,9 @@ private slots:
                  {"Syntax1", 1},
                  {"OkExp1", ">="},
                  {"OkVal1", "0"}});
-        QFile nodes(srv.path("Kelvo.txt"));
-        QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(
-            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                           "dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1\r\n"
-                           "ghost;127.0.0.1.%2;ghost.bmp;pub;ghosttraps;0;0\r\n")
-                .arg(dev.port())
-                .arg(ghostPort)
-                .toUtf8());
-        nodes.close();
+        QVERIFY(srv.writeNodeList(
+            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port()),
+             QStringLiteral("ghost;127.0.0.1.%1;ghost.bmp;pub;ghosttraps;0;0").arg(ghostPort)}));
         QVERIFY(srv.start());
 
         QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt",

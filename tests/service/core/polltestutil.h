@@ -3,9 +3,9 @@
 // files in its program folder, and the lines of the files the service writes.
 
 #include "support/servicefixture.h"
+#include "support/testrows.h"
 
 #include "common/db/schema.h"
-#include "common/db/shipped.h"
 
 #include <QFile>
 #include <QStringList>
@@ -17,19 +17,7 @@ namespace tavrel::test {
 inline void addSnmpTest(ServiceFixture &f, const char *table, const QString &name,
                         const db::ColumnValues &changes = {})
 {
-    db::ColumnValues row = db::newRowDefaults(QLatin1String(table), name);
-    for (const db::ColumnValue &c : changes) {
-        bool replaced = false;
-        for (db::ColumnValue &cv : row) {
-            if (cv.column.compare(c.column, Qt::CaseInsensitive) == 0) {
-                cv.value = c.value;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            row << c;
-    }
-    f.db().insertRow(QLatin1String(table), row);
+    f.db().insertRow(QLatin1String(table), newTestRow(QLatin1String(table), name, changes));
 }
 
 inline QByteArray crlf(const QStringList &lines)

@@ -6,9 +6,9 @@
 
 #include "support/serviceprogram.h"
 #include "support/testenv.h"
+#include "support/testrows.h"
 
 #include "common/db/schema.h"
-#include "common/db/shipped.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,8 +17,6 @@
 using namespace tavrel;
 
 namespace {
-
-const QString SysLocation = QStringLiteral("1.3.6.1.2.1.1.6.0");
 
 // One trap as snmptrapd logged it with the format below.
 struct LoggedTrap {
@@ -91,27 +89,11 @@ class tst_srv_polling_interop : public QObject {
         return {};
     }
 
-    static bool snmpSet(const test::Snmpd &d, const QString &value)
-    {
-        const test::ToolResult r = test::runNetSnmpTool(QStringLiteral("snmpset"),
-                                                        {QStringLiteral("-v1"),
-                                                         QStringLiteral("-c"),
-                                                         QStringLiteral("pubrw"), d.address(),
-                                                         SysLocation, QStringLiteral("s"), value});
-        return r.finished && r.exitCode == 0;
-    }
-
     static void addTest(test::ServiceProgram &srv, const char *table, const QString &name,
                         const db::ColumnValues &changes)
     {
-        db::ColumnValues row = db::newRowDefaults(QLatin1String(table), name);
-        for (const db::ColumnValue &c : changes) {
-            for (db::ColumnValue &cv : row) {
-                if (cv.column == c.column)
-                    cv.value = c.value;
-            }
-        }
-        srv.db().insertRow(QLatin1String(table), row);
+        srv.db().insertRow(QLatin1String(table),
+                           test::newTestRow(QLatin1String(table), name, changes));
     }
 
 private slots:
@@ -133,7 +115,7 @@ private slots:
         test::Snmpd dev;
         QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
         QVERIFY(dev.waitReady("pub"));
-        QVERIFY(snmpSet(dev, "ok"));
+        QVERIFY(dev.setLocation("pubrw", "ok"));
         const quint16 ghostPort = test::freeUdpPort();
 
         test::ServiceProgram srv;
@@ -183,16 +165,9 @@ private slots:
                  {"OkExp4", "="},
                  {"OkVal4", "1"},
                  {"OkCount4", "=0"}});
-        QFile nodes(srv.path("Kelvo.txt"));
-        QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(
-            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                           "dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1\r\n"
-                           "ghost;127.0.0.1.%2;ghost.bmp;pub;ghosttraps;0;0\r\n")
-                .arg(dev.port())
-                .arg(ghostPort)
-                .toUtf8());
-        nodes.close();
+        QVERIFY(srv.writeNodeList(
+            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port()),
+             QStringLiteral("ghost;127.0.0.1.%1;ghost.bmp;pub;ghosttraps;0;0").arg(ghostPort)}));
 
         QVERIFY(srv.start());
 
@@ -219,13 +194,13 @@ private slots:
 
         // The single-instance test: its value changes between polls.
         QVERIFY(traps().size() >= 3);
-        QVERIFY(snmpSet(dev, "broken"));
+        QVERIFY(dev.setLocation("pubrw", "broken"));
         const LoggedTrap broken = waitForTrap("Location", 1);
         QVERIFY2(broken.id > 0, qPrintable(trapd.logText()));
         QCOMPARE(broken.info, QStringLiteral("Location broken"));
         QCOMPARE(broken.severity, 2);
         QCOMPARE(broken.community, QStringLiteral("devtraps"));
-        QVERIFY(snmpSet(dev, "ok again"));
+        QVERIFY(dev.setLocation("pubrw", "ok again"));
         const LoggedTrap fine = waitForTrap("Location", 2);
         QCOMPARE(fine.id, broken.id);
         QCOMPARE(fine.info, QStringLiteral("Location fine: ok again"));
