@@ -62,7 +62,7 @@ private:
     ConsoleContext &m_ctx;
     const ViewerSpec &m_spec;
     std::shared_ptr<EntryTable> m_table;
-    std::vector<GridRow> m_rows; // the grid's data rows, in the order shown
+    std::vector<GridRow> m_rows;  // the grid's data rows, in the order shown
     std::vector<int> m_fitWidths; // pixels each column needs for its title and texts
 
     QLineEdit *m_txtHeader = nullptr;

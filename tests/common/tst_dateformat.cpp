@@ -67,6 +67,7 @@ void TestDateFormat::localeSeparators_data()
     QTest::addColumn<QChar>("date");
     QTest::addColumn<QChar>("time");
 
+    // clang-format off
     // The C locale writes its month as a name: the separators fall back to "/" and ":".
     QTest::newRow("C") << QLocale::c() << QChar(u'/') << QChar(u':');
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QChar(u'.') << QChar(u':');
@@ -75,6 +76,7 @@ void TestDateFormat::localeSeparators_data()
     QTest::newRow("Dutch") << QLocale(QLocale::Dutch, QLocale::Netherlands) << QChar(u'-') << QChar(u':');
     // Blanks after the sign ("yyyy. MM. dd.") are no separator of their own.
     QTest::newRow("Hungarian") << QLocale(QLocale::Hungarian, QLocale::Hungary) << QChar(u'.') << QChar(u':');
+    // clang-format on
 }
 
 void TestDateFormat::localeSeparators()
@@ -84,7 +86,8 @@ void TestDateFormat::localeSeparators()
     QFETCH(QChar, time);
     QCOMPARE(tavrel::dateSeparator(locale), date);
     QCOMPARE(tavrel::timeSeparator(locale), time);
-    QCOMPARE(tavrel::formatTimeOfDay(QTime(7, 5, 9), time), QStringLiteral("07:05:09").replace(u':', time));
+    QCOMPARE(tavrel::formatTimeOfDay(QTime(7, 5, 9), time),
+             QStringLiteral("07:05:09").replace(u':', time));
 }
 
 void TestDateFormat::dateTime_data()
