@@ -12,31 +12,9 @@
 #include "ui_settingsgeneral.h"
 #include "ui_settingstrapserver.h"
 
-#include <QFocusEvent>
-#include <QMetaObject>
-
-#include <list>
-
 namespace tavrel::console {
 
 namespace {
-
-// The characters an address box takes: digits, ".", and "#" and "$", which operators have
-// always been able to type there.
-const QString AddressKeys = QStringLiteral("0123456789.#$");
-
-// Stored values are shown as they are, whatever a box would let the operator type.
-class FiltersOff {
-public:
-    explicit FiltersOff(const QList<QPointer<KeyFilter>> &filters)
-    {
-        for (const QPointer<KeyFilter> &f : filters)
-            m_suspended.emplace_back(f.data());
-    }
-
-private:
-    std::list<KeyFilter::Suspend> m_suspended;
-};
 
 QString text(const QVariant &v)
 {
@@ -49,7 +27,8 @@ QString text(const QVariant &v)
 
 SettingsEditor::SettingsEditor(ConsoleContext &context, const char *form, const char *table)
     : m_ctx(context),
-      m_editor(context, QLatin1String(form), QLatin1String(table), RecordEditor::Kind::SingleRow)
+      m_editor(context, QLatin1String(form), QLatin1String(table), RecordEditor::Kind::SingleRow),
+      m_rules(this)
 {
     connect(&m_editor, &RecordEditor::recordShown, this, [this] { rowShown(m_undoing); });
 }
@@ -60,9 +39,9 @@ void SettingsEditor::rowShown(bool) {}
 
 void SettingsEditor::load()
 {
-    m_due.clear();
+    m_rules.clearDue();
     try {
-        FiltersOff off(m_filters);
+        BoxRules::Showing off(m_rules);
         m_editor.loadSingleRow();
     } catch (const Error &) {
         m_ctx.showModuleError(QStringLiteral("modGeneral_FormStartUp_") + formName());
@@ -71,7 +50,7 @@ void SettingsEditor::load()
 
 void SettingsEditor::Undo()
 {
-    FiltersOff off(m_filters);
+    BoxRules::Showing off(m_rules);
     m_undoing = true;
     m_editor.Undo();
     m_undoing = false;
@@ -79,57 +58,24 @@ void SettingsEditor::Undo()
 
 void SettingsEditor::commit()
 {
-    while (!m_due.isEmpty())
-        runLeaveRule(m_due.first());
+    m_rules.runDue();
     m_editor.commit();
 }
 
 void SettingsEditor::bindBox(QLineEdit *box, const QString &column)
 {
     m_editor.bindText(box, column);
-    box->installEventFilter(this);
+    m_rules.selectOnFocus(box);
 }
 
 void SettingsEditor::filterKeys(QLineEdit *box, const QString &allowed, int maxLength)
 {
-    m_filters << KeyFilter::install(box, allowed, maxLength);
+    m_rules.filterKeys(box, allowed, maxLength);
 }
 
 void SettingsEditor::onLeave(QLineEdit *box, std::function<void()> rule)
 {
-    m_leaveRules.insert(box, std::move(rule));
-}
-
-void SettingsEditor::runLeaveRule(QLineEdit *box)
-{
-    // Once per visit: a box left by a commit is not left again when the focus moves on.
-    if (!m_due.removeOne(box) || !box)
-        return;
-    if (const auto rule = m_leaveRules.value(box))
-        rule();
-}
-
-bool SettingsEditor::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *box = qobject_cast<QLineEdit *>(watched);
-    if (!box)
-        return false;
-    if (event->type() == QEvent::FocusIn) {
-        // After the click that brought the focus has placed the cursor.
-        QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
-        if (m_leaveRules.contains(box) && !m_due.contains(box))
-            m_due << box;
-    } else if (event->type() == QEvent::FocusOut && m_due.contains(box)) {
-        // A menu opening or another program's window taking over leaves nothing.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            // Once the focus has moved on, so that a message box does not interrupt the move.
-            QPointer<QLineEdit> left(box);
-            QMetaObject::invokeMethod(
-                this, [this, left] { runLeaveRule(left); }, Qt::QueuedConnection);
-        }
-    }
-    return false;
+    m_rules.onLeave(box, std::move(rule));
 }
 
 // --- ListenerEditor ---------------------------------------------------------------------------
@@ -146,7 +92,7 @@ void ListenerEditor::setUp(const Inputs &inputs)
     m_in = inputs;
     m_editor.bindCheck(m_in.chkEnable, QStringLiteral("Enabled"));
     bindBox(m_in.txtHostAddress, QStringLiteral("IpAddress"));
-    filterKeys(m_in.txtHostAddress, AddressKeys, 50);
+    filterKeys(m_in.txtHostAddress, BoxRules::AddressKeys, 50);
     onLeave(m_in.txtHostAddress, [this] { leaveHostAddress(); });
     // Digits only: a port is a whole number.
     bindBox(m_in.txtListeningPort, QStringLiteral("UdpPort"));

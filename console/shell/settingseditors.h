@@ -12,11 +12,10 @@
 // writes). Address and port boxes take only the characters they can use, typed or pasted, and
 // check their text when the operator leaves them.
 
+#include "console/shell/boxrules.h"
 #include "console/shell/pane.h"
 #include "console/shell/recordeditor.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -35,7 +34,6 @@ class frmEventFilter;
 
 namespace tavrel::console {
 
-class KeyFilter;
 class PaneRegistry;
 
 // Filled into an empty community box of the trap server: the community SNMP agents send their
@@ -76,18 +74,11 @@ protected:
     // row is committed while the box still has the focus.
     void onLeave(QLineEdit *box, std::function<void()> rule);
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
     ConsoleContext &m_ctx;
     RecordEditor m_editor;
 
 private:
-    void runLeaveRule(QLineEdit *box);
-
-    QList<QPointer<KeyFilter>> m_filters;
-    QHash<QLineEdit *, std::function<void()>> m_leaveRules;
-    // Boxes with a rule the operator has entered and whose rule has not run since.
-    QList<QPointer<QLineEdit>> m_due;
+    BoxRules m_rules;
     bool m_undoing = false;
 };
 

@@ -119,19 +119,7 @@ void FileTestScheduler::tick()
 
 bool FileTestScheduler::monTimeCheck(qint32 mask, int hour)
 {
-    // Takes the bits from the top: a negative mask covers nothing, one of 2^24 or more
-    // covers every hour.
-    bool result = false;
-    qint64 r = mask;
-    for (int i = 23; i >= 0; --i) {
-        const qint64 bit = qint64(1) << i;
-        if (bit <= r) {
-            if (i == hour)
-                result = true;
-            r -= bit;
-        }
-    }
-    return result;
+    return monitoringMaskCovers(mask, hour);
 }
 
 bool FileTestScheduler::MonTimeCheck(qint32 mask)
@@ -148,9 +136,7 @@ bool FileTestScheduler::isDue(const FileTestDef &t, const QString &key,
                                                                        : m_ctx.clock.now();
     bool due = false;
     if (key == QLatin1String(EveryDayKey)) {
-        due = t.PollInterval
-              == QStringLiteral("Every Day at ") + twoDigits(now.time().hour())
-                     + QStringLiteral(":00");
+        due = t.PollInterval == everyDayAt(now.time().hour());
     } else {
         for (const IntervalKey &k : IntervalKeys) {
             if (key == QLatin1String(k.key)) {

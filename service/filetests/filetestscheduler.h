@@ -11,6 +11,8 @@
 
 #include "service/core/context.h"
 
+#include "common/filetestschedule.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -28,12 +30,12 @@ struct IntervalKey {
     qint32 period;            // seconds
 };
 inline constexpr std::array<IntervalKey, 6> IntervalKeys = {{
-    {"intervalTest3600", "Every Hour", 3600},
-    {"intervalTest1800", "Every 30 Minutes", 1800},
-    {"intervalTest900", "Every 15 Minutes", 900},
-    {"intervalTest600", "Every 10 Minutes", 600},
-    {"intervalTest300", "Every 5 Minutes", 300},
-    {"intervalTest60", "Every 1 Minute", 60},
+    {"intervalTest3600", PollIntervalTexts[0], 3600},
+    {"intervalTest1800", PollIntervalTexts[1], 1800},
+    {"intervalTest900", PollIntervalTexts[2], 900},
+    {"intervalTest600", PollIntervalTexts[3], 600},
+    {"intervalTest300", PollIntervalTexts[4], 300},
+    {"intervalTest60", PollIntervalTexts[5], 60},
 }};
 
 inline constexpr char Timer2TraceName[] = "Timer2-FileSys.txt";
