@@ -1,5 +1,6 @@
 #include "console/registerpanes.h"
 
+#include "console/file_editors/panes.h"
 #include "console/mib/mibpanes.h"
 #include "console/shell/paneregistry.h"
 #include "console/shell/shellpanes.h"
@@ -17,6 +18,7 @@ void registerAllPanes(PaneRegistry &registry)
     registerShellPanes(registry);
     // The SNMP test editors open the MIB object pickers.
     registerSnmpEditorPanes(registry, registerMibPanes(registry));
+    registerFileEditorPanes(registry);
 }
 
 } // namespace tavrel::console

@@ -1,0 +1,409 @@
+// The on-demand checks of the file-test editors on temporary files and folders: the texts of
+// the result windows (sizes, times, the bold row, the search result, the counts), the failures
+// with their response time, a malformed pattern reported once, a folder that cannot be opened,
+// and Cancel during the count of a large tree with the console responsive throughout; each
+// started from its editor's button as the operator does.
+#include "fileeditorstest.h"
+
+#include "console/file_editors/infochecks.h"
+
+#include "common/db/shipped.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tavrel;
+using namespace tavrel::console;
+using tavrel::test::FileEditorsFixture;
+using tavrel::test::onNextModal;
+using widgets::MsgIcon;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// What a result window showed: every label's text by name, the bold ones, the window's name.
+struct Shown {
+    QString window;
+    QHash<QString, QString> text;
+    QStringList bold;
+    QStringList visible;
+};
+
+} // namespace
+
+class TestInfoChecks : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<FileEditorsFixture> f;
+    QTemporaryDir dir;
+
+    // Reads the next result window and closes it with OK.
+    std::shared_ptr<Shown> readWindow()
+    {
+        auto shown = std::make_shared<Shown>();
+        onNextModal([shown](QDialog *d) {
+            shown->window = d->objectName();
+            for (QLabel *l : d->findChildren<QLabel *>()) {
+                shown->text.insert(l->objectName(), l->text());
+                if (l->font().bold())
+                    shown->bold << l->objectName();
+                if (l->isVisibleTo(d))
+                    shown->visible << l->objectName();
+            }
+            shown->text.insert("txtName", d->findChild<QLineEdit *>("txtName")->text());
+            d->findChild<QPushButton *>("cmdOK")->click();
+        });
+        return shown;
+    }
+    // The pane of `form` with one test whose inputs show the given texts (path first).
+    void openWith(const QString &form, const QString &path, const QHash<QString, QString> &texts = {},
+                  bool subFolders = false)
+    {
+        const FileTestKind &k = *fileTestKind(form);
+        f->db().insertRow(k.table, db::newRowDefaults(k.table, "t"));
+        QVERIFY(f->open(form));
+        f->control<QLineEdit>(form, k.pathControl())->setText(path);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            f->control<QLineEdit>(form, it.key())->setText(it.value());
+        if (subFolders)
+            f->control<QCheckBox>(form, "chkSubFolders")->setChecked(true);
+    }
+    void clickInfo(const QString &form)
+    {
+        f->control<QPushButton>(form, fileTestKind(form)->infoControl())->click();
+    }
+    // root/{x.log, y.txt, a/{z.log, c/{w.log}}, b/}
+    QString tree()
+    {
+        const QString root = dir.filePath("tree");
+        writeFile(root + "/x.log", "12345");
+        writeFile(root + "/y.txt", "1");
+        writeFile(root + "/a/z.log", "123");
+        writeFile(root + "/a/c/w.log", "1234567");
+        QDir().mkpath(root + "/b");
+        return root;
+    }
+
+private slots:
+    void init() { f = std::make_unique<FileEditorsFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void texts_data()
+    {
+        QTest::addColumn<quint32>("start");
+        QTest::addColumn<quint32>("end");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("equal") << 500u << 500u << "0 ms";
+        QTest::newRow("1234 ms") << 1000u << 2234u << "1,234 msec";
+        QTest::newRow("one") << 7u << 8u << "1 msec";
+        QTest::newRow("over the wrap") << 0xFFFFFF00u << 0x100u << "512 msec";
+    }
+    void texts()
+    {
+        QFETCH(quint32, start);
+        QFETCH(quint32, end);
+        QFETCH(QString, text);
+        QCOMPARE(elapsedText(start, end), text);
+        QCOMPARE(sizeText(12345), QString("12,345 bytes"));
+        QCOMPARE(sizeText(5000000000LL), QString("5,000,000,000 bytes"));
+        QCOMPARE(sizeText(-53), QString("-53 bytes"));
+    }
+
+    void fileSizeOrError()
+    {
+        writeFile(dir.filePath("f"), QByteArray(300, 'x'));
+        QCOMPARE(FileSizeOrError(dir.filePath("f")), 300);
+        QCOMPARE(FileSizeOrError(dir.filePath("missing")), -53);
+        QCOMPARE(FileSizeOrError(dir.path()), -53);
+        QCOMPARE(FileSizeOrError(dir.filePath("f/below")), -76);
+        // A sparse file beyond 4 GiB keeps its size.
+        const QString big = dir.filePath("big");
+        const int fd = ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::ftruncate(fd, 5000000000LL), 0);
+        ::close(fd);
+        QCOMPARE(FileSizeOrError(big), 5000000000LL);
+    }
+
+    void fileWindow_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("bold");
+        QTest::newRow("modified") << "frmPollFileModified" << QStringList{"lblLastModified0", "lblLastModified"};
+        QTest::newRow("accessed") << "frmPollFileAccessed" << QStringList{"lblLastAccessed0", "lblLastAccessed"};
+        QTest::newRow("size") << "frmPollFileSize" << QStringList{"lblSize0", "lblSize"};
+        QTest::newRow("exist") << "frmPollFileExist" << QStringList{};
+    }
+    void fileWindow()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, bold);
+        const QString path = dir.filePath("data.log");
+        writeFile(path, QByteArray(12345, 'x'));
+        QFile::setFileTime(path, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime);
+        openWith(form, path);
+        auto shown = readWindow();
+        clickInfo(form);
+        QCOMPARE(f->messageBoxes.count(), 0);
+        QCOMPARE(shown->window, QString("frmFileInfo"));
+        QCOMPARE(shown->text["txtName"], QString("data.log"));
+        QCOMPARE(shown->text["lblLocation"], dir.path());
+        QCOMPARE(shown->text["lblSize"], QString("12,345 bytes"));
+        QCOMPARE(shown->text["lblLastModified"], QString("2025-03-04 05:06:07"));
+        QCOMPARE(shown->text["lblRespTime"], QString("0 ms")); // the manual clock stood still
+        QVERIFY(!shown->text["lblType"].isEmpty());
+        QVERIFY(!shown->visible.contains("lblSearchResult"));
+        QVERIFY(!shown->visible.contains("lblSearchTime"));
+        std::sort(bold.begin(), bold.end());
+        shown->bold.sort();
+        QCOMPARE(shown->bold, bold);
+    }
+
+    void folderWindow()
+    {
+        const QString form = "frmPollFolderModified";
+        openWith(form, dir.path());
+        auto shown = readWindow();
+        clickInfo(form);
+        QCOMPARE(shown->window, QString("frmFolderInfo"));
+        QCOMPARE(shown->text["lblSize"], QString());
+        shown->bold.sort();
+        QCOMPARE(shown->bold, (QStringList{"lblLastModified", "lblLastModified0"}));
+    }
+
+    void unreachablePath_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("file") << "frmPollFileExist" << "missing" << "File not found";
+        QTest::newRow("empty path") << "frmPollFileModified" << "" << "File not found";
+        QTest::newRow("below a file") << "frmPollFileSize" << "file/x" << "Path not found";
+        QTest::newRow("folder") << "frmPollFolderModified" << "missing" << "File not found";
+        QTest::newRow("content") << "frmPollFileContent" << "missing" << "File not found";
+        QTest::newRow("counter") << "frmPollFolderFiles" << "missing" << "File not found";
+    }
+    void unreachablePath()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, path);
+        QFETCH(QString, description);
+        writeFile(dir.filePath("file"), "x");
+        openWith(form, path.isEmpty() ? path : dir.filePath(path));
+        clickInfo(form); // a window would block here
+        QCOMPARE(f->messageBoxes.count(), 1);
+        QCOMPARE(f->messageBoxes.lastText(), description + "\r\nResponse Time:   0 ms");
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
+        QCOMPARE(f->messageBoxes.last().title, QString("Tavrel"));
+    }
+
+    void contentSearch_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("result");
+        const QByteArray three = "alpha\r\nbeta\r\ngamma ray\r\n";
+        QTest::newRow("third line, case ignored") << three << "*GAMMA*" << false << "Search String found on row  3";
+        QTest::newRow("case kept") << three << "*GAMMA*" << true << "Search String was not found";
+        QTest::newRow("no wildcards: whole line") << three << "gamma" << false << "Search String was not found";
+        QTest::newRow("with wildcards") << three << "*gamma*" << true << "Search String found on row  3";
+        QTest::newRow("first match only") << QByteArray("x\nbeta 1\nbeta 2\n") << "beta*" << true << "Search String found on row  2";
+        QTest::newRow("last line without end") << QByteArray("a\nb") << "b" << true << "Search String found on row  2";
+        QTest::newRow("empty file") << QByteArray() << "*" << false << "Search String was not found";
+    }
+    void contentSearch()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, pattern);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, result);
+        const QString form = "frmPollFileContent";
+        const QString path = dir.filePath("c.txt");
+        writeFile(path, content);
+        openWith(form, path, {{"txtSearchString", pattern}});
+        f->control<QCheckBox>(form, "chkCaseSensitive")->setChecked(caseSensitive);
+        auto shown = readWindow();
+        clickInfo(form);
+        QCOMPARE(f->messageBoxes.count(), 0);
+        QCOMPARE(shown->window, QString("frmFileInfo"));
+        QCOMPARE(shown->text["lblSearchResult"], result);
+        QCOMPARE(shown->text["lblSearchTime"], QString("0 ms"));
+        QCOMPARE(shown->text["lblSize"], sizeText(content.size()));
+        QVERIFY(shown->visible.contains("lblSearchResult"));
+        QVERIFY(shown->visible.contains("lblSearchTime0"));
+        QCOMPARE(shown->bold, QStringList{"lblSearchResult"});
+    }
+
+    void malformedPatternReportedOnce_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("module");
+        QTest::newRow("content, case kept") << "frmPollFileContent" << true << "modCompareBin_StringCompareBin";
+        QTest::newRow("content, case ignored") << "frmPollFileContent" << false << "modCompareText_StringCompareText";
+        QTest::newRow("folder files") << "frmPollFolderFiles" << false << "modCompareText_StringCompareText";
+        QTest::newRow("folder size") << "frmPollFolderSize" << false << "modCompareText_StringCompareText";
+    }
+    void malformedPatternReportedOnce()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, module);
+        QByteArray many;
+        for (int i = 0; i < 50; ++i)
+            many += "line\n";
+        writeFile(dir.filePath("tree/c.txt"), many);
+        const bool content = form == "frmPollFileContent";
+        openWith(form, content ? dir.filePath("tree/c.txt") : dir.filePath("tree"),
+                 {{content ? "txtSearchString" : "txtFileFilter", "[a-"}}, true);
+        if (content)
+            f->control<QCheckBox>(form, "chkCaseSensitive")->setChecked(caseSensitive);
+        f->messageBoxes.clear();
+        clickInfo(form); // no window and no progress window: nothing is read
+        QCOMPARE(f->messageBoxes.texts(), QStringList{"An Error Occured in Module: " + module});
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
+    }
+
+    void folderCount_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("subFolders");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<QString>("folders");
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("files, sub-folders") << "frmPollFolderFiles" << true << "*.LOG" << "3" << "3" << "15 bytes";
+        QTest::newRow("files, this folder") << "frmPollFolderFiles" << false << "*.LOG" << "1" << "0" << "5 bytes";
+        QTest::newRow("every file") << "frmPollFolderFiles" << true << "*" << "4" << "3" << "16 bytes";
+        QTest::newRow("empty filter") << "frmPollFolderFiles" << true << "" << "0" << "3" << "0 bytes";
+        QTest::newRow("size") << "frmPollFolderSize" << true << "*" << "4" << "3" << "16 bytes";
+    }
+    void folderCount()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, subFolders);
+        QFETCH(QString, filter);
+        QFETCH(QString, files);
+        QFETCH(QString, folders);
+        QFETCH(QString, bytes);
+        openWith(form, tree(), {{"txtFileFilter", filter}}, subFolders);
+        auto shown = readWindow();
+        clickInfo(form);
+        QCOMPARE(f->messageBoxes.count(), 0);
+        QCOMPARE(shown->window, QString("frmFolderInfo_Counter"));
+        QCOMPARE(shown->text["lblSearchResultFiles"], files);
+        QCOMPARE(shown->text["lblSearchResultFolders"], folders);
+        QCOMPARE(shown->text["lblSize"], bytes);
+        QCOMPARE(shown->text["lblSearchTime"], QString("0 ms"));
+        shown->bold.sort();
+        QCOMPARE(shown->bold, form == "frmPollFolderFiles"
+                                  ? QStringList{"lblSearchResultFiles", "lblSearchResultFiles0"}
+                                  : QStringList{"lblSize", "lblSize0"});
+    }
+
+    void folderThatCannotBeOpened()
+    {
+        // A folder whose path is longer than the system takes: made step by step below the
+        // tree, it cannot be opened by its full path, whoever runs the test.
+        const QString root = tree();
+        int fd = ::open(QFile::encodeName(root + "/b").constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        const QByteArray name(250, 'n');
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(::mkdirat(fd, name.constData(), 0700), 0);
+            const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            QVERIFY(next >= 0);
+            fd = next;
+        }
+        ::close(fd);
+        const QString form = "frmPollFolderFiles";
+        openWith(form, root, {{"txtFileFilter", "*"}}, true);
+        auto shown = readWindow();
+        clickInfo(form);
+        QCOMPARE(f->messageBoxes.count(), 1);
+        QCOMPARE(f->messageBoxes.lastText(),
+                 QString("An Error Occured in Module: CFileCounter_ContarArchivos [Bad file name or number]"));
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
+        // The count went on: every file of the tree.
+        QCOMPARE(shown->text["lblSearchResultFiles"], QString("4"));
+    }
+
+    void cancelDuringALargeCount()
+    {
+        // 80 x 80 folders with a file each.
+        const QString root = dir.filePath("large");
+        for (int i = 0; i < 80; ++i) {
+            for (int j = 0; j < 80; ++j)
+                writeFile(QString("%1/d%2/e%3/f.log").arg(root).arg(i).arg(j), "x");
+        }
+        const QString form = "frmPollFolderFiles";
+        openWith(form, root, {{"txtFileFilter", "*.log"}}, true);
+
+        // While the progress window is up the console's events run: a timer ticks, then the
+        // operator presses Cancel.
+        int ticks = 0;
+        bool visibleAtCancel = false;
+        auto shown = std::make_shared<Shown>();
+        onNextModal(
+            [&](QDialog *progress) {
+                QCOMPARE(progress->windowTitle(), QString("Processing...."));
+                QCOMPARE(progress->findChild<QLabel *>("Label1")->text(),
+                         QString("Processing ...  please wait"));
+                auto *tick = new QTimer(progress);
+                tick->setInterval(0);
+                QObject::connect(tick, &QTimer::timeout, progress, [&, tick, progress] {
+                    if (++ticks < 3)
+                        return;
+                    tick->stop();
+                    visibleAtCancel = progress->isVisible();
+                    progress->findChild<QPushButton *>("cmdCancel")->click();
+                    QVERIFY(!progress->findChild<QPushButton *>("cmdCancel")->isEnabled());
+                });
+                tick->start();
+            },
+            "frmInProcess");
+        // After "Action Canceled by User" the window with the partial figures follows.
+        onNextModal(
+            [shown](QDialog *d) {
+                for (QLabel *l : d->findChildren<QLabel *>())
+                    shown->text.insert(l->objectName(), l->text());
+                d->accept();
+            },
+            "frmFolderInfo_Counter");
+        clickInfo(form);
+        QVERIFY(ticks >= 3);
+        QVERIFY(visibleAtCancel);
+        QCOMPARE(f->messageBoxes.count(), 1);
+        QCOMPARE(f->messageBoxes.last().title, QString("Cancel Action"));
+        QCOMPARE(f->messageBoxes.lastText(), QString("Action Canceled by User"));
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::None);
+        const QString files = shown->text["lblSearchResultFiles"];
+        QVERIFY2(files.endsWith(" (partial)"), qPrintable(files));
+        QVERIFY2(files.section(' ', 0, 0).toInt() < 6400, qPrintable(files));
+        QVERIFY(shown->text["lblSearchResultFolders"].endsWith(" (partial)"));
+        QVERIFY(shown->text["lblSize"].endsWith(" bytes (partial)"));
+
+        // The next count is a whole one again.
+        auto again = readWindow();
+        clickInfo(form);
+        QCOMPARE(again->text["lblSearchResultFiles"], QString("6400"));
+        QCOMPARE(again->text["lblSearchResultFolders"], QString("6480"));
+    }
+};
+
+QTEST_MAIN(TestInfoChecks)
+#include "tst_infochecks_gui.moc"
