@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <limits>
 
 namespace tavrel::console {
@@ -112,7 +113,10 @@ void FileTestEditor::buildKindInputs()
         case KindInput::Choice: {
             auto *combo = new QComboBox(ui->fraTest);
             combo->addItems(in.entries);
-            combo->setMinimumContentsLength(in.entries.join(QString()).size() > 12 ? 18 : 4);
+            qsizetype longest = 0;
+            for (const QString &e : in.entries)
+                longest = std::max(longest, e.size());
+            combo->setMinimumContentsLength(int(std::max<qsizetype>(longest, 4)));
             combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             box = combo;
             break;
@@ -449,13 +453,20 @@ void FileTestEditor::cmdAdd_Click()
     const QString name = text(nameResult);
     if (name.isEmpty())
         return;
+    // The test on screen is stored below: a number it cannot store is named first.
+    m_rules.runDue();
+    try {
+        checkNumbers();
+    } catch (const Error &e) {
+        m_ctx.message(e.description(), widgets::MsgIcon::Exclamation);
+        return;
+    }
     try {
         const QVariant flag = AddTestDialog::templateFlag(m_ctx.state, m_kind.folder);
         const bool marked = list->currentItem() && !list->currentItem()->text().isEmpty();
         const db::ColumnValues row = newRowValues(name, flag.toInt() != 0 && marked);
 
         // The test on screen is stored first, whether or not the new name is taken.
-        m_rules.runDue();
         if (list->count() > 0)
             m_editor.commit();
 

@@ -29,6 +29,14 @@ using tavrel::test::onNextModal;
 using widgets::MsgAnswer;
 using widgets::MsgIcon;
 
+// A stored value read back against the value meant: Yes/No columns hold 1 or 0.
+bool sameValue(const QVariant &stored, const QVariant &meant)
+{
+    if (meant.typeId() == QMetaType::Bool)
+        return (stored.toLongLong() != 0) == meant.toBool();
+    return stored.toString() == meant.toString();
+}
+
 class TestFileEditors : public QObject {
     Q_OBJECT
 private:
@@ -152,7 +160,7 @@ private slots:
         QCOMPARE(rows().size(), 1);
         const db::Record r = rows().first();
         for (const db::ColumnValue &cv : db::newRowDefaults(kind().table, "t1"))
-            QCOMPARE(r.value(cv.column).toString(), cv.value.toString());
+            QVERIFY2(sameValue(r.value(cv.column), cv.value), qPrintable(cv.column));
         QCOMPARE(in<QLineEdit>("txtNodeIpAddress")->text(), QString("0.0.0.0"));
         QCOMPARE(in<QComboBox>("cboPollInterval")->currentText(), QString("Every Hour"));
         QCOMPARE(in<QComboBox>("cboTrapMethod")->currentText(), QString("alarmNew/alarmCleared"));
@@ -279,7 +287,7 @@ private slots:
         editor()->commit();
         const db::Record after = rows().first();
         for (auto it = want.cbegin(); it != want.cend(); ++it)
-            QCOMPARE(after.value(it.key()).toString(), it.value().toString());
+            QVERIFY2(sameValue(after.value(it.key()), it.value()), qPrintable(it.key()));
         for (int d = 0; d < 6; ++d)
             QCOMPARE(after.toLong(FileTestEditor::maskColumn(d)), 0);
         QCOMPARE(after.toLong("MonitoringTimeSun"), 1 << 23);
@@ -410,6 +418,8 @@ private slots:
         in<QComboBox>("cboShouldBe")->setCurrentText(">");
         in<QPushButton>("lblSelectAll")->click();
         add("copy", true);
+        QCOMPARE(f->messageBoxes.texts(), QStringList());
+        QCOMPARE(listed(), (QStringList{"copy", "model"}));
         const db::Record c = rowNamed("copy");
         QCOMPARE(c.text("FolderPath"), QString("/spool"));
         QCOMPARE(c.toLong("NumFiles"), 250);
@@ -421,15 +431,22 @@ private slots:
         // The model was stored by Add.
         QCOMPARE(rowNamed("model").toLong("NumFiles"), 250);
 
-        // An emptied number copies as 0; one beyond a Long stops Add with no row.
-        FileEditorsFixture::retype(in<QLineEdit>("txtNumFiles"), "");
-        add("zero", true);
-        QCOMPARE(rowNamed("zero").toLong("NumFiles"), 0);
-        FileEditorsFixture::retype(in<QLineEdit>("txtNumFiles"), "999999999999");
-        add("too big", true);
-        QCOMPARE(f->messageBoxes.lastText(), QString("An Error Occured"));
-        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
-        QVERIFY(rowNamed("too big").rowid() == 0);
+        // A number the marked test cannot store stops Add before anything is written.
+        for (const QString &bad : {QString(), QString("999999999999")}) {
+            FileEditorsFixture::retype(in<QLineEdit>("txtNumFiles"), bad);
+            add("refused", true);
+            QCOMPARE(f->messageBoxes.lastText(),
+                     QString("Files: enter a whole number from 0 to 2147483647."));
+            QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
+            QCOMPARE(rows().size(), 2);
+        }
+        // A stored number the box would not take is copied by its leading digits.
+        f->db().exec("UPDATE Poll_Folder_Files SET NumFiles = '12abc' WHERE TestName = 'copy'");
+        editor()->load();
+        in<QListWidget>("lbxTestName")->setCurrentRow(0);
+        QCOMPARE(in<QLineEdit>("txtNumFiles")->text(), QString("12abc"));
+        add("digits", true);
+        QCOMPARE(rowNamed("digits").toLong("NumFiles"), 12);
     }
 
     void templateWithEmptyListTakesDefaults()
@@ -680,7 +697,7 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_Right);
         QTest::keyClick(grid, Qt::Key_Space, Qt::ShiftModifier);
-        QCOMPARE(grid->grid().masks()[1], 3);
+        QCOMPARE(grid->grid().masks()[1], 262080 + 3);
     }
 
     void storedMasksOutsideTheGrid()

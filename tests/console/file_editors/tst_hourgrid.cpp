@@ -12,6 +12,9 @@ using namespace tavrel::console;
 
 namespace {
 
+// Clicks in order: the cell, and whether Shift alone was held.
+using Clicks = QList<QPair<int, bool>>;
+
 int cell(int day, int hour)
 {
     return HourGrid::cell(day, hour);
@@ -63,32 +66,32 @@ private slots:
     {
         // Clicks in order: cell index, Shift alone held. Then the cells expected on (on a grid
         // that starts empty).
-        QTest::addColumn<QList<QPair<int, bool>>>("clicks");
+        QTest::addColumn<Clicks>("clicks");
         QTest::addColumn<QList<int>>("on");
-        QTest::newRow("one click") << QList<QPair<int, bool>>{{cell(0, 8), false}} << QList<int>{cell(0, 8)};
-        QTest::newRow("click twice") << QList<QPair<int, bool>>{{cell(0, 8), false}, {cell(0, 8), false}}
+        QTest::newRow("one click") << Clicks{{cell(0, 8), false}} << QList<int>{cell(0, 8)};
+        QTest::newRow("click twice") << Clicks{{cell(0, 8), false}, {cell(0, 8), false}}
                                      << QList<int>{};
         QList<int> rect;
         for (int d = 0; d <= 2; ++d)
             for (int h = 8; h <= 10; ++h)
                 rect << cell(d, h);
         QTest::newRow("Mon 8, Shift+Wed 10")
-            << QList<QPair<int, bool>>{{cell(0, 8), false}, {cell(2, 10), true}} << rect;
+            << Clicks{{cell(0, 8), false}, {cell(2, 10), true}} << rect;
         QTest::newRow("Wed 10, Shift+Mon 8")
-            << QList<QPair<int, bool>>{{cell(2, 10), false}, {cell(0, 8), true}} << rect;
+            << Clicks{{cell(2, 10), false}, {cell(0, 8), true}} << rect;
         QTest::newRow("other diagonal: Mon 10, Shift+Wed 8")
-            << QList<QPair<int, bool>>{{cell(0, 10), false}, {cell(2, 8), true}} << rect;
+            << Clicks{{cell(0, 10), false}, {cell(2, 8), true}} << rect;
         QTest::newRow("Shift+click the anchor itself")
-            << QList<QPair<int, bool>>{{cell(3, 5), false}, {cell(3, 5), true}} << QList<int>{};
+            << Clicks{{cell(3, 5), false}, {cell(3, 5), true}} << QList<int>{};
         QTest::newRow("first Shift+click anchors at Mon 0")
-            << QList<QPair<int, bool>>{{cell(0, 2), true}} << QList<int>{cell(0, 1), cell(0, 2)};
+            << Clicks{{cell(0, 2), true}} << QList<int>{cell(0, 1), cell(0, 2)};
         QTest::newRow("chain of Shift+clicks")
-            << QList<QPair<int, bool>>{{cell(1, 0), false}, {cell(1, 2), true}, {cell(1, 4), true}}
+            << Clicks{{cell(1, 0), false}, {cell(1, 2), true}, {cell(1, 4), true}}
             << QList<int>{cell(1, 0), cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4)};
     }
     void clicks()
     {
-        QFETCH(QList<QPair<int, bool>>, clicks);
+        QFETCH(Clicks, clicks);
         QFETCH(QList<int>, on);
         HourGrid g;
         for (const auto &[c, shift] : clicks)

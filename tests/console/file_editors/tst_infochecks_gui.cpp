@@ -5,6 +5,7 @@
 // started from its editor's button as the operator does.
 #include "fileeditorstest.h"
 
+#include "console/file_editors/filetestkinds.h"
 #include "console/file_editors/infochecks.h"
 
 #include "common/db/shipped.h"
@@ -47,24 +48,25 @@ class TestInfoChecks : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<FileEditorsFixture> f;
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> m_dir; // the files of one test
 
-    // Reads the next result window and closes it with OK.
-    std::shared_ptr<Shown> readWindow()
+    // Reads the next result window (of that name, when given) and closes it with OK.
+    std::shared_ptr<Shown> readWindow(const QString &name = QString())
     {
         auto shown = std::make_shared<Shown>();
         onNextModal([shown](QDialog *d) {
             shown->window = d->objectName();
             for (QLabel *l : d->findChildren<QLabel *>()) {
                 shown->text.insert(l->objectName(), l->text());
+                if (!l->isVisibleTo(d))
+                    continue;
+                shown->visible << l->objectName();
                 if (l->font().bold())
                     shown->bold << l->objectName();
-                if (l->isVisibleTo(d))
-                    shown->visible << l->objectName();
             }
             shown->text.insert("txtName", d->findChild<QLineEdit *>("txtName")->text());
             d->findChild<QPushButton *>("cmdOK")->click();
-        });
+        }, name);
         return shown;
     }
     // The pane of `form` with one test whose inputs show the given texts (path first).
@@ -87,7 +89,7 @@ private:
     // root/{x.log, y.txt, a/{z.log, c/{w.log}}, b/}
     QString tree()
     {
-        const QString root = dir.filePath("tree");
+        const QString root = m_dir->filePath("tree");
         writeFile(root + "/x.log", "12345");
         writeFile(root + "/y.txt", "1");
         writeFile(root + "/a/z.log", "123");
@@ -97,8 +99,16 @@ private:
     }
 
 private slots:
-    void init() { f = std::make_unique<FileEditorsFixture>(); }
-    void cleanup() { f.reset(); }
+    void init()
+    {
+        f = std::make_unique<FileEditorsFixture>();
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        f.reset();
+        m_dir.reset();
+    }
 
     void texts_data()
     {
@@ -123,13 +133,13 @@ private slots:
 
     void fileSizeOrError()
     {
-        writeFile(dir.filePath("f"), QByteArray(300, 'x'));
-        QCOMPARE(FileSizeOrError(dir.filePath("f")), 300);
-        QCOMPARE(FileSizeOrError(dir.filePath("missing")), -53);
-        QCOMPARE(FileSizeOrError(dir.path()), -53);
-        QCOMPARE(FileSizeOrError(dir.filePath("f/below")), -76);
+        writeFile(m_dir->filePath("f"), QByteArray(300, 'x'));
+        QCOMPARE(FileSizeOrError(m_dir->filePath("f")), 300);
+        QCOMPARE(FileSizeOrError(m_dir->filePath("missing")), -53);
+        QCOMPARE(FileSizeOrError(m_dir->path()), -53);
+        QCOMPARE(FileSizeOrError(m_dir->filePath("f/below")), -76);
         // A sparse file beyond 4 GiB keeps its size.
-        const QString big = dir.filePath("big");
+        const QString big = m_dir->filePath("big");
         const int fd = ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
         QCOMPARE(::ftruncate(fd, 5000000000LL), 0);
@@ -150,16 +160,21 @@ private slots:
     {
         QFETCH(QString, form);
         QFETCH(QStringList, bold);
-        const QString path = dir.filePath("data.log");
+        const QString path = m_dir->filePath("data.log");
         writeFile(path, QByteArray(12345, 'x'));
-        QFile::setFileTime(path, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)),
+                                     QFileDevice::FileModificationTime));
+        }
         openWith(form, path);
         auto shown = readWindow();
         clickInfo(form);
         QCOMPARE(f->messageBoxes.count(), 0);
         QCOMPARE(shown->window, QString("frmFileInfo"));
         QCOMPARE(shown->text["txtName"], QString("data.log"));
-        QCOMPARE(shown->text["lblLocation"], dir.path());
+        QCOMPARE(shown->text["lblLocation"], m_dir->path());
         QCOMPARE(shown->text["lblSize"], QString("12,345 bytes"));
         QCOMPARE(shown->text["lblLastModified"], QString("2025-03-04 05:06:07"));
         QCOMPARE(shown->text["lblRespTime"], QString("0 ms")); // the manual clock stood still
@@ -174,7 +189,7 @@ private slots:
     void folderWindow()
     {
         const QString form = "frmPollFolderModified";
-        openWith(form, dir.path());
+        openWith(form, m_dir->path());
         auto shown = readWindow();
         clickInfo(form);
         QCOMPARE(shown->window, QString("frmFolderInfo"));
@@ -200,8 +215,8 @@ private slots:
         QFETCH(QString, form);
         QFETCH(QString, path);
         QFETCH(QString, description);
-        writeFile(dir.filePath("file"), "x");
-        openWith(form, path.isEmpty() ? path : dir.filePath(path));
+        writeFile(m_dir->filePath("file"), "x");
+        openWith(form, path.isEmpty() ? path : m_dir->filePath(path));
         clickInfo(form); // a window would block here
         QCOMPARE(f->messageBoxes.count(), 1);
         QCOMPARE(f->messageBoxes.lastText(), description + "\r\nResponse Time:   0 ms");
@@ -231,7 +246,7 @@ private slots:
         QFETCH(bool, caseSensitive);
         QFETCH(QString, result);
         const QString form = "frmPollFileContent";
-        const QString path = dir.filePath("c.txt");
+        const QString path = m_dir->filePath("c.txt");
         writeFile(path, content);
         openWith(form, path, {{"txtSearchString", pattern}});
         f->control<QCheckBox>(form, "chkCaseSensitive")->setChecked(caseSensitive);
@@ -265,10 +280,10 @@ private slots:
         QByteArray many;
         for (int i = 0; i < 50; ++i)
             many += "line\n";
-        writeFile(dir.filePath("tree/c.txt"), many);
+        writeFile(m_dir->filePath("tree/c.txt"), many);
         const bool content = form == "frmPollFileContent";
-        openWith(form, content ? dir.filePath("tree/c.txt") : dir.filePath("tree"),
-                 {{content ? "txtSearchString" : "txtFileFilter", "[a-"}}, true);
+        openWith(form, content ? m_dir->filePath("tree/c.txt") : m_dir->filePath("tree"),
+                 {{content ? "txtSearchString" : "txtFileFilter", "[a-"}}, !content);
         if (content)
             f->control<QCheckBox>(form, "chkCaseSensitive")->setChecked(caseSensitive);
         f->messageBoxes.clear();
@@ -300,7 +315,7 @@ private slots:
         QFETCH(QString, folders);
         QFETCH(QString, bytes);
         openWith(form, tree(), {{"txtFileFilter", filter}}, subFolders);
-        auto shown = readWindow();
+        auto shown = readWindow("frmFolderInfo_Counter");
         clickInfo(form);
         QCOMPARE(f->messageBoxes.count(), 0);
         QCOMPARE(shown->window, QString("frmFolderInfo_Counter"));
@@ -309,9 +324,10 @@ private slots:
         QCOMPARE(shown->text["lblSize"], bytes);
         QCOMPARE(shown->text["lblSearchTime"], QString("0 ms"));
         shown->bold.sort();
-        QCOMPARE(shown->bold, form == "frmPollFolderFiles"
-                                  ? QStringList{"lblSearchResultFiles", "lblSearchResultFiles0"}
-                                  : QStringList{"lblSize", "lblSize0"});
+        const QStringList bold = form == "frmPollFolderFiles"
+                                     ? QStringList{"lblSearchResultFiles", "lblSearchResultFiles0"}
+                                     : QStringList{"lblSize", "lblSize0"};
+        QCOMPARE(shown->bold, bold);
     }
 
     void folderThatCannotBeOpened()
@@ -332,7 +348,7 @@ private slots:
         ::close(fd);
         const QString form = "frmPollFolderFiles";
         openWith(form, root, {{"txtFileFilter", "*"}}, true);
-        auto shown = readWindow();
+        auto shown = readWindow("frmFolderInfo_Counter");
         clickInfo(form);
         QCOMPARE(f->messageBoxes.count(), 1);
         QCOMPARE(f->messageBoxes.lastText(),
@@ -340,12 +356,21 @@ private slots:
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
         // The count went on: every file of the tree.
         QCOMPARE(shown->text["lblSearchResultFiles"], QString("4"));
+
+        // The chain is removed the way it was made, one step at a time.
+        QList<int> fds{::open(QFile::encodeName(root + "/b").constData(), O_RDONLY | O_DIRECTORY)};
+        for (int i = 0; i < 19; ++i)
+            fds << ::openat(fds.last(), name.constData(), O_RDONLY | O_DIRECTORY);
+        while (!fds.isEmpty()) {
+            QCOMPARE(::unlinkat(fds.last(), name.constData(), AT_REMOVEDIR), 0);
+            ::close(fds.takeLast());
+        }
     }
 
     void cancelDuringALargeCount()
     {
         // 80 x 80 folders with a file each.
-        const QString root = dir.filePath("large");
+        const QString root = m_dir->filePath("large");
         for (int i = 0; i < 80; ++i) {
             for (int j = 0; j < 80; ++j)
                 writeFile(QString("%1/d%2/e%3/f.log").arg(root).arg(i).arg(j), "x");
@@ -398,7 +423,7 @@ private slots:
         QVERIFY(shown->text["lblSize"].endsWith(" bytes (partial)"));
 
         // The next count is a whole one again.
-        auto again = readWindow();
+        auto again = readWindow("frmFolderInfo_Counter");
         clickInfo(form);
         QCOMPARE(again->text["lblSearchResultFiles"], QString("6400"));
         QCOMPARE(again->text["lblSearchResultFolders"], QString("6480"));
