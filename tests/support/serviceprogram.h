@@ -6,6 +6,7 @@
 
 #include "common/db/connection.h"
 #include "common/db/create.h"
+#include "common/db/schema.h"
 #include "platform/eventlog/eventlog.h"
 #include "support/testenv.h"
 
@@ -33,6 +34,19 @@ public:
     QString home() const { return m_home.path(); }
     QString path(const QString &name) const { return m_home.filePath(name); }
     db::Connection db() const { return db::Connection(path(QStringLiteral("Tavrel.mdb"))); }
+
+    // A run that polls at once and sends its traps to 127.0.0.1:`trapPort`: no start delay,
+    // the agent on a free port, no map sync; `general` adds columns of the general settings.
+    void sendTrapsTo(quint16 trapPort, const db::ColumnValues &general = {})
+    {
+        setEnv(QStringLiteral("TAVREL_TEST_START_DELAY_MS"), QStringLiteral("0"));
+        db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
+                            {{QStringLiteral("UdpPort"), freeUdpPort()}});
+        db::ColumnValues values{{QStringLiteral("TrapRecvAddr"), QStringLiteral("127.0.0.1")},
+                                {QStringLiteral("TrapRecvPort"), trapPort},
+                                {QStringLiteral("SnmpcMapDbSync"), false}};
+        db().updateFirstRow(QLatin1String(db::tables::Settings_General), values + general);
+    }
 
     QProcessEnvironment environment() const
     {

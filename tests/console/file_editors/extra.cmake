@@ -8,4 +8,4 @@ if(TARGET tst_fileeditors_interop AND TARGET TavrelSrv)
 endif()
 # Not a test: shows one editor in a real window, for screenshots (see the file's head).
 add_executable(tavrel_fileeditors_shot ${CMAKE_CURRENT_LIST_DIR}/helpers/fileeditorshot.cpp)
-target_link_libraries(tavrel_fileeditors_shot PRIVATE tavrel_console_file_editors tavrel_platform_service)
+target_link_libraries(tavrel_fileeditors_shot PRIVATE tavrel_console_file_editors tavrel_tests_support)

@@ -597,13 +597,8 @@ private slots:
         QVERIFY(f->open(form));
         auto *path = in<QLineEdit>(kind().pathControl());
         auto *button = in<QPushButton>("cmdBrowse");
-        bool enabledDuring = true;
         f->fileDialogs.answerNext("/Data/Logs/App.LOG");
-        QMetaObject::Connection c = QObject::connect(path, &QLineEdit::textChanged, [&] {
-            enabledDuring = button->isEnabled();
-        });
         button->click();
-        QObject::disconnect(c);
         // The chosen path keeps its case.
         QCOMPARE(path->text(), QString("/Data/Logs/App.LOG"));
         QVERIFY(f->editState.isEnabled());
@@ -618,7 +613,6 @@ private slots:
         QCOMPARE(path->text(), QString("/Data/Logs/App.LOG"));
         if (!kind().folder)
             QCOMPARE(f->fileDialogs.calls.last().folder, QString("/Data/Logs"));
-        Q_UNUSED(enabledDuring);
     }
 
     void addDialogRemembersItsChoice()

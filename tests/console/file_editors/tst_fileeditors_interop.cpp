@@ -7,7 +7,6 @@
 
 #include "console/file_editors/hourgrid.h"
 
-#include "common/db/schema.h"
 #include "support/serviceprogram.h"
 #include "support/testenv.h"
 
@@ -43,13 +42,7 @@ private slots:
         test::Snmptrapd trapd;
         QVERIFY(trapd.start(QStringLiteral("%q|%v\n")));
         test::ServiceProgram srv;
-        srv.setEnv("TAVREL_TEST_START_DELAY_MS", "0");
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                                {{"UdpPort", test::freeUdpPort()}});
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                {{"TrapRecvAddr", "127.0.0.1"},
-                                 {"TrapRecvPort", trapd.port()},
-                                 {"SnmpcMapDbSync", false}});
+        srv.sendTrapsTo(trapd.port());
         srv.db().exec("DELETE FROM Poll_Single");
         srv.db().exec("DELETE FROM Poll_Table");
         QTemporaryDir files;

@@ -371,9 +371,17 @@ private slots:
     {
         // 80 x 80 folders with a file each.
         const QString root = m_dir->filePath("large");
+        QVERIFY(QDir().mkpath(root));
         for (int i = 0; i < 80; ++i) {
-            for (int j = 0; j < 80; ++j)
-                writeFile(QString("%1/d%2/e%3/f.log").arg(root).arg(i).arg(j), "x");
+            const QByteArray d = QFile::encodeName(QString("%1/d%2").arg(root).arg(i));
+            QCOMPARE(::mkdir(d.constData(), 0700), 0);
+            for (int j = 0; j < 80; ++j) {
+                const QByteArray e = d + "/e" + QByteArray::number(j);
+                QCOMPARE(::mkdir(e.constData(), 0700), 0);
+                const int fd = ::open((e + "/f.log").constData(), O_CREAT | O_WRONLY, 0600);
+                QVERIFY(fd >= 0 && ::write(fd, "x", 1) == 1);
+                ::close(fd);
+            }
         }
         const QString form = "frmPollFolderFiles";
         openWith(form, root, {{"txtFileFilter", "*.log"}}, true);

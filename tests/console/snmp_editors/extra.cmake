@@ -4,4 +4,4 @@ if(TARGET tst_snmpeditors_interop AND TARGET TavrelSrv)
 endif()
 # Not a test: shows one editor in a real window, for screenshots (see the file's head).
 add_executable(tavrel_snmpeditors_shot ${CMAKE_CURRENT_LIST_DIR}/helpers/editorshot.cpp)
-target_link_libraries(tavrel_snmpeditors_shot PRIVATE tavrel_console_snmp_editors)
+target_link_libraries(tavrel_snmpeditors_shot PRIVATE tavrel_console_snmp_editors tavrel_tests_support)

@@ -3,7 +3,6 @@
 // and sends its alarm trap to a real snmptrapd.
 #include "console/snmp_editors/panes.h"
 
-#include "common/db/schema.h"
 #include "support/serviceprogram.h"
 #include "support/snmpeditorfixture.h"
 #include "support/testenv.h"
@@ -38,13 +37,7 @@ private slots:
         QVERIFY(set.finished && set.exitCode == 0);
 
         test::ServiceProgram srv;
-        srv.setEnv("TAVREL_TEST_START_DELAY_MS", "0");
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                                {{"UdpPort", test::freeUdpPort()}});
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                {{"TrapRecvAddr", "127.0.0.1"},
-                                 {"TrapRecvPort", trapd.port()},
-                                 {"SnmpcMapDbSync", false}});
+        srv.sendTrapsTo(trapd.port());
         srv.db().exec("DELETE FROM Poll_Single");
         srv.db().exec("DELETE FROM Poll_Table");
         QFile nodes(srv.path("Kelvo.txt"));

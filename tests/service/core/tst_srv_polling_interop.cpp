@@ -119,15 +119,7 @@ private slots:
         const quint16 ghostPort = test::freeUdpPort();
 
         test::ServiceProgram srv;
-        srv.setEnv("TAVREL_TEST_START_DELAY_MS", "0");
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                                {{"UdpPort", test::freeUdpPort()}});
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                {{"TrapRecvAddr", "127.0.0.1"},
-                                 {"TrapRecvPort", trapd.port()},
-                                 {"SnmpcMapDbSync", false},
-                                 {"SendNoRespTrap", true},
-                                 {"MaxPollsPerSec", 100}});
+        srv.sendTrapsTo(trapd.port(), {{"SendNoRespTrap", true}, {"MaxPollsPerSec", 100}});
         addTest(srv, db::tables::Poll_Single, "Location",
                 {{"Icon", "snmpd.bmp"},
                  {"Interval", 2},

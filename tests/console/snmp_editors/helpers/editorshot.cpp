@@ -3,11 +3,8 @@
 // them yet. Optional arguments: "values N" opens the value-list dialog of slot N, "add" the
 // new-test or new-template dialog, "add list" that dialog with its template list dropped down.
 //   TAVREL_HOME=<instance> tavrel_snmpeditors_shot frmPollTable [values 1 | add [list]]
-#include "console/shell/consolecontext.h"
-#include "console/shell/paneregistry.h"
 #include "console/snmp_editors/panes.h"
-#include "platform/clock/clock.h"
-#include "platform/service/apppath.h"
+#include "support/windowedconsole.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,28 +19,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString form = args.value(1, QStringLiteral("frmPollSingle"));
-    ConsoleState state;
-    state.gAppPath = appPath();
-    state.gDbConnect = state.gAppPath + QStringLiteral("/Tavrel.mdb");
-    state.gSnmpcDir = qEnvironmentVariable("SNMPC_DIR");
-    EditState editState;
-    widgets::QtMessageBoxes boxes;
-    widgets::QtFileDialogs dialogs;
-    widgets::QtShellOpener opener;
-    SystemClock clock;
-    PaneRegistry panes;
-    ConsoleContext context{state, editState, boxes, dialogs, opener, clock, panes};
-    panes.setContext(&context);
-    registerSnmpEditorPanes(panes);
-    Pane *pane = panes.pane(form);
+    test::WindowedConsole console;
+    registerSnmpEditorPanes(console.panes);
+    Pane *pane = console.show(form);
     if (!pane)
         return 2;
     QWidget *w = pane->widget();
-    w->setWindowTitle(QStringLiteral("Tavrel - ") + form);
     w->resize(660, 560);
-    w->show();
-    state.gPaneForm = form;
-    pane->load();
     const QString button = args.value(2) == QLatin1String("values")
                                ? QStringLiteral("cmdCondObj") + args.value(3, QStringLiteral("1"))
                            : args.value(2) == QLatin1String("add") ? QStringLiteral("cmdAdd")
@@ -58,7 +40,5 @@ int main(int argc, char *argv[])
             }
         });
     }
-    const int rc = app.exec();
-    panes.destroyAll();
-    return rc;
+    return app.exec();
 }
