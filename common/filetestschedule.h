@@ -12,8 +12,8 @@ namespace tavrel {
 
 // The interval texts, longest interval first.
 inline constexpr std::array<const char *, 6> PollIntervalTexts = {
-    "Every Hour",      "Every 30 Minutes", "Every 15 Minutes",
-    "Every 10 Minutes", "Every 5 Minutes", "Every 1 Minute",
+    "Every Hour",       "Every 30 Minutes", "Every 15 Minutes",
+    "Every 10 Minutes", "Every 5 Minutes",  "Every 1 Minute",
 };
 
 // The daily text of `hour` (0 to 23): "Every Day at 07:00".

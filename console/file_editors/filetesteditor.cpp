@@ -232,8 +232,10 @@ void FileTestEditor::connectRules()
     }
 
     connect(ui->Label1, &HourGridWidget::masksEdited, this, &FileTestEditor::masksEdited);
-    connect(ui->lblSelectAll, &QAbstractButton::clicked, this, [this] { ui->Label1->setAll(true); });
-    connect(ui->lblClearAll, &QAbstractButton::clicked, this, [this] { ui->Label1->setAll(false); });
+    connect(ui->lblSelectAll, &QAbstractButton::clicked, this,
+            [this] { ui->Label1->setAll(true); });
+    connect(ui->lblClearAll, &QAbstractButton::clicked, this,
+            [this] { ui->Label1->setAll(false); });
     connect(ui->cmdAdd, &QAbstractButton::clicked, this, &FileTestEditor::cmdAdd_Click);
     connect(ui->cmdRemove, &QAbstractButton::clicked, this, &FileTestEditor::cmdRemove_Click);
     connect(ui->cmdBrowse, &QAbstractButton::clicked, this, &FileTestEditor::cmdBrowse_Click);
@@ -440,7 +442,8 @@ void FileTestEditor::cmdAdd_Click()
 {
     QListWidget *list = ui->lbxTestName;
     if (list->count() >= MaxFileTests) {
-        m_ctx.message(QStringLiteral("Could not add more Tests.\r\nThe limit of %1 Tests is achieved.")
+        m_ctx.message(QStringLiteral(
+                          "Could not add more Tests.\r\nThe limit of %1 Tests is achieved.")
                           .arg(MaxFileTests),
                       widgets::MsgIcon::Information);
         return;
@@ -473,7 +476,8 @@ void FileTestEditor::cmdAdd_Click()
         const QString upper = name.toUpper();
         for (int i = 0; i < list->count(); ++i) {
             if (list->item(i)->text().toUpper() == upper) {
-                m_ctx.message(QStringLiteral("Duplicate Test Name."), widgets::MsgIcon::Information);
+                m_ctx.message(QStringLiteral("Duplicate Test Name."),
+                              widgets::MsgIcon::Information);
                 nameResult = QString();
                 list->setCurrentRow(0);
                 return;
@@ -533,7 +537,9 @@ void FileTestEditor::cmdInfo_Click()
 {
     switch (m_kind.infoCheck) {
     case InfoCheck::FileOrFolder:
-        ShowFileOrFolderInfo(m_ctx, m_kind.folder ? QStringLiteral("FolderName") : QStringLiteral("FileName"),
+        ShowFileOrFolderInfo(m_ctx,
+                             m_kind.folder ? QStringLiteral("FolderName")
+                                           : QStringLiteral("FileName"),
                              m_kind.infoWord, pathText(), this);
         break;
     case InfoCheck::FileContent:

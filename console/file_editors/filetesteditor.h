@@ -91,11 +91,11 @@ private:
     RecordEditor m_editor;
     BoxRules m_rules;
 
-    QLineEdit *m_path = nullptr;       // txtFilePath / txtFolderPath
-    QAbstractButton *m_info = nullptr; // cmdFileInfo / cmdFolderInfo
+    QLineEdit *m_path = nullptr;          // txtFilePath / txtFolderPath
+    QAbstractButton *m_info = nullptr;    // cmdFileInfo / cmdFolderInfo
     QHash<QString, QWidget *> m_byColumn; // bound input of each column
-    QList<QWidget *> m_inputs;         // what an empty table disables
-    QString m_lastBrowseFolder;        // the open-file dialog's folder, kept between uses
+    QList<QWidget *> m_inputs;            // what an empty table disables
+    QString m_lastBrowseFolder;           // the open-file dialog's folder, kept between uses
 };
 
 } // namespace tavrel::console

@@ -67,6 +67,8 @@ QList<FileTestKind> makeKinds()
     using namespace db::tables;
     const KindInput subFolders = check("SubFolders", 0, "Incl Sub Folders");
     const KindInput fileFilter = pattern("FileFilter", 1, 25, "Filter:", "lblFileFilter");
+    // One kind to an entry, laid out by hand.
+    // clang-format off
     return {
         {S("frmPollFileModified"), S(Poll_File_Modified), S("  File Test - Modified"), false,
          InfoCheck::FileOrFolder, S("Modified"),
@@ -104,6 +106,7 @@ QList<FileTestKind> makeKinds()
          {subFolders, choice("ShouldBe", 1, "Should Be:", "lblShouldBe", LessGreater),
           number("NumFiles", 1, 12, "", "Files", "lblFiles"), fileFilter}},
     };
+    // clang-format on
 }
 
 } // namespace

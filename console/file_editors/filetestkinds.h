@@ -15,23 +15,23 @@ namespace tavrel::console {
 // One input of a kind.
 struct KindInput {
     enum Type {
-        Choice, // a drop-down list of fixed texts; the column stores the text picked
-        Number, // a whole number of digits (a Long column)
-        Text,   // a text box
+        Choice,  // a drop-down list of fixed texts; the column stores the text picked
+        Number,  // a whole number of digits (a Long column)
+        Text,    // a text box
         Pattern, // a text box holding a wildcard pattern, checked when it is left
-        Check,  // a check box (a Yes/No column)
+        Check,   // a check box (a Yes/No column)
     };
     Type type = Text;
     QString column;
-    QString control;     // cboShouldBe, txtFileSize, chkSubFolders, ...
-    int row = 0;          // 0: the poll-interval row of the frame; 1, 2: the kind's own rows
-    QString label;       // the label before it ("Should Be:"), or its caption for a check box
-    QString labelName;   // the label's control name, when the form names it
-    QString trailing;    // a label after it ("Files"), with trailingName
+    QString control;   // cboShouldBe, txtFileSize, chkSubFolders, ...
+    int row = 0;       // 0: the poll-interval row of the frame; 1, 2: the kind's own rows
+    QString label;     // the label before it ("Should Be:"), or its caption for a check box
+    QString labelName; // the label's control name, when the form names it
+    QString trailing;  // a label after it ("Files"), with trailingName
     QString trailingName;
     QString accessibleName; // for an input without a label of its own
-    QStringList entries; // Choice
-    int maxLength = 0;   // Number, Text, Pattern
+    QStringList entries;    // Choice
+    int maxLength = 0;      // Number, Text, Pattern
 };
 
 // How the info button checks the path (the routines of the on-demand checks).
@@ -42,10 +42,10 @@ enum class InfoCheck {
 };
 
 struct FileTestKind {
-    QString form;    // frmPollFileModified
-    QString table;   // Poll_File_Modified
-    QString header;  // "  File Test - Modified"
-    bool folder;     // a folder test: FolderPath, "Test Folder", folder browse and dialog
+    QString form;   // frmPollFileModified
+    QString table;  // Poll_File_Modified
+    QString header; // "  File Test - Modified"
+    bool folder;    // a folder test: FolderPath, "Test Folder", folder browse and dialog
     InfoCheck infoCheck;
     QString infoWord; // "Modified", "Accessed", "Size", "Exist", "FolderModified", ...
     QList<KindInput> inputs;

@@ -123,8 +123,8 @@ QRect HourGridWidget::cellRect(int c) const
 {
     const int w = std::max(12, fontMetrics().horizontalAdvance(QStringLiteral("00")) - 2);
     const int h = fontMetrics().height() + 2;
-    return QRect(labelWidth() + (c % HourGrid::Hours) * w, headerHeight() + (c / HourGrid::Hours) * h,
-                 w, h);
+    return QRect(labelWidth() + (c % HourGrid::Hours) * w,
+                 headerHeight() + (c / HourGrid::Hours) * h, w, h);
 }
 
 int HourGridWidget::cellAt(const QPoint &pos) const
@@ -156,7 +156,8 @@ void HourGridWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     const bool enabled = isEnabled();
     const QPalette &pal = palette();
-    const QColor text = pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    const QColor text = pal.color(enabled ? QPalette::Active : QPalette::Disabled,
+                                  QPalette::WindowText);
     const QColor off = pal.color(QPalette::Button);
     const QColor on = enabled ? ActiveColor : ActiveColor.lighter(160);
     const QColor border = pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Mid);
@@ -164,8 +165,8 @@ void HourGridWidget::paintEvent(QPaintEvent *)
     p.setPen(text);
     for (int d = 0; d < HourGrid::Days; ++d) {
         const QRect r = cellRect(HourGrid::cell(d, 0));
-        p.drawText(QRect(0, r.top(), labelWidth() - 4, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   dayName(d));
+        p.drawText(QRect(0, r.top(), labelWidth() - 4, r.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, dayName(d));
     }
     // Hour numbers over the left edges of hours 0, 6, 12 and 18, and 24 at the right end.
     const QRect first = cellRect(0);
@@ -278,11 +279,11 @@ void HourGridWidget::describeFocusCell()
 {
     const int day = m_focusCell / HourGrid::Hours;
     const int hour = m_focusCell % HourGrid::Hours;
-    setAccessibleDescription(QStringLiteral("%1 %2:00 %3")
-                                 .arg(dayName(day))
-                                 .arg(hour, 2, 10, QLatin1Char('0'))
-                                 .arg(m_grid.isOn(m_focusCell) ? QStringLiteral("on")
-                                                               : QStringLiteral("off")));
+    setAccessibleDescription(
+        QStringLiteral("%1 %2:00 %3")
+            .arg(dayName(day))
+            .arg(hour, 2, 10, QLatin1Char('0'))
+            .arg(m_grid.isOn(m_focusCell) ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 } // namespace tavrel::console

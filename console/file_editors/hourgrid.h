@@ -91,8 +91,8 @@ private:
     int headerHeight() const;
 
     HourGrid m_grid;
-    int m_pressed = -1;   // the cell whose press waits for its release
-    int m_focusCell = 0;  // the cell the keyboard works on
+    int m_pressed = -1;  // the cell whose press waits for its release
+    int m_focusCell = 0; // the cell the keyboard works on
 };
 
 } // namespace tavrel::console

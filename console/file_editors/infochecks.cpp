@@ -230,9 +230,8 @@ void ShowFolderCounterInfo(ConsoleContext &ctx, const QString &countKind, const 
     qint64 folders = 0;
     qint64 bytes = 0;
     QString walkPath = path;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        files = counter.ContarArchivos(walkPath, subFolders, fileFilter, folders, bytes);
-    }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { files = counter.ContarArchivos(walkPath, subFolders, fileFilter, folders, bytes); }));
     // Queued: the progress window closes once its own event loop runs, however fast the count.
     QObject::connect(worker.get(), &QThread::finished, &progress, &QDialog::accept,
                      Qt::QueuedConnection);

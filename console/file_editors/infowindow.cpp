@@ -12,9 +12,9 @@ InfoWindow::InfoWindow(Layout layout, QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     const bool counter = layout == Layout::Counter;
-    for (QLabel *l : {ui->lblSearchTime0, ui->lblSearchTime, ui->lblSearchResultFiles0,
-                      ui->lblSearchResultFiles, ui->lblSearchResultFolders0,
-                      ui->lblSearchResultFolders})
+    for (QLabel *l :
+         {ui->lblSearchTime0, ui->lblSearchTime, ui->lblSearchResultFiles0,
+          ui->lblSearchResultFiles, ui->lblSearchResultFolders0, ui->lblSearchResultFolders})
         l->setVisible(counter);
     ui->lblSearchResult->setVisible(false);
     switch (layout) {

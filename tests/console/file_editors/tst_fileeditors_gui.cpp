@@ -91,10 +91,12 @@ private:
     }
     QList<QWidget *> inputs()
     {
-        QList<QWidget *> out{in("chkEnable"), in("txtNodeIpAddress"), in(kind().pathControl()),
-                             in("cboPollInterval"), in("cboTrapMethod"), in("cboTrapSeverity"),
-                             in("txtTrapMessage"), in("lblSelectAll"), in("lblClearAll"),
-                             in("Label1"), in("cmdRemove"), in("cmdBrowse"),
+        QList<QWidget *> out{in("chkEnable"),          in("txtNodeIpAddress"),
+                             in(kind().pathControl()), in("cboPollInterval"),
+                             in("cboTrapMethod"),      in("cboTrapSeverity"),
+                             in("txtTrapMessage"),     in("lblSelectAll"),
+                             in("lblClearAll"),        in("Label1"),
+                             in("cmdRemove"),          in("cmdBrowse"),
                              in(kind().infoControl())};
         for (const KindInput &k : kind().inputs)
             out << in(k.control);
@@ -183,7 +185,8 @@ private slots:
     {
         QFETCH(QString, form);
         this->form = form;
-        f->db().insertRow(db::tables::Down_Severity, {{"SeverityID", 12}, {"SeverityText", "Twelve"}});
+        f->db().insertRow(db::tables::Down_Severity,
+                          {{"SeverityID", 12}, {"SeverityText", "Twelve"}});
         insert("a");
         QVERIFY(f->open(form));
         const db::Record before = rows().first();
@@ -306,7 +309,8 @@ private slots:
 
         f->messageBoxes.answerNext(MsgAnswer::No);
         in<QPushButton>("cmdRemove")->click();
-        QCOMPARE(f->messageBoxes.lastText(), QString("Are you sure you want to remove this record?"));
+        QCOMPARE(f->messageBoxes.lastText(),
+                 QString("Are you sure you want to remove this record?"));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
         QCOMPARE(f->messageBoxes.last().buttons, widgets::MsgButtons::YesNo);
         QCOMPARE(rows().size(), 2);
@@ -408,7 +412,8 @@ private slots:
     void copyFromMarkedTest()
     {
         form = "frmPollFolderFiles";
-        f->db().insertRow(db::tables::Down_Severity, {{"SeverityID", 12}, {"SeverityText", "Twelve"}});
+        f->db().insertRow(db::tables::Down_Severity,
+                          {{"SeverityID", 12}, {"SeverityText", "Twelve"}});
         insert("model", {{"TrapSeverity", 12}, {"NumFiles", 7}});
         QVERIFY(f->open(form));
         // Edits not yet stored are copied as shown.
@@ -506,12 +511,14 @@ private slots:
 
     void numberBoxes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("maxLength");
         QTest::newRow("file size") << "frmPollFileSize" << "txtFileSize" << 9;
         QTest::newRow("folder size") << "frmPollFolderSize" << "txtFolderSize" << 9;
         QTest::newRow("files") << "frmPollFolderFiles" << "txtNumFiles" << 12;
+        // clang-format on
     }
     void numberBoxes()
     {
@@ -554,12 +561,14 @@ private slots:
 
     void patternBoxes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("message");
         QTest::newRow("search string") << "frmPollFileContent" << "txtSearchString" << "Invalid Search String.";
         QTest::newRow("folder size filter") << "frmPollFolderSize" << "txtFileFilter" << "Invalid Filter.";
         QTest::newRow("folder files filter") << "frmPollFolderFiles" << "txtFileFilter" << "Invalid Filter.";
+        // clang-format on
     }
     void patternBoxes()
     {
@@ -603,7 +612,8 @@ private slots:
         QCOMPARE(path->text(), QString("/Data/Logs/App.LOG"));
         QVERIFY(f->editState.isEnabled());
         QVERIFY(button->isEnabled());
-        QCOMPARE(f->fileDialogs.calls.last().kind, kind().folder ? QString("folder") : QString("open"));
+        QCOMPARE(f->fileDialogs.calls.last().kind,
+                 kind().folder ? QString("folder") : QString("open"));
         if (!kind().folder) {
             QCOMPARE(f->fileDialogs.calls.last().filter, QString("All files (*)"));
             QCOMPARE(f->fileDialogs.calls.last().folder, QDir::currentPath());
@@ -741,14 +751,17 @@ private slots:
                 named.insert(l->buddy());
         for (QWidget *w : pane->findChildren<QWidget *>()) {
             const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                               || qobject_cast<QListWidget *>(w) || qobject_cast<HourGridWidget *>(w);
+                               || qobject_cast<QListWidget *>(w)
+                               || qobject_cast<HourGridWidget *>(w);
             if (!input || !w->isVisibleTo(pane) || w->objectName() == "txtHeader"
                 || w->parent()->inherits("QComboBox"))
                 continue;
-            QVERIFY2(named.contains(w) || !w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            QVERIFY2(named.contains(w) || !w->accessibleName().isEmpty(),
+                     qPrintable(w->objectName()));
         }
         for (QAbstractButton *b : pane->findChildren<QAbstractButton *>())
-            QVERIFY2(!b->text().isEmpty() || !b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+            QVERIFY2(!b->text().isEmpty() || !b->accessibleName().isEmpty(),
+                     qPrintable(b->objectName()));
     }
 
     void pollProperties()
@@ -764,7 +777,8 @@ private slots:
         QVERIFY(!trap->isChecked());
         QVERIFY(!f->editState.isEnabled());
         QCOMPARE(f->state.gEditForm, form);
-        QCOMPARE(in<QLineEdit>("txtHeader")->text(), QString("  File System Test - Poll Properties"));
+        QCOMPARE(in<QLineEdit>("txtHeader")->text(),
+                 QString("  File System Test - Poll Properties"));
 
         timeOut->setCurrentText("4");
         QVERIFY(!f->editState.isEnabled());

@@ -64,7 +64,8 @@ private slots:
                 f.control<QPushButton>(form, "cmdAdd")->click();
                 QCOMPARE(f.control<QListWidget>(form, "lbxTestName")->currentItem()->text(),
                          QString(name));
-                test::FileEditorsFixture::retype(f.control<QLineEdit>(form, "txtFilePath"), missing);
+                test::FileEditorsFixture::retype(f.control<QLineEdit>(form, "txtFilePath"),
+                                                 missing);
                 f.control<QComboBox>(form, "cboPollInterval")->setCurrentText("Every 1 Minute");
                 f.control<QComboBox>(form, "cboTrapSeverity")->setCurrentText("Major");
                 test::FileEditorsFixture::retype(f.control<QLineEdit>(form, "txtTrapMessage"),

@@ -33,6 +33,7 @@ class TestHourGrid : public QObject {
 private slots:
     void paintShowsWhatTheScheduleRuns_data()
     {
+        // clang-format off
         QTest::addColumn<qint32>("mask");
         QTest::newRow("workday 6-17") << qint32(262080);
         QTest::newRow("none") << qint32(0);
@@ -42,6 +43,7 @@ private slots:
         QTest::newRow("above 2^24") << qint32(0x7fffffff);
         QTest::newRow("negative: no hour") << qint32(-1);
         QTest::newRow("most negative") << std::numeric_limits<qint32>::min();
+        // clang-format on
     }
     void paintShowsWhatTheScheduleRuns()
     {
@@ -64,6 +66,7 @@ private slots:
 
     void clicks_data()
     {
+        // clang-format off
         // Clicks in order: cell index, Shift alone held. Then the cells expected on (on a grid
         // that starts empty).
         QTest::addColumn<Clicks>("clicks");
@@ -88,6 +91,7 @@ private slots:
         QTest::newRow("chain of Shift+clicks")
             << Clicks{{cell(1, 0), false}, {cell(1, 2), true}, {cell(1, 4), true}}
             << QList<int>{cell(1, 0), cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4)};
+        // clang-format on
     }
     void clicks()
     {

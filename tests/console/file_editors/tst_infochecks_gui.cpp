@@ -54,24 +54,26 @@ private:
     std::shared_ptr<Shown> readWindow(const QString &name = QString())
     {
         auto shown = std::make_shared<Shown>();
-        onNextModal([shown](QDialog *d) {
-            shown->window = d->objectName();
-            for (QLabel *l : d->findChildren<QLabel *>()) {
-                shown->text.insert(l->objectName(), l->text());
-                if (!l->isVisibleTo(d))
-                    continue;
-                shown->visible << l->objectName();
-                if (l->font().bold())
-                    shown->bold << l->objectName();
-            }
-            shown->text.insert("txtName", d->findChild<QLineEdit *>("txtName")->text());
-            d->findChild<QPushButton *>("cmdOK")->click();
-        }, name);
+        onNextModal(
+            [shown](QDialog *d) {
+                shown->window = d->objectName();
+                for (QLabel *l : d->findChildren<QLabel *>()) {
+                    shown->text.insert(l->objectName(), l->text());
+                    if (!l->isVisibleTo(d))
+                        continue;
+                    shown->visible << l->objectName();
+                    if (l->font().bold())
+                        shown->bold << l->objectName();
+                }
+                shown->text.insert("txtName", d->findChild<QLineEdit *>("txtName")->text());
+                d->findChild<QPushButton *>("cmdOK")->click();
+            },
+            name);
         return shown;
     }
     // The pane of `form` with one test whose inputs show the given texts (path first).
-    void openWith(const QString &form, const QString &path, const QHash<QString, QString> &texts = {},
-                  bool subFolders = false)
+    void openWith(const QString &form, const QString &path,
+                  const QHash<QString, QString> &texts = {}, bool subFolders = false)
     {
         const FileTestKind &k = *fileTestKind(form);
         f->db().insertRow(k.table, db::newRowDefaults(k.table, "t"));
@@ -112,6 +114,7 @@ private slots:
 
     void texts_data()
     {
+        // clang-format off
         QTest::addColumn<quint32>("start");
         QTest::addColumn<quint32>("end");
         QTest::addColumn<QString>("text");
@@ -119,6 +122,7 @@ private slots:
         QTest::newRow("1234 ms") << 1000u << 2234u << "1,234 msec";
         QTest::newRow("one") << 7u << 8u << "1 msec";
         QTest::newRow("over the wrap") << 0xFFFFFF00u << 0x100u << "512 msec";
+        // clang-format on
     }
     void texts()
     {
@@ -149,12 +153,14 @@ private slots:
 
     void fileWindow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("bold");
         QTest::newRow("modified") << "frmPollFileModified" << QStringList{"lblLastModified0", "lblLastModified"};
         QTest::newRow("accessed") << "frmPollFileAccessed" << QStringList{"lblLastAccessed0", "lblLastAccessed"};
         QTest::newRow("size") << "frmPollFileSize" << QStringList{"lblSize0", "lblSize"};
         QTest::newRow("exist") << "frmPollFileExist" << QStringList{};
+        // clang-format on
     }
     void fileWindow()
     {
@@ -200,6 +206,7 @@ private slots:
 
     void unreachablePath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("description");
@@ -209,6 +216,7 @@ private slots:
         QTest::newRow("folder") << "frmPollFolderModified" << "missing" << "File not found";
         QTest::newRow("content") << "frmPollFileContent" << "missing" << "File not found";
         QTest::newRow("counter") << "frmPollFolderFiles" << "missing" << "File not found";
+        // clang-format on
     }
     void unreachablePath()
     {
@@ -226,6 +234,7 @@ private slots:
 
     void contentSearch_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("caseSensitive");
@@ -238,6 +247,7 @@ private slots:
         QTest::newRow("first match only") << QByteArray("x\nbeta 1\nbeta 2\n") << "beta*" << true << "Search String found on row  2";
         QTest::newRow("last line without end") << QByteArray("a\nb") << "b" << true << "Search String found on row  2";
         QTest::newRow("empty file") << QByteArray() << "*" << false << "Search String was not found";
+        // clang-format on
     }
     void contentSearch()
     {
@@ -264,6 +274,7 @@ private slots:
 
     void malformedPatternReportedOnce_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("caseSensitive");
         QTest::addColumn<QString>("module");
@@ -271,6 +282,7 @@ private slots:
         QTest::newRow("content, case ignored") << "frmPollFileContent" << false << "modCompareText_StringCompareText";
         QTest::newRow("folder files") << "frmPollFolderFiles" << false << "modCompareText_StringCompareText";
         QTest::newRow("folder size") << "frmPollFolderSize" << false << "modCompareText_StringCompareText";
+        // clang-format on
     }
     void malformedPatternReportedOnce()
     {
@@ -294,6 +306,7 @@ private slots:
 
     void folderCount_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("subFolders");
         QTest::addColumn<QString>("filter");
@@ -305,6 +318,7 @@ private slots:
         QTest::newRow("every file") << "frmPollFolderFiles" << true << "*" << "4" << "3" << "16 bytes";
         QTest::newRow("empty filter") << "frmPollFolderFiles" << true << "" << "0" << "3" << "0 bytes";
         QTest::newRow("size") << "frmPollFolderSize" << true << "*" << "4" << "3" << "16 bytes";
+        // clang-format on
     }
     void folderCount()
     {
@@ -351,8 +365,10 @@ private slots:
         auto shown = readWindow("frmFolderInfo_Counter");
         clickInfo(form);
         QCOMPARE(f->messageBoxes.count(), 1);
-        QCOMPARE(f->messageBoxes.lastText(),
-                 QString("An Error Occured in Module: CFileCounter_ContarArchivos [Bad file name or number]"));
+        QCOMPARE(
+            f->messageBoxes.lastText(),
+            QString(
+                "An Error Occured in Module: CFileCounter_ContarArchivos [Bad file name or number]"));
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
         // The count went on: every file of the tree.
         QCOMPARE(shown->text["lblSearchResultFiles"], QString("4"));
