@@ -104,12 +104,16 @@ public:
     }
 
     QList<Call> calls;
+    // Runs while a dialog is up, before it answers (a test looks at the window's state there).
+    std::function<void(const Call &)> onShow;
 
 private:
     QString take(const QString &kind, const QString &caption, const QString &folder,
                  const QString &filter)
     {
         calls.append(Call{kind, caption, folder, filter});
+        if (onShow)
+            onShow(calls.last());
         return m_answers.isEmpty() ? QString() : m_answers.dequeue();
     }
     QQueue<QString> m_answers;

@@ -606,8 +606,11 @@ private slots:
         QVERIFY(f->open(form));
         auto *path = in<QLineEdit>(kind().pathControl());
         auto *button = in<QPushButton>("cmdBrowse");
+        bool enabledWhileUp = true;
+        f->fileDialogs.onShow = [&](const auto &) { enabledWhileUp = button->isEnabled(); };
         f->fileDialogs.answerNext("/Data/Logs/App.LOG");
         button->click();
+        QVERIFY(!enabledWhileUp);
         // The chosen path keeps its case.
         QCOMPARE(path->text(), QString("/Data/Logs/App.LOG"));
         QVERIFY(f->editState.isEnabled());
