@@ -53,4 +53,10 @@ Error cannotDeleteError(const QString &path)
                  QStringLiteral("Path/File access error: cannot delete ") + path);
 }
 
+Error fileError(int err, const QString &path)
+{
+    const Error e = fileError(err);
+    return Error(e.number(), e.description() + QStringLiteral(": ") + path);
+}
+
 } // namespace tavrel

@@ -12,6 +12,8 @@ inline constexpr int kPathFileAccessError = 75;
 
 // The error for a failed system call's errno.
 Error fileError(int err);
+// The same, naming the file: "Disk full: PATH".
+Error fileError(int err, const QString &path);
 
 // 75 "Path/File access error", alone, with the path (": PATH") or with the path and the reason
 // (": PATH (REASON)").

@@ -117,8 +117,8 @@ bool TaskExist(const QString &name1, const QString &name2, const QString &traceF
             throw pathFileAccessError();
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                            | QFileDevice::ReadGroup);
-        out.write(lines);
-        if (!out.commit())
+        // The flush is checked too: commit() would take a file whose buffered write failed.
+        if (out.write(lines) != lines.size() || !out.flush() || !out.commit())
             throw pathFileAccessError();
     }
     return found;

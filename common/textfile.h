@@ -1,7 +1,8 @@
 #pragma once
 // Text files read whole and replaced whole: the new content is written under a temporary name
-// in the same folder and renamed into place, so that a reader never sees half a file and a
-// failed write leaves the old file as it was.
+// in the same folder (".NAME.XXXXXX") and renamed into place, so that a reader never sees half a
+// file and a failed write leaves the old file as it was. Every write, the flush and the close are
+// checked before the rename: a full disk never replaces a file with less.
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -25,9 +26,14 @@ QStringList readTextLines(const QString &path);
 // Each line followed by CR LF, as UTF-8.
 QByteArray crlfLines(const QStringList &lines);
 
-// Replaces `path` with `data` as a whole. Throws tavrel::Error 75 or 57 on failure; the old
-// file is then left as it was.
+// Replaces `path` with `data` as a whole. Throws tavrel::Error on failure: 61 "Disk full: PATH"
+// when the disk is full, 57 for another failed write, 75 when the file cannot be made or
+// renamed. The old file is then left as it was, and no temporary file stays.
 void replaceFile(const QString &path, const QByteArray &data,
                  QFileDevice::Permissions permissions = PrivateFilePermissions);
+
+// Appends `data` to `path` (made when missing). Throws tavrel::Error as replaceFile does, 76
+// "Path not found" for a missing folder; what was written of `data` is then taken back.
+void appendToFile(const QString &path, const QByteArray &data);
 
 } // namespace tavrel

@@ -12,7 +12,7 @@ namespace tavrel::srv {
 namespace {
 
 void sendAlarm(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId, const QString &kind,
-               const QString &text)
+               const QString &text, const QString &module)
 {
     TrapEnvelope trap;
     trap.community = entry.TrapComm;
@@ -23,8 +23,7 @@ void sendAlarm(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId, c
 
     const QString row = snmpAlarmRow(ctx.clock.now(), trapId, kind, entry.TestName, entry.NodeName,
                                      text);
-    appendLines(ctx.appFile(QLatin1String(SnmpAlarmLogName)), {row});
-    appendLines(ctx.backupFile(QLatin1String(SnmpAlarmLogName)), {row});
+    appendAlarmLogRow(ctx, SnmpAlarmLogName, row, module);
 }
 
 } // namespace
@@ -50,17 +49,20 @@ QString snmpAlarmRow(const QDateTime &time, qint32 trapId, const QString &kind,
 void SendSnmpTrap(ServiceContext &ctx, const PollListEntry &entry, int row, qint32 trapId,
                   const QString &kind)
 {
-    trapErrors(ctx, QStringLiteral("SendSnmpTrap"),
-               [&] { sendAlarm(ctx, entry, trapId, kind, snmpAlarmText(entry, row, kind)); });
+    const QString module = QStringLiteral("SendSnmpTrap");
+    trapErrors(ctx, module, [&] {
+        sendAlarm(ctx, entry, trapId, kind, snmpAlarmText(entry, row, kind), module);
+    });
 }
 
 void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
                         const QString &kind)
 {
-    trapErrors(ctx, QStringLiteral("SendSnmpTrapNoResp"), [&] {
+    const QString module = QStringLiteral("SendSnmpTrapNoResp");
+    trapErrors(ctx, module, [&] {
         const QString text = kind == QLatin1String(AlarmNew) ? QLatin1String(NoRespNewText)
                                                              : QLatin1String(NoRespClearedText);
-        sendAlarm(ctx, entry, trapId, kind, text);
+        sendAlarm(ctx, entry, trapId, kind, text, module);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "service/core/housekeeping.h"
 
+#include "service/core/textfiles.h"
+
 #include "common/dateformat.h"
 #include "common/fileerror.h"
 #include "common/db/connection.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <deque>
 
@@ -111,9 +112,8 @@ TrimResult trimLogFile(const QString &path, int days, const QDate &today)
         data += line;
         data += "\r\n";
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw pathFileAccessError(path, out.errorString());
+    // On a full disk the log stays whole; the next trim tries again.
+    replaceFile(path, data, QFileInfo(path).permissions());
     r.written = qint64(kept.size());
     return r;
 }

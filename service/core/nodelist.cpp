@@ -159,7 +159,7 @@ void GetSnmpcPath(ServiceContext &ctx)
     }
 }
 
-void CreateKelvoTmp(ServiceContext &ctx)
+bool CreateKelvoTmp(ServiceContext &ctx)
 {
     const QString module = QStringLiteral("CreateKelvoTmp");
     try {
@@ -202,9 +202,11 @@ void CreateKelvoTmp(ServiceContext &ctx)
             }
         }
         replaceFile(target, crlfLines(out));
+        return true;
     } catch (const Error &e) {
         ctx.errorEvent(e, module);
     }
+    return false;
 }
 
 bool KillProcess(pid_t pid)

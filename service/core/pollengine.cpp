@@ -313,9 +313,12 @@ void PollEngine::resetPoll(bool soft)
                        SnmpcSync(m_ctx, m_nodeOptions);
                        build = s.NodeFileReady;
                    } else {
-                       CreateKelvoTmp(m_ctx);
-                       s.NodeFileReady = true;
-                       m_ctx.sleepWithEvents(2000);
+                       // A node file that could not be written whole (a full disk) is no
+                       // list: the old one stays, and the next tick tries again.
+                       s.NodeFileReady = CreateKelvoTmp(m_ctx);
+                       build = s.NodeFileReady;
+                       if (build)
+                           m_ctx.sleepWithEvents(2000);
                    }
                    if (build) {
                        if (soft)

@@ -222,7 +222,8 @@ void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message)
 
 void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &agentAddress)
 {
-    trapErrors(ctx, QStringLiteral("SendSnmpTrapWinEvent"), [&] {
+    const QString module = QStringLiteral("SendSnmpTrapWinEvent");
+    trapErrors(ctx, module, [&] {
         TrapEnvelope t;
         t.community = relayCommunity(ctx);
         t.enterprise = QLatin1String(srvTraps);
@@ -239,8 +240,8 @@ void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QSt
                                         tabCell(vars[1].value), tabCell(vars[2].value),
                                         tabCell(vars[3].value)}
                                 .join(QLatin1Char('\t'));
-        appendLines(ctx.appFile(QLatin1String(WinEventLogName)), {row});
-        appendLines(ctx.backupFile(QLatin1String(WinEventLogName)), {row});
+        if (!appendAlarmLogRow(ctx, WinEventLogName, row, module))
+            return;
 
         if (ctx.state.GenSettings.DebugMode)
             dumpMessage(ctx, TrapDumpOutName, sentMessage(t));

@@ -3,6 +3,7 @@
 // procedure by reference. Names are those the operators' documentation and logs use.
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -69,6 +70,9 @@ struct SrvState {
     AgentSettingsRec AgentSettings;
     TrapServerSettingsRec TrapServerSettings;
     EventFilterSettingsRec EventFilterSettings;
+
+    // Alarm logs whose last append failed: a further failure writes no event of its own.
+    QSet<QString> FailingAlarmLogs;
 };
 
 // The next value of an id counter: counters wrap to 1 instead of overflowing.

@@ -191,6 +191,10 @@ void frmTavrelSrv::copyExportTool()
         if (out.write(chunk) != chunk.size())
             throw Error(57, QStringLiteral("Device I/O error: ") + out.fileName());
     }
+    // The end of the program sits in the write buffer until the flush, which commit() would not
+    // check: a full disk must not leave a cut program in place of the old copy.
+    if (!out.flush())
+        throw Error(57, QStringLiteral("Device I/O error: ") + out.fileName());
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     if (!out.commit())

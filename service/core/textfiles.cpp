@@ -9,12 +9,7 @@ namespace tavrel::srv {
 
 void appendLines(const QString &path, const QStringList &lines)
 {
-    const QByteArray data = crlfLines(lines);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw pathFileAccessError(path, f.errorString());
-    if (f.write(data) != data.size())
-        throw Error(57, QStringLiteral("Device I/O error: %1 (%2)").arg(path, f.errorString()));
+    appendToFile(path, crlfLines(lines));
 }
 
 void copyFileReplacing(const QString &from, const QString &to)

@@ -4,7 +4,7 @@
 // reader never sees half a file; they hold communities, so they are made with mode 0640. The
 // TAB-separated logs are appended to line by line, their cells cleaned.
 
-#include "common/textfile.h" // readTextLines, crlfLines, replaceFile (mode 0640)
+#include "common/textfile.h" // readTextLines, crlfLines, replaceFile (mode 0640), appendToFile
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace tavrel::srv {
 
 // Appends `lines`, each ended by CR LF, to a text file (the logs). Every call opens the file,
 // appends and closes it again, so a reader always sees whole lines. Throws tavrel::Error when
-// the file cannot be written.
+// the file cannot be written; a line written in part is taken back.
 void appendLines(const QString &path, const QStringList &lines);
 
 // Copies `from` over `to` as a whole (mode 0640). Throws tavrel::Error on failure.

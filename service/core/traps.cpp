@@ -1,5 +1,7 @@
 #include "service/core/traps.h"
 
+#include "service/core/textfiles.h"
+
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
 
@@ -62,6 +64,28 @@ bool agentReaches(const QString &agentAddress, const QHostAddress &receiver)
     if (agentAddress.isEmpty() || !snmp::parseIpv4Address(agentAddress, bound))
         return true; // any address
     return !bound.isLoopback() || receiver.isLoopback();
+}
+
+bool appendAlarmLogRow(ServiceContext &ctx, const char *name, const QString &row,
+                       const QString &module)
+{
+    for (const QString &path :
+         {ctx.appFile(QLatin1String(name)), ctx.backupFile(QLatin1String(name))}) {
+        try {
+            appendLines(path, {row});
+            ctx.state.FailingAlarmLogs.remove(path);
+        } catch (const Error &e) {
+            if (ctx.state.FailingAlarmLogs.contains(path)) {
+                countError(ctx.state);
+                ctx.setErrorStatus(e.description());
+            } else {
+                ctx.state.FailingAlarmLogs.insert(path);
+                ctx.errorReport(e, module);
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace tavrel::srv

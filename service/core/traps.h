@@ -44,4 +44,12 @@ bool agentReaches(const QString &agentAddress, const QHostAddress &receiver);
 // be sent; the caller's procedure reports it.
 void sendServiceTrap(ServiceContext &ctx, const TrapEnvelope &trap);
 
+// Appends `row` to the alarm log `name` in the program folder, then to its copy in "Backup";
+// when the first cannot be written, the copy is not tried. Every failed append is an error
+// report of `module`, but its event is written only once per file until an append to that
+// file succeeds again, so that a full disk does not flood the event log. False when an append
+// failed.
+bool appendAlarmLogRow(ServiceContext &ctx, const char *name, const QString &row,
+                       const QString &module);
+
 } // namespace tavrel::srv

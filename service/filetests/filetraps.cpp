@@ -51,7 +51,8 @@ void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QS
                           const QString &testName, const QString &trapKind, qint32 trapId,
                           qint32 severity, const QString &message)
 {
-    trapErrors(ctx, QStringLiteral("FilePollSendSnmpTrap"), [&] {
+    const QString module = QStringLiteral("FilePollSendSnmpTrap");
+    trapErrors(ctx, module, [&] {
         const QString text = fileTrapAlarmText(message, severity);
         TrapEnvelope trap;
         trap.community = octets(testName);
@@ -67,8 +68,7 @@ void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QS
                                         tabCell(testType),
                                         tabCell(text)}
                                 .join(QLatin1Char('\t'));
-        appendLines(ctx.appFile(QLatin1String(FileSysAlarmLogName)), {row});
-        appendLines(ctx.backupFile(QLatin1String(FileSysAlarmLogName)), {row});
+        appendAlarmLogRow(ctx, FileSysAlarmLogName, row, module);
     });
 }
 

@@ -130,6 +130,14 @@ struct TrapSink {
                          });
     }
     quint16 port() const { return receiver.localPort(); }
+    // Waits (bounded) until `count` traps have arrived.
+    bool waitFor(int count)
+    {
+        QDeadlineTimer deadline(5000);
+        while (traps.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return traps.size() >= count;
+    }
     // alarmTrapId, specific-trap and alarmInfo of trap n.
     int id(int n) const { return traps.value(n).variables.value(0).value.toInt(); }
     int specific(int n) const { return traps.value(n).specificTrap; }

@@ -4,6 +4,7 @@
 #include "common/db/connection.h"
 #include "common/db/create.h"
 #include "platform/service/localservicemanager.h"
+#include "support/fullfilesystem.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -199,6 +200,28 @@ private slots:
         for (int i = 0; i < events.size(); ++i)
             QVERIFY2(texts[i].endsWith(events[i]), qPrintable(texts[i]));
         QCOMPARE(countEvents(101), 1); // the start goes on in every case
+    }
+
+    // SNMPc's folder is full: the new copy of the export tool cannot be written whole, so the
+    // old copy stays, the failure is reported, and the start goes on.
+    void exportToolCopyOnAFullDisk()
+    {
+        test::FullFileSystem snmpc;
+        qInfo("full disk: %s", snmpc.kindName());
+        touch(windir->filePath(QStringLiteral("win.ini")),
+              "[SNMPc Network Manager]\r\nDir=" + snmpc.path().toLocal8Bit() + "\r\n");
+        touch(snmpc.filePath(QStringLiteral("snmpc.ini")));
+        touch(snmpc.filePath(QStringLiteral("Kelvo")), "old copy");
+        touch(path(QStringLiteral("Kelvo")), "#!/bin/sh\nexit 0\n");
+        QVERIFY(snmpc.fill());
+        form->startUpSequence();
+        QFile copy(snmpc.filePath(QStringLiteral("Kelvo")));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("old copy"));
+        const QStringList texts = eventTexts(106);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].endsWith(QLatin1String("(Module: dartSvc_State)")), qPrintable(texts[0]));
+        QCOMPARE(countEvents(101), 1);
     }
 
     void managerErrors()

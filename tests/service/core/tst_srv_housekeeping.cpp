@@ -3,6 +3,7 @@
 // MIB copy, made while another connection writes, readable afterwards).
 #include "service/core/housekeeping.h"
 
+#include "support/fullfilesystem.h"
 #include "support/servicefixture.h"
 
 #include "common/dateformat.h"
@@ -298,6 +299,43 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].endsWith(QStringLiteral("(Module: %1)").arg(module)),
                  qPrintable(errors[0]));
+    }
+
+    // A full disk: the trim cannot write the new log, so the old one stays whole and the
+    // failure is reported.
+    void trimOnAFullDisk()
+    {
+        test::FullFileSystem disk;
+        qInfo("full disk: %s", disk.kindName());
+        f->state.AppPath = disk.path();
+        QVERIFY(QFile::copy(f->home.filePath(QStringLiteral("Tavrel.mdb")), f->ctx.databasePath()));
+        QList<QByteArray> lines;
+        for (int i = 0; i < 21; ++i)
+            lines << logLine(f->clock.now().addDays(i < 5 ? -40 : -1),
+                             "line " + QByteArray::number(i));
+        const QString path = f->ctx.appFile(QStringLiteral("LogFiles-Snmp.txt"));
+        writeFile(path, crlf(lines));
+        setGeneral({{"DelOldLogDays", 30}});
+        // The settings stay readable: a connection held open keeps the database's shared files.
+        db::Connection held(f->ctx.databasePath());
+        held.firstRow(QStringLiteral("Settings_General"));
+        QVERIFY(disk.fill());
+
+        DeleteOldLogEntries_SNMP(f->ctx);
+        QCOMPARE(readAll(path), crlf(lines));
+        QStringList files = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral(".filler"));
+        QCOMPARE(files, (QStringList{"LogFiles-Snmp.txt", "Tavrel.mdb", "Tavrel.mdb-shm",
+                                     "Tavrel.mdb-wal"}));
+        QCOMPARE(f->state.ErrorCount, 1);
+        QCOMPARE(f->eventTexts(106),
+                 QStringList{QStringLiteral("[61] Disk full: %1 (Module: DeleteOldLogEntries_SNMP)")
+                                 .arg(path)});
+
+        // With room again the next trim goes through.
+        disk.release();
+        DeleteOldLogEntries_SNMP(f->ctx);
+        QCOMPARE(readAll(path), crlf(lines.mid(5)));
     }
 
     // ---- backups -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // id wrap and the poll trace.
 
 #include "pollfixture.h"
+#include "support/fullfilesystem.h"
 
 #include "service/core/alarmtraps.h"
 #include "service/core/housekeeping.h"
@@ -886,6 +887,54 @@ private slots:
         QCOMPARE(f.state.ErrorCount, 1);
         QVERIFY(f.eventTexts(106).value(0).contains("(Module: SendSnmpTrap)"));
         QCOMPARE(f.row(1, 1, 0).PollStatus, qint16(2));
+    }
+
+    // A full disk while the node file is made from the hand-made list: that rebuild does not run.
+    // The old list, its count and "PollList.txt" stay, and the next rebuild, with room again,
+    // goes through.
+    void rebuildOnAFullDisk()
+    {
+        test::ServiceFixture f;
+        test::FullFileSystem disk;
+        qInfo("full disk: %s", disk.kindName());
+        QVERIFY(QFile::copy(f.ctx.databasePath(), disk.filePath(QStringLiteral("Tavrel.mdb"))));
+        f.state.AppPath = disk.path();
+        QVERIFY(QDir(disk.path()).mkdir(QStringLiteral("Debug")));
+        f.db().updateFirstRow(QStringLiteral("Settings_General"),
+                              {{"SnmpcMapDbSync", false}, {"MaxPollsPerSec", 10}});
+        test::addSnmpTest(f, db::tables::Poll_Single, QStringLiteral("up"),
+                          {{"Icon", "*"}, {"Interval", 60}});
+        QVERIFY(
+            test::writeFile(f.ctx.appFile(QStringLiteral("Kelvo.txt")),
+                            "a;10.0.0.1;r.bmp;pub;trp;2;1\r\nb;10.0.0.2;r.bmp;pub;trp;2;1\r\n"));
+        PollEngine engine(f.ctx);
+        engine.ResetPollHard();
+        QCOMPARE(engine.list().count(), 2);
+        QVERIFY(f.state.NodeFileReady);
+        const QByteArray pollList = test::readFile(f.ctx.appFile(QStringLiteral("PollList.txt")));
+        QCOMPARE(pollList.count("\r\n"), 4);
+
+        // The settings stay readable: a connection held open keeps the database's shared files.
+        db::Connection held(f.ctx.databasePath());
+        held.firstRow(QStringLiteral("Settings_General"));
+        QVERIFY(disk.fill());
+        f.clock.advanceMs(60000);
+        engine.ResetPollHard();
+        QCOMPARE(engine.list().count(), 2);
+        QCOMPARE(int(f.state.PollListCount), 2);
+        QCOMPARE(test::readFile(f.ctx.appFile(QStringLiteral("PollList.txt"))), pollList);
+        QVERIFY(!f.state.NodeFileReady); // the next tick rebuilds again
+        QCOMPARE(f.eventTexts(106),
+                 QStringList{"[61] Disk full: " + f.ctx.appFile(QStringLiteral("Kelvo.tmp"))
+                             + " (Module: CreateKelvoTmp)"});
+
+        disk.release();
+        QVERIFY(test::writeFile(f.ctx.appFile(QStringLiteral("Kelvo.txt")),
+                                "c;10.0.0.3;r.bmp;pub;trp;2;1\r\n"));
+        engine.ResetPollHard();
+        QVERIFY(f.state.NodeFileReady);
+        QCOMPARE(engine.list().count(), 1);
+        QCOMPARE(engine.list().slot(1).NodeName, QStringLiteral("c"));
     }
 
     void runTimeErrorNamesDeviceAndInstance()

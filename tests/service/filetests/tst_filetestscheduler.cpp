@@ -4,6 +4,7 @@
 // error rules (one failing test does not stop the next; a failing tick keeps its flags).
 
 #include "filetestfixture.h"
+#include "support/fullfilesystem.h"
 
 #include <QDir>
 #include <QtTest>
@@ -403,6 +404,34 @@ private slots:
         QCOMPARE(f.alarmRows().size(), 1);
         QCOMPARE(f.errors().size(), 2);
         QCOMPARE(f.state.ErrorCount, 2);
+    }
+
+    // A full disk: every trap goes out; each row that cannot be appended counts, and its event
+    // is written once until an append succeeds again.
+    void alarmLogOnAFullDisk()
+    {
+        FileTestFixture f;
+        test::FullFileSystem disk;
+        qInfo("full disk: %s", disk.kindName());
+        QVERIFY(QDir(disk.path()).mkdir("Backup"));
+        f.state.AppPath = disk.path();
+        const QString log = f.ctx.appFile(FileSysAlarmLogName);
+        QVERIFY(disk.fill());
+        FilePollSendSnmpTrap(f.ctx, "File Exist", "10.1.2.3", "n", "alarmNew", 1, 2, "m");
+        FilePollSendSnmpTrap(f.ctx, "File Exist", "10.1.2.3", "n", "alarmCleared", 1, 5, "m");
+        QCOMPARE(f.traps().size(), 2);
+        QCOMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(f.state.ErrorCount, 2);
+        QCOMPARE(f.errors(),
+                 QStringList{"[61] Disk full: " + log + " (Module: FilePollSendSnmpTrap)"});
+        disk.release();
+        FilePollSendSnmpTrap(f.ctx, "File Exist", "10.1.2.3", "n", "alarmNew", 2, 2, "m");
+        QCOMPARE(f.traps().size(), 1);
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("2026-01-05 09:00:00\t2\talarmNew\tn\tFile Exist\t"));
+        QCOMPARE(f.state.ErrorCount, 2);
+        QCOMPARE(f.errors().size(), 1);
     }
 
     void pathNotReached_data()
