@@ -101,15 +101,15 @@ QStringList readTextLines(const QString &path)
     QStringList lines;
     qsizetype pos = 0;
     while (pos < data.size()) {
-        qsizetype end = data.indexOf('\n', pos);
-        const qsizetype next = end < 0 ? data.size() : end + 1;
-        if (end < 0)
-            end = data.size();
-        qsizetype stop = end;
-        if (stop > pos && data[stop - 1] == '\r')
-            --stop;
-        lines << QString::fromUtf8(data.constData() + pos, stop - pos);
-        pos = next;
+        qsizetype end = pos;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        lines << QString::fromUtf8(data.constData() + pos, end - pos);
+        pos = end;
+        if (pos < data.size() && data[pos] == '\r')
+            ++pos;
+        if (pos < data.size() && data[pos] == '\n')
+            ++pos;
     }
     return lines;
 }

@@ -19,8 +19,9 @@ inline constexpr QFileDevice::Permissions PrivateFilePermissions = QFileDevice::
 // The bytes of a file. Throws tavrel::Error 53 (missing), 75 (cannot be opened) or 57.
 QByteArray readWholeFile(const QString &path);
 
-// The lines of a UTF-8 text file, without their CR LF or LF ends; a last line without an end
-// counts. Throws tavrel::Error when the file cannot be read.
+// The lines of a UTF-8 text file, without their ends: CR LF, LF and a lone CR each end a line
+// (editors save all three); a last line without an end counts. Throws tavrel::Error when the
+// file cannot be read.
 QStringList readTextLines(const QString &path);
 
 // Each line followed by CR LF, as UTF-8.

@@ -167,6 +167,7 @@ bool CreateKelvoTmp(ServiceContext &ctx)
         // An old node file must not stand in for this one if the hand-made list cannot be read.
         removeIfExists(target);
         QStringList out{QLatin1String(KelvoTmpHeader)};
+        BadRowEvents badRows;
         const QString source = ctx.appFile(QLatin1String(NodeSourceFile));
         if (QFileInfo::exists(source)) {
             const QStringList lines = readTextLines(source);
@@ -183,9 +184,14 @@ bool CreateKelvoTmp(ServiceContext &ctx)
                          && wholeNumber(c[6], -32768, 32767, number) == NumberCheck::Ok;
                 if (!ok) {
                     // The event goes to the system log: the communities are not shown.
-                    ctx.errorEventText(QStringLiteral("Problem reading this row: ")
-                                           + rowForLog(line, 7, 3, 4),
-                                       true);
+                    const QString text = QStringLiteral("Problem reading this row: ")
+                                         + rowForLog(line, 7, 3, 4);
+                    if (badRows.show()) {
+                        ctx.errorEventText(text, true);
+                    } else {
+                        countError(ctx.state);
+                        ctx.setErrorStatus(text);
+                    }
                     continue;
                 }
                 out << QStringList{c[0],
@@ -200,6 +206,9 @@ bool CreateKelvoTmp(ServiceContext &ctx)
                                    c[6]}
                            .join(QLatin1Char(';'));
             }
+            const QString rest = badRows.restText();
+            if (!rest.isEmpty())
+                ctx.errorEventText(rest, false);
         }
         replaceFile(target, crlfLines(out));
         return true;

@@ -46,9 +46,10 @@ void GetSnmpcPath(ServiceContext &ctx);
 
 // Writes "Kelvo.tmp" from "Kelvo.txt": the header line, then one ten-cell row for every good
 // seven-cell row (name;address;6;icon;30;read community;trap community;000=Unknown;time-out;
-// retries). A bad row is left out with one counted error event "Problem reading this row: ...".
-// Without "Kelvo.txt" the file holds the header alone. Errors are error events. True when
-// "Kelvo.tmp" was written whole; else there is none.
+// retries). A bad row is left out and counted in ErrorCount; the first 20 of them each have an
+// error event "Problem reading this row: ...", the rest one event together. Without "Kelvo.txt"
+// the file holds the header alone. Errors are error events. True when "Kelvo.tmp" was written
+// whole; else there is none.
 bool CreateKelvoTmp(ServiceContext &ctx);
 
 // Terminates the export tool's process `pid` (a child of this process) and reaps it. False

@@ -407,17 +407,21 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
     const QStringList lines = readTextLines(path);
     std::vector<PollListEntry> &entries = fresh.entries();
     qint64 dropped = 0;
+    BadRowEvents badRows;
+    const auto badRow = [&](const QString &line, const QString &why) {
+        // Events go to the system log: rows are shown without their communities.
+        if (badRows.show())
+            ctx.errorEvent(0,
+                           QStringLiteral("Problem reading this row: ") + rowForLog(line, 10, 5, 6),
+                           module, QStringLiteral(" - ") + why);
+    };
     for (const QString &line : lines) {
         if (line.size() >= 6 && !line.startsWith(QLatin1Char('#'))) {
             QStringList cells;
             bool ok = false;
             SplitUpRow_Kelvo(line, 10, cells, ok, TrailingSeparator::EmptyLastCell);
-            // Events go to the system log: rows are shown without their communities.
             if (!ok) {
-                ctx.errorEvent(0,
-                               QStringLiteral("Problem reading this row: ")
-                                   + rowForLog(line, 10, 5, 6),
-                               module, QStringLiteral(" - it has not ten cells"));
+                badRow(line, QStringLiteral("it has not ten cells"));
             } else if (cells[1] != QLatin1String("0.0.0.0")) {
                 NodeRow node;
                 bool converted = false;
@@ -431,10 +435,7 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
                     if (!converted) {
                         const QString why = convertNodeRow(cells, node);
                         if (!why.isEmpty()) {
-                            ctx.errorEvent(0,
-                                           QStringLiteral("Problem reading this row: ")
-                                               + rowForLog(line, 10, 5, 6),
-                                           module, QStringLiteral(" - ") + why);
+                            badRow(line, why);
                             break;
                         }
                         converted = true;
@@ -445,6 +446,9 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
         }
         pacer.step();
     }
+    const QString rest = badRows.restText();
+    if (!rest.isEmpty())
+        ctx.errorEvent(0, rest, module);
     if (dropped > 0) {
         ctx.errorEvent(0,
                        QStringLiteral("The poll list is full: %1 pairs of node and test beyond "

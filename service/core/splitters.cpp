@@ -81,13 +81,28 @@ QString rowForLog(const QString &row, int cells, int firstSecret, int lastSecret
     if (parts.size() != cells) {
         parts = parts.mid(0, firstSecret);
         parts << QStringLiteral("...");
-        return parts.join(QLatin1Char(';'));
+    } else {
+        for (int i = firstSecret; i <= lastSecret && i < parts.size(); ++i) {
+            if (!parts[i].trimmed().isEmpty())
+                parts[i] = QStringLiteral("***");
+        }
     }
-    for (int i = firstSecret; i <= lastSecret && i < parts.size(); ++i) {
-        if (!parts[i].trimmed().isEmpty())
-            parts[i] = QStringLiteral("***");
+    QString shown = parts.join(QLatin1Char(';'));
+    if (shown.size() > ShownRowLength) {
+        shown.truncate(ShownRowLength);
+        shown += QStringLiteral("...");
     }
-    return parts.join(QLatin1Char(';'));
+    return shown;
+}
+
+QString BadRowEvents::restText() const
+{
+    if (m_count <= BadRowsShown)
+        return QString();
+    return QStringLiteral("Problem reading %1 more rows; only the first %2 bad rows of a build are "
+                          "shown.")
+        .arg(m_count - BadRowsShown)
+        .arg(BadRowsShown);
 }
 
 namespace {

@@ -43,8 +43,24 @@ bool SplitUpIpString(const QString &cell, QString &address, quint16 &port);
 // A node-file row as an event may show it: with exactly `cells` cells, the non-empty cells from
 // `firstSecret` to `lastSecret` (0-based: the communities) become "***"; a row with another
 // number of cells, where they cannot be told apart, is cut before `firstSecret` and ends in
-// ";...".
+// ";...". A text longer than ShownRowLength characters is cut there and ends in "...".
 QString rowForLog(const QString &row, int cells, int firstSecret, int lastSecret);
+inline constexpr int ShownRowLength = 300;
+
+// The "Problem reading this row" events of one build: a damaged file must not flood the event
+// log, so the first BadRowsShown bad rows are shown one by one and the rest in one event at the
+// end.
+class BadRowEvents {
+public:
+    static constexpr int BadRowsShown = 20;
+    // Counts one bad row; whether its event is written.
+    bool show() { return ++m_count <= BadRowsShown; }
+    // The text of the closing event; empty when every bad row was shown.
+    QString restText() const;
+
+private:
+    qint64 m_count = 0;
+};
 
 enum class NumberCheck { Ok, NotANumber, OutOfRange };
 

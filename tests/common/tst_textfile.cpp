@@ -1,4 +1,4 @@
-// Text files read whole and replaced whole: lines with CR LF or LF ends, and a replacement that
+// Text files read whole and replaced whole: lines with CR LF, LF or CR ends, and a replacement that
 // fails part-way (the disk full, a size limit) leaving the old file as it was.
 
 #include "common/error.h"
@@ -32,6 +32,7 @@ void TestTextFile::lines_data()
     QTest::newRow("lf and no last end") << QByteArray("a\nb") << QStringList{"a", "b"};
     QTest::newRow("empty line") << QByteArray("\r\nx\r\n") << QStringList{"", "x"};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("cr alone") << QByteArray("a\rb\r\r\nc") << QStringList{"a", "b", "", "c"};
     // clang-format on
 }
 

@@ -62,6 +62,11 @@ bool copyProgram(const QString &from, const QString &to)
                                             | QFileDevice::ExeOwner);
 }
 
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TAVREL_FIXTURES_DIR "/service/nodefiles/") + name;
+}
+
 const QByteArray WriterOutput =
     "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;PollAgent\r\n"
     "standin;10.1.1.1.1161;3;router.ico;42;pub;trp;Lab;3;agentX\r\n";
@@ -162,6 +167,64 @@ private slots:
         QVERIFY2(events[0].endsWith(QStringLiteral(" (Module: CreateKelvoTmp)")),
                  qPrintable(events[0]));
         QCOMPARE(f->state.ErrorCount, 0);
+    }
+
+    // ---- damaged hand-made lists ----
+
+    // Saved by an editor that ends lines with CR alone.
+    void createKelvoTmpCrLineEnds()
+    {
+        QVERIFY(
+            QFile::copy(fixture(QStringLiteral("Kelvo-cr.txt")), app(QStringLiteral("Kelvo.txt"))));
+        CreateKelvoTmp(f->ctx);
+        QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))),
+                 (QStringList{KelvoTmpHeader,
+                              "core1;127.0.0.1;6;router.bmp;30;pub;trp;000=Unknown;2;1",
+                              "edge2;10.0.0.9.1161;6;switch.bmp;30;public;traps;000=Unknown;5;0",
+                              "lab3;10.0.0.3;6;router.bmp;30;pub;trp;000=Unknown;3;2"}));
+        QCOMPARE(errorEvents(), QStringList{});
+    }
+
+    // 16 KiB of random bytes (119 lines, 113 of them rows that cannot be read): the first 20 bad
+    // rows are shown one by one, the rest in one event; each still counts.
+    void createKelvoTmpGarbage()
+    {
+        QVERIFY(
+            QFile::copy(fixture(QStringLiteral("garbage.bin")), app(QStringLiteral("Kelvo.txt"))));
+        CreateKelvoTmp(f->ctx);
+        QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))),
+                 QStringList{KelvoTmpHeader});
+        const QStringList events = errorEvents();
+        QCOMPARE(events.size(), 21);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(events[i].startsWith(QStringLiteral("Problem reading this row: ")),
+                     qPrintable(events[i]));
+        QCOMPARE(
+            events[20],
+            QStringLiteral(
+                "Problem reading 93 more rows; only the first 20 bad rows of a build are shown."));
+        QCOMPARE(f->state.ErrorCount, 113);
+
+        // The next build shows its first 20 again.
+        CreateKelvoTmp(f->ctx);
+        QCOMPARE(errorEvents().size(), 42);
+        QCOMPARE(f->state.ErrorCount, 226);
+    }
+
+    // A row of 10 MB is shown cut to its first 300 characters.
+    void createKelvoTmpHugeRow()
+    {
+        const QByteArray huge = "big" + QByteArray(10 << 20, 'x');
+        QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.txt")),
+                                "n1;10.0.0.1;router.bmp;pub;trp;2;1\r\n" + huge
+                                    + "\r\nn2;10.0.0.2;router.bmp;pub;trp;2;1\r\n"));
+        CreateKelvoTmp(f->ctx);
+        QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))),
+                 (QStringList{KelvoTmpHeader, "n1;10.0.0.1;6;router.bmp;30;pub;trp;000=Unknown;2;1",
+                              "n2;10.0.0.2;6;router.bmp;30;pub;trp;000=Unknown;2;1"}));
+        QCOMPARE(errorEvents(),
+                 QStringList{"Problem reading this row: big" + QString(297, u'x') + "..."});
+        QCOMPARE(f->state.ErrorCount, 1);
     }
 
     // ---- SNMPc's folder ----

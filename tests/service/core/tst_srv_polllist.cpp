@@ -350,6 +350,56 @@ private slots:
                          " - the time-out is out of range (Module: CreatePollList)"}));
     }
 
+    // Node files the build cannot take as they are: CR line ends are line ends; of rows that
+    // cannot be read the first 20 of a build are shown, the rest in one event, and a row is shown
+    // cut to 300 characters.
+    void damagedNodeFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("rowEvents");
+        QTest::addColumn<QString>("lastEvent");
+        QTest::newRow("CR line ends")
+            << "nodefiles/Kelvo-cr.tmp"
+            << QStringList{pollRow("11-core1", "127.0.0.1", "pub", "trp", 60, 2, 1, "s1", true),
+                           pollRow("13-lab3", "10.0.0.3", "pub", "trp", 60, 3, 2, "s1", true)}
+            << 0 << QString();
+        QTest::newRow("16 KiB of random bytes")
+            << "nodefiles/garbage.bin" << QStringList{} << 20
+            << "[0] Problem reading 93 more rows; only the first 20 bad rows of a build are shown. (Module: CreatePollList)";
+        QTest::newRow("a row of 10 MB")
+            << "huge"
+            << QStringList{pollRow("1-r1", "10.0.0.1", "pub", "trp", 60, 2, 1, "s1", true)} << 1
+            << "[0] Problem reading this row: big" + QString(297, u'x')
+                   + "... - it has not ten cells (Module: CreatePollList)";
+    }
+    void damagedNodeFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rows);
+        QFETCH(int, rowEvents);
+        QFETCH(QString, lastEvent);
+        test::addSnmpTest(*f, Single, QStringLiteral("s1"),
+                          {{"Icon", "router*"}, {"Interval", 60}});
+        if (file == QLatin1String("huge"))
+            writeNodeFile(
+                {nodeRow("r1", "10.0.0.1", "router.bmp", "1"), "big" + QString(10 << 20, u'x')});
+        else
+            QVERIFY(QFile::copy(fixture(file), app(QStringLiteral("Kelvo.tmp"))));
+        CreatePollList(f->ctx, list);
+        QCOMPARE(pollListRows(), rows);
+        QCOMPARE(int(f->state.PollListCount), rows.size());
+        const QStringList events = errorEvents();
+        QCOMPARE(events.size(), rowEvents + (rowEvents == 20 ? 1 : 0));
+        for (int i = 0; i < rowEvents; ++i)
+            QVERIFY2(events[i].startsWith(QStringLiteral("[0] Problem reading this row: ")),
+                     qPrintable(events[i]));
+        if (!lastEvent.isEmpty())
+            QCOMPARE(events.last(), lastEvent);
+        QCOMPARE(f->state.ErrorCount, 0); // the build counts none
+        QVERIFY(!QFileInfo::exists(app(QStringLiteral("Kelvo.tmp"))));
+    }
+
     void noNodeFile()
     {
         addPairingTests();
