@@ -3,8 +3,10 @@
 #include "common/error.h"
 #include "common/fileerror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -173,6 +175,20 @@ void appendToFile(const QString &path, const QByteArray &data)
     }
     if (::close(fd) != 0)
         throw writeError(errno, path);
+}
+
+void removeLeftOverTemporaries(const QString &folder)
+{
+    // How replaceFile and the database copies name their temporary files, and the journal of a
+    // database copy.
+    static const QRegularExpression ours(
+        QStringLiteral("^\\..+\\.(txt|tmp|mdb)\\.[A-Za-z0-9]{6}(-journal)?$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (ours.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 } // namespace tavrel

@@ -37,4 +37,8 @@ void replaceFile(const QString &path, const QByteArray &data,
 // "Path not found" for a missing folder; what was written of `data` is then taken back.
 void appendToFile(const QString &path, const QByteArray &data);
 
+// Removes what a kill left in `folder` of a replaced file or a database copy: the temporary
+// files ".NAME.XXXXXX" of names ending in ".txt", ".tmp" or ".mdb", and their journals.
+void removeLeftOverTemporaries(const QString &folder);
+
 } // namespace tavrel

@@ -54,6 +54,9 @@ void BackupDatabase(ServiceContext &ctx)
 
     const QString weekdayCopy = weekdayBackupName(ctx.clock.now().date());
     trapErrors(ctx, module, [&] {
+        // A copy or a trim cut off by a kill leaves its temporary files.
+        removeLeftOverTemporaries(ctx.state.AppPath);
+        removeLeftOverTemporaries(ctx.backupFile(QString()));
         if (!QDir(ctx.state.AppPath).mkpath(QStringLiteral("Backup")))
             throw Error(76, QStringLiteral("Path not found: ") + ctx.backupFile(QString()));
         copyDatabaseSnapshot(ctx.databasePath(), ctx.backupFile(weekdayCopy));

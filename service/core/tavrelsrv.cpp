@@ -208,6 +208,9 @@ void frmTavrelSrv::startUpSequence()
     // and alarm-log copy.
     QDir(m_state.AppPath).mkpath(QStringLiteral("Backup"));
     QDir(m_state.AppPath).mkpath(QStringLiteral("Debug"));
+    // What a kill left of a rewrite or a database copy.
+    removeLeftOverTemporaries(m_state.AppPath);
+    removeLeftOverTemporaries(m_ctx.backupFile(QString()));
 
     ClearDebugDir(m_ctx);
     m_state.DbConnect = m_ctx.databasePath();

@@ -126,6 +126,33 @@ private slots:
                  QStringLiteral("Not Started"));
     }
 
+    // What a kill -9 leaves of a rewrite (a hidden temporary file beside the file it would
+    // replace) and of a database copy (its journal too) is removed at start; other files stay.
+    void leftOversOfAKillAreRemovedAtStart()
+    {
+        const QStringList leftOvers = {".LogFiles-Snmp.txt.a1B2c3",
+                                       ".PollList.txt.Zz9Yy8",
+                                       ".Kelvo.tmp.Qq1Ww2",
+                                       "Backup/.Tavrel_Wed.mdb.k3J4l5",
+                                       "Backup/.Tavrel_Wed.mdb.k3J4l5-journal",
+                                       "Backup/.TavrelMib.mdb.m6N7o8"};
+        const QStringList others = {"notes.txt",
+                                    ".LogFiles-Snmp.txt.bak",
+                                    ".profile",
+                                    "LogFiles-Snmp.txt.a1B2c3",
+                                    "Backup/Tavrel_Wed.mdb",
+                                    "Backup/.Tavrel_Wed.mdb.k3J4l"};
+        QDir(home->path()).mkpath(QStringLiteral("Backup"));
+        for (const QString &name : leftOvers + others)
+            touch(path(name));
+        form->startUpSequence();
+        QCOMPARE(countEvents(101), 1);
+        for (const QString &name : leftOvers)
+            QVERIFY2(!QFile::exists(path(name)), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFile::exists(path(name)), qPrintable(name));
+    }
+
     void portInUseIsLoggedYetTheStartClearsTheCounter()
     {
         QUdpSocket other;

@@ -411,6 +411,28 @@ private slots:
                  (QStringList{"TavrelMib.mdb", "Tavrel_Tue.mdb", "Tavrel_Wed.mdb"}));
     }
 
+    // A copy cut off by a kill -9 leaves its hidden file and journal; the next backup removes
+    // them first, with the rewrites' left-overs in the program folder.
+    void leftOversAreRemovedBeforeABackup()
+    {
+        const QStringList leftOvers = {"Backup/.Tavrel_Mon.mdb.k3J4l5",
+                                       "Backup/.Tavrel_Mon.mdb.k3J4l5-journal",
+                                       "Backup/.TavrelMib.mdb.m6N7o8",
+                                       ".LogFiles-FileSys.txt.a1B2c3"};
+        const QStringList others = {"Backup/notes.txt", "Backup/.Tavrel_Mon.mdb.old",
+                                    ".LogFiles-FileSys.txt"};
+        for (const QString &name : leftOvers + others)
+            writeFile(f->home.filePath(name), "x");
+        makeMibDatabase(f->ctx.appFile(QStringLiteral("TavrelMib.mdb")), QStringLiteral("m"));
+        BackupDatabase(f->ctx);
+        QVERIFY(QFileInfo(backup(QStringLiteral("Tavrel_Mon.mdb"))).isFile());
+        for (const QString &name : leftOvers)
+            QVERIFY2(!QFile::exists(f->home.filePath(name)), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFile::exists(f->home.filePath(name)), qPrintable(name));
+        QCOMPARE(f->state.ErrorCount, 0);
+    }
+
     void backupOff()
     {
         makeMibDatabase(f->ctx.appFile(QStringLiteral("TavrelMib.mdb")), QStringLiteral("m"));
