@@ -64,6 +64,18 @@ void ServiceContext::errorEventText(const QString &text, bool count)
 
 void ServiceContext::sleepWithEvents(int ms)
 {
+    if (state.Stopping)
+        throw StopRequested();
+    SleepWithEvents(ms, WaitSlicing::Service, clock, [this] {
+        runPendingEvents(m_pump);
+        // The stop sequence ran in this pass: the rest of the wait and of the tick are void.
+        if (state.Stopping)
+            throw StopRequested();
+    });
+}
+
+void ServiceContext::sleepThroughStop(int ms)
+{
     SleepWithEvents(ms, WaitSlicing::Service, clock, m_pump);
 }
 

@@ -61,8 +61,11 @@ public:
     // The status text of an error: the date in the date format, ": " and the first 240 characters.
     void setErrorStatus(const QString &description);
 
-    // Waits as the service does: 5-ms slices, letting pending events run.
+    // Waits as the service does: 5-ms slices, letting pending events run. Once the stop has
+    // begun (state.Stopping), the wait ends at once with StopRequested.
     void sleepWithEvents(int ms);
+    // The same wait to its end whatever happens: the stop sequence's own waits.
+    void sleepThroughStop(int ms);
     // Replaces the pass over pending events (tests).
     void setEventPump(EventPump pump) { m_pump = std::move(pump); }
 
@@ -72,6 +75,23 @@ public:
 private:
     EventPump m_pump;
 };
+
+// Thrown by a wait of a tick when the stop has begun, and caught by runTick: the rest of the
+// tick's work must not run. Not a std::exception, so that no error report catches it.
+struct StopRequested {};
+
+// Runs the work of one timer tick: nothing once the stop has begun, and a stop that begins
+// during one of its waits ends it there.
+template<typename F>
+void runTick(ServiceContext &ctx, F &&body)
+{
+    if (ctx.state.Stopping)
+        return;
+    try {
+        body();
+    } catch (const StopRequested &) {
+    }
+}
 
 // Runs `body`; an Error or any other exception it throws becomes an error report of `module`.
 template<typename F>

@@ -44,7 +44,7 @@ void PollEngine::timer1_Timer()
         bool &flag;
         ~Done() { flag = false; }
     } done{m_inTick};
-    tick();
+    runTick(m_ctx, [this] { tick(); });
 }
 
 void PollEngine::prepareRebuild()

@@ -73,6 +73,8 @@ struct SrvState {
 
     // Alarm logs whose last append failed: a further failure writes no event of its own.
     QSet<QString> FailingAlarmLogs;
+    // The stop sequence has begun: the waits of a tick end and no tick work runs any more.
+    bool Stopping = false;
 };
 
 // The next value of an id counter: counters wrap to 1 instead of overflowing.

@@ -283,15 +283,16 @@ void frmTavrelSrv::startUpSequence()
 
 void frmTavrelSrv::stopSequence()
 {
-    m_stopping = true;
+    // A tick waiting under this sequence ends when it returns; no tick starts from now on.
+    m_state.Stopping = true;
     ServiceClose(m_ctx, QStringLiteral("snmpTrapSrv"));
-    m_ctx.sleepWithEvents(500);
+    m_ctx.sleepThroughStop(500);
     ServiceClose(m_ctx, QStringLiteral("snmpManager"));
-    m_ctx.sleepWithEvents(500);
+    m_ctx.sleepThroughStop(500);
     ServiceClose(m_ctx, QStringLiteral("snmpAgent"));
     timer1.stop();
     timer2.stop();
-    m_ctx.sleepWithEvents(500);
+    m_ctx.sleepThroughStop(500);
     m_host.writeEvent(EventType::Information, 102);
 }
 
@@ -300,7 +301,7 @@ void frmTavrelSrv::snmpManager_Error(int number, const QString &description)
     if (number == snmp::SocketError::ConnectionReset)
         return;
     if (number == snmp::SocketError::NotConnected
-        && (m_stopping || m_host.state() == ServiceHost::Stop))
+        && (m_state.Stopping || m_host.state() == ServiceHost::Stop))
         return;
     m_ctx.errorReport(number, description, QStringLiteral("snmpManager_Error"));
 }

@@ -75,7 +75,6 @@ private:
     ServiceHost &m_host;
     ServiceContext m_ctx;
     SingleInstance m_instance;
-    bool m_stopping = false; // the stop sequence has begun
     MessageSink m_messages;
     std::function<void()> m_timer1Handler;
     std::function<void()> m_timer2Handler;

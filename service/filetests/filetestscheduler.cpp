@@ -51,10 +51,12 @@ void FileTestScheduler::timer2()
         return;
     }
     m_inTick = true;
-    do {
-        m_tickPending = false;
-        tick();
-    } while (m_tickPending);
+    runTick(m_ctx, [this] {
+        do {
+            m_tickPending = false;
+            tick();
+        } while (m_tickPending && !m_ctx.state.Stopping);
+    });
     m_inTick = false;
 }
 

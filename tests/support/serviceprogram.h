@@ -90,23 +90,44 @@ public:
     // Waits (bounded) until an entry with `id` is in the event file.
     bool waitForEvent(int id, int timeoutMs = 15000) const
     {
+        return waitForEvents(id, 1, timeoutMs);
+    }
+    // Waits (bounded) until the event file holds `count` entries with `id`.
+    bool waitForEvents(int id, qsizetype count, int timeoutMs = 15000) const
+    {
         QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
-            for (const EventLogEntry &e : events())
-                if (e.id == id)
-                    return true;
+            if (eventTexts(id).size() >= count)
+                return true;
             QThread::msleep(50);
         }
         return false;
     }
 
-    // Runs the program as the service and waits until it has started (event 101).
+    // Runs the program as the service and waits until this run has started (one more event 101).
     bool start()
+    {
+        const qsizetype before = eventTexts(101).size();
+        return launch() && waitForEvents(101, before + 1);
+    }
+    // Runs the program as the service, without waiting for its start.
+    bool launch()
     {
         m_service.setProcessEnvironment(environment());
         m_service.setProcessChannelMode(QProcess::ForwardedChannels);
         m_service.start(programPath(QStringLiteral("TavrelSrv")), {});
-        return m_service.waitForStarted(5000) && waitForEvent(101);
+        return m_service.waitForStarted(5000);
+    }
+    // Waits (bounded) until the program ends by itself: its exit status, or -1 when it did not
+    // end in time (it is then killed) or crashed.
+    int waitForExit(int timeoutMs = 20000)
+    {
+        if (!m_service.waitForFinished(timeoutMs)) {
+            m_service.kill();
+            m_service.waitForFinished(2000);
+            return -1;
+        }
+        return m_service.exitStatus() == QProcess::NormalExit ? m_service.exitCode() : -1;
     }
     bool isRunning() const { return m_service.state() == QProcess::Running; }
     qint64 pid() const { return m_service.processId(); }

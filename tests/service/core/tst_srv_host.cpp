@@ -1,8 +1,10 @@
 // The start-up and stop sequences of the service object, in process on a manual clock.
+#include "service/core/pollengine.h"
 #include "service/core/tavrelsrv.h"
 
 #include "common/db/connection.h"
 #include "common/db/create.h"
+#include "common/db/shipped.h"
 #include "platform/service/localservicemanager.h"
 #include "support/fullfilesystem.h"
 #include "support/testenv.h"
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace tavrel;
 using namespace tavrel::srv;
@@ -180,6 +184,47 @@ private slots:
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts[0].startsWith(QLatin1String("[3021] ")));
         QVERIFY(texts[0].endsWith(QLatin1String("(Module: dartSvc_State)")));
+    }
+
+    // SIGTERM while the tick waits before a rebuild: the stop sequence runs, the wait ends at
+    // once, and nothing of the tick runs after it (no rebuild, no request on the closed manager).
+    void stopDuringARebuildWait()
+    {
+        touch(path(QStringLiteral("Kelvo.txt")), "core1;127.0.0.1.9;router.bmp;pub;trp;2;1\r\n");
+        const qint64 test = db().insertRow(QStringLiteral("Poll_Single"),
+                                           db::newRowDefaults(QStringLiteral("Poll_Single"),
+                                                              QStringLiteral("up")));
+        db().updateRow(QStringLiteral("Poll_Single"), test,
+                       {{"Icon", "*"}, {"ObjName1", "sysUpTime"}, {"Oid1", "1.3.6.1.2.1.1.3"}});
+        db().updateFirstRow(QStringLiteral("Settings_General"), {{"MaxPollsPerSec", 10}});
+        QVERIFY(host->run());
+        QTRY_COMPARE(countEvents(101), 1);
+        PollEngine polling(form->context());
+        polling.setStartDelayMs(0);
+
+        int slices = 0;
+        const QDateTime before = clock->now();
+        form->context().setEventPump([&] {
+            if (++slices == 3)
+                std::raise(SIGTERM);
+            QCoreApplication::processEvents();
+        });
+        polling.timer1_Timer();
+        QCOMPARE(host->state(), int(ServiceHost::Stop));
+        QCOMPARE(countEvents(102), 1);
+        QCOMPARE(eventTexts(106).join(QLatin1Char('|')), QString());
+        QCOMPARE(events().last().id, 102); // nothing after the stop
+        QVERIFY(!QFile::exists(path(QStringLiteral("Kelvo.tmp"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("PollList.txt"))));
+        // The stop sequence's own waits ran; the 10-s wait of the rebuild did not.
+        QVERIFY2(before.msecsTo(clock->now()) < RebuildWaitMs,
+                 qPrintable(QString::number(before.msecsTo(clock->now()))));
+
+        // A tick after the stop does nothing either.
+        clock->advanceMs(2000);
+        polling.timer1_Timer();
+        QVERIFY(!QFile::exists(path(QStringLiteral("PollList.txt"))));
+        QCOMPARE(events().last().id, 102);
     }
 
     void snmpcFolder_data()

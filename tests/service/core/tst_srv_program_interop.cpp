@@ -2,6 +2,8 @@
 // net-snmp tools see it, the Status columns, and the requests of the service manager.
 #include "support/serviceprogram.h"
 
+#include "common/db/shipped.h"
+
 #include <QDeadlineTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -173,6 +175,36 @@ private slots:
                     .endsWith(QLatin1String("\r\nFailed to Start\r\nPort was in use")));
         QVERIFY(eventTexts(106).contains(QStringLiteral("SNMP Agent Port was in use")));
         QVERIFY(srv->isRunning());
+        QCOMPARE(srv->stop(), 0);
+    }
+
+    // SIGTERM while the first tick waits before its rebuild: the program stops at once, with
+    // nothing after event 102, and starts again right away.
+    void stopDuringTheFirstRebuildWait()
+    {
+        QFile nodes(path(QStringLiteral("Kelvo.txt")));
+        QVERIFY(nodes.open(QIODevice::WriteOnly));
+        nodes.write("core1;127.0.0.1.9;router.bmp;pub;trp;2;1\r\n");
+        nodes.close();
+        const qint64 test = db().insertRow(QStringLiteral("Poll_Single"),
+                                           db::newRowDefaults(QStringLiteral("Poll_Single"),
+                                                              QStringLiteral("up")));
+        db().updateRow(QStringLiteral("Poll_Single"), test,
+                       {{"Icon", "*"}, {"ObjName1", "sysUpTime"}, {"Oid1", "1.3.6.1.2.1.1.3"}});
+        db().updateFirstRow(QStringLiteral("Settings_General"), {{"SnmpcMapDbSync", false}});
+        srv->setEnv(QStringLiteral("TAVREL_TEST_START_DELAY_MS"), QStringLiteral("0"));
+        QVERIFY(srv->start());
+        // The first tick comes 2 s after the start and then waits 10 s before it rebuilds.
+        QThread::msleep(5000);
+        QCOMPARE(srv->stop(), 0);
+        const QList<EventLogEntry> events = srv->events();
+        QCOMPARE(events.last().id, 102);
+        QCOMPARE(eventTexts(106).join(QLatin1Char('|')), QString());
+        QVERIFY(!QFile::exists(path(QStringLiteral("Kelvo.tmp"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("PollList.txt"))));
+
+        QVERIFY(srv->start());
+        QCOMPARE(eventTexts(101).size(), 2);
         QCOMPARE(srv->stop(), 0);
     }
 
