@@ -5,6 +5,7 @@
 #include "common/dateformat.h"
 #include "common/db/connection.h"
 #include "common/db/schema.h"
+#include "common/db/shipped.h"
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
 
@@ -64,6 +65,69 @@ bool isIpv4Any(const QString &address)
     return address == QLatin1String("0.0.0.0");
 }
 
+db::ColumnValues rowValues(const PendingEndpointRow &row)
+{
+    db::ColumnValues values;
+    if (!row.IpAddress.isNull())
+        values.append({QStringLiteral("IpAddress"), row.IpAddress});
+    if (!row.Status.isNull())
+        values.append({QStringLiteral("Status"), row.Status});
+    return values;
+}
+
+// Writes an endpoint's Status row after its open. While the database is locked the row stays
+// as it was: the open is not undone for it, and the next settings re-read writes the row.
+// No connection is held over the open's wait, so that none stands in another program's way.
+void writeEndpointRow(ServiceContext &ctx, const QString &table, qint64 rowid,
+                      const PendingEndpointRow &row, PendingEndpointRow &pending)
+{
+    const db::ColumnValues values = rowValues(row);
+    if (values.isEmpty())
+        return;
+    try {
+        db::Connection(ctx.databasePath()).updateRow(table, rowid, values);
+        pending = {};
+    } catch (const Error &e) {
+        pending = row;
+        ctx.errorReport(e, QStringLiteral("ServiceOpen"));
+    }
+}
+
+// The relay's five type flags, each from `flag` of its column.
+template<typename Flag>
+void takeEventFilter(EventFilterSettingsRec &f, Flag flag)
+{
+    f.TypeError = flag("TypeError");
+    f.TypeWarning = flag("TypeWarning");
+    f.TypeInformation = flag("TypeInformation");
+    f.TypeSuccessAudit = flag("TypeSuccessAudit");
+    f.TypeFailureAudit = flag("TypeFailureAudit");
+}
+
+void takeEventFilter(EventFilterSettingsRec &f, const db::Record &filter)
+{
+    takeEventFilter(f, [&](const char *column) {
+        return !filter.isNull(column) && filter.toBool(column);
+    });
+}
+
+// The filter that comes with a new database.
+void takeShippedEventFilter(EventFilterSettingsRec &f)
+{
+    db::ColumnValues shipped;
+    for (const db::ShippedTable &t : db::shippedRows(QString())) {
+        if (t.table == QLatin1String(db::tables::Event_Filter) && !t.rows.isEmpty())
+            shipped = t.rows.first();
+    }
+    takeEventFilter(f, [&](const char *column) {
+        for (const db::ColumnValue &v : shipped) {
+            if (v.column == QLatin1String(column))
+                return v.value.toBool();
+        }
+        return false;
+    });
+}
+
 void openManager(ServiceContext &ctx)
 {
     if (!ctx.snmpManager.open()) {
@@ -81,9 +145,8 @@ void openManager(ServiceContext &ctx)
 
 void openAgent(ServiceContext &ctx)
 {
-    db::Connection conn(ctx.databasePath());
     const QString table = QLatin1String(db::tables::Settings_SNMP_Agent);
-    const db::Record row = conn.firstRow(table);
+    const db::Record row = db::Connection(ctx.databasePath()).firstRow(table);
     QString status;
     QString boundAddress;
     bool opened = false;
@@ -116,13 +179,8 @@ void openAgent(ServiceContext &ctx)
     } else {
         status = QLatin1String(NotStarted);
     }
-    db::ColumnValues values;
-    if (opened)
-        values.append({QStringLiteral("IpAddress"), boundAddress});
-    if (!status.isNull())
-        values.append({QStringLiteral("Status"), status});
-    if (!values.isEmpty())
-        conn.updateRow(table, row.rowid(), values);
+    writeEndpointRow(ctx, table, row.rowid(), {status, opened ? boundAddress : QString()},
+                     ctx.state.PendingAgentRow);
     // A failed open ends here, as the error would have ended the open; a disabled agent still
     // leaves its header with an empty middle line.
     if (ctx.state.GenSettings.DebugMode && (opened || !row.toBool("Enabled"))) {
@@ -134,9 +192,8 @@ void openAgent(ServiceContext &ctx)
 
 void openTrapReceiver(ServiceContext &ctx)
 {
-    db::Connection conn(ctx.databasePath());
     const QString table = QLatin1String(db::tables::Event_SNMP_TrapServer);
-    const db::Record row = conn.firstRow(table);
+    const db::Record row = db::Connection(ctx.databasePath()).firstRow(table);
     QString status;
     bool opened = false;
     QString boundAddress;
@@ -165,28 +222,25 @@ void openTrapReceiver(ServiceContext &ctx)
     } else {
         status = QLatin1String(NotStarted);
     }
-    db::ColumnValues values;
     // An open on any address reports no local address; "0.0.0.0" keeps saying "any".
-    if (opened)
-        values.append({QStringLiteral("IpAddress"),
-                       boundAddress.isEmpty() ? QStringLiteral("0.0.0.0") : boundAddress});
-    if (!status.isNull())
-        values.append({QStringLiteral("Status"), status});
-    if (!values.isEmpty())
-        conn.updateRow(table, row.rowid(), values);
+    const QString storedAddress = !opened                  ? QString()
+                                  : boundAddress.isEmpty() ? QStringLiteral("0.0.0.0")
+                                                           : boundAddress;
+    writeEndpointRow(ctx, table, row.rowid(), {status, storedAddress}, ctx.state.PendingTrapSrvRow);
     if (!opened)
         return;
 
-    const db::Record filter = conn.firstRow(QLatin1String(db::tables::Event_Filter));
-    EventFilterSettingsRec &f = ctx.state.EventFilterSettings;
-    const auto flag = [&](const char *column) {
-        return !filter.isNull(column) && filter.toBool(column);
-    };
-    f.TypeError = flag("TypeError");
-    f.TypeWarning = flag("TypeWarning");
-    f.TypeInformation = flag("TypeInformation");
-    f.TypeSuccessAudit = flag("TypeSuccessAudit");
-    f.TypeFailureAudit = flag("TypeFailureAudit");
+    // Without its filter the relay would drop every Windows-event trap of this run.
+    try {
+        takeEventFilter(
+            ctx.state.EventFilterSettings,
+            db::Connection(ctx.databasePath()).firstRow(QLatin1String(db::tables::Event_Filter)));
+        ctx.state.EventFilterPending = false;
+    } catch (const Error &e) {
+        takeShippedEventFilter(ctx.state.EventFilterSettings);
+        ctx.state.EventFilterPending = true;
+        ctx.errorReport(e, QStringLiteral("ServiceOpen"));
+    }
     if (ctx.state.GenSettings.DebugMode) {
         appendDebugLines(ctx, QStringLiteral("Services.txt"),
                          {QStringLiteral("########## SNMP Trap Server Started ##########"), status,
@@ -210,6 +264,30 @@ void closeWithRow(ServiceContext &ctx, const char *table, snmp::Endpoint &endpoi
 }
 
 } // namespace
+
+void catchUpEndpointRows(ServiceContext &ctx)
+{
+    SrvState &s = ctx.state;
+    if (!s.EventFilterPending && !s.PendingAgentRow.isPending() && !s.PendingTrapSrvRow.isPending())
+        return;
+    db::Connection conn(ctx.databasePath());
+    if (s.EventFilterPending) {
+        takeEventFilter(s.EventFilterSettings,
+                        conn.firstRow(QLatin1String(db::tables::Event_Filter)));
+        s.EventFilterPending = false;
+    }
+    const struct {
+        const char *table;
+        PendingEndpointRow &pending;
+    } rows[] = {{db::tables::Settings_SNMP_Agent, s.PendingAgentRow},
+                {db::tables::Event_SNMP_TrapServer, s.PendingTrapSrvRow}};
+    for (const auto &r : rows) {
+        if (!r.pending.isPending())
+            continue;
+        conn.updateFirstRow(QLatin1String(r.table), rowValues(r.pending));
+        r.pending = {};
+    }
+}
 
 QString startedTime(ServiceContext &ctx)
 {

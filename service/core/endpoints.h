@@ -13,6 +13,11 @@ inline constexpr char NotStarted[] = "Not Started";
 void ServiceOpen(ServiceContext &ctx, const QString &controlName);
 void ServiceClose(ServiceContext &ctx, const QString &controlName);
 
+// What the endpoints' open could not do while another program held the database: write their
+// Status rows, read the relay's event filter (the shipped filter serves meanwhile). The settings
+// re-read calls it; an Error when it fails again, and it tries again at the next re-read.
+void catchUpEndpointRows(ServiceContext &ctx);
+
 // "<date in the date format> HH:MM:SS" of now.
 QString startedTime(ServiceContext &ctx);
 

@@ -1,5 +1,7 @@
 #include "service/core/gensettings.h"
 
+#include "service/core/endpoints.h"
+
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 
@@ -56,6 +58,7 @@ void ReadGenSettings(ServiceContext &ctx)
             s.MaxOutstanding = p.maxOutstanding;
             s.PollPauseMs = p.pollPauseMs;
         }
+        catchUpEndpointRows(ctx);
     });
 }
 

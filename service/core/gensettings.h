@@ -23,7 +23,8 @@ bool pacingFor(qint64 maxPollsPerSec, Pacing &out);
 // fields read before it keep their new values.
 void takeStartSettings(GenSettingsRec &settings, const db::Record &row);
 
-// Reads SnmpcMapDbSync, SendNoRespTrap, DateFormat, DebugMode and the pacing again. An error is
+// Reads SnmpcMapDbSync, SendNoRespTrap, DateFormat, DebugMode and the pacing again, then does
+// what the start could not do while the database was locked (catchUpEndpointRows). An error is
 // reported (module "ReadGenSettings"); the fields read before it keep their new values.
 void ReadGenSettings(ServiceContext &ctx);
 

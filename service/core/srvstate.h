@@ -45,6 +45,14 @@ struct EventFilterSettingsRec {
 
 inline constexpr char RunningText[] = "Tavrel Service is running.";
 
+// What the start could not write to an endpoint's settings row (the database was locked); the
+// next settings re-read writes it. A null text is not written.
+struct PendingEndpointRow {
+    QString Status;
+    QString IpAddress;
+    bool isPending() const { return !Status.isNull() || !IpAddress.isNull(); }
+};
+
 struct SrvState {
     QString AppPath;
     // Path of "Tavrel.mdb"; empty until the first start, and its being set marks the start done.
@@ -71,6 +79,10 @@ struct SrvState {
     TrapServerSettingsRec TrapServerSettings;
     EventFilterSettingsRec EventFilterSettings;
 
+    PendingEndpointRow PendingAgentRow;
+    PendingEndpointRow PendingTrapSrvRow;
+    // The relay's filter could not be read: the shipped one serves until a re-read succeeds.
+    bool EventFilterPending = false;
     // Alarm logs whose last append failed: a further failure writes no event of its own.
     QSet<QString> FailingAlarmLogs;
     // The stop sequence has begun: the waits of a tick end and no tick work runs any more.

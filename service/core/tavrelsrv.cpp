@@ -13,6 +13,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "platform/service/apppath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -225,8 +226,10 @@ void frmTavrelSrv::startUpSequence()
         if (!storedSnmpcDirNull)
             storedSnmpcDir = row.text("SnmpcDir");
     });
-    if (!settingsRead)
+    if (!settingsRead) {
+        endFailedStart();
         return;
+    }
 
     GetSnmpcPath(m_ctx);
     const auto hasIni = [this] {
@@ -236,6 +239,7 @@ void frmTavrelSrv::startUpSequence()
     if (!hasIni()) {
         if (storedSnmpcDirNull) {
             m_ctx.errorReport(94, QStringLiteral("Invalid use of Null"), module);
+            endFailedStart();
             return;
         }
         m_state.SnmpcDir = storedSnmpcDir;
@@ -263,8 +267,10 @@ void frmTavrelSrv::startUpSequence()
             removeIfExists(m_ctx.appFile(QLatin1String(name)));
         }
     });
-    if (!deleted)
+    if (!deleted) {
+        endFailedStart();
         return;
+    }
 
     m_state.ErrorCount = 0;
     m_state.StatusText = QLatin1String(RunningText);
@@ -279,6 +285,13 @@ void frmTavrelSrv::startUpSequence()
     timer1.start();
     timer2.start();
     m_host.writeEvent(EventType::Information, 101);
+}
+
+void frmTavrelSrv::endFailedStart()
+{
+    // A process left running without its timers would look like a working service: ending
+    // with status 1 shows the service manager a failed service instead.
+    QCoreApplication::exit(1);
 }
 
 void frmTavrelSrv::stopSequence()

@@ -69,6 +69,8 @@ private:
     int installService(const QString &commandLine);
     int uninstallService();
     void copyExportTool();
+    // Ends the process with status 1 once the event loop runs again: the start failed.
+    void endFailedStart();
 
     SrvState m_state;
     Clock &m_clock;

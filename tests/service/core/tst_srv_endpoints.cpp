@@ -1,7 +1,9 @@
 // Opening and closing the service's endpoints on loopback: the bind rule of the agent, the Status
 // texts and events of the socket errors, the event filter, and the debug trace.
 #include "service/core/endpoints.h"
+#include "service/core/gensettings.h"
 
+#include "support/databaselock.h"
 #include "support/servicefixture.h"
 #include "support/testenv.h"
 
@@ -91,6 +93,81 @@ private slots:
         QCOMPARE(trapRow().text("IpAddress"), QStringLiteral("127.0.0.1"));
         QCOMPARE(f->state.EventFilterSettings.TypeError, false);
         QCOMPARE(f->state.EventFilterSettings.TypeWarning, false);
+    }
+
+    // Another program holds a write lock while the endpoints open: both endpoints run and the
+    // filter is read; the Status rows are written at the next settings re-read once the lock
+    // has gone, and only once.
+    void databaseWriteLockedWhileTheEndpointsOpen()
+    {
+        f->db().updateFirstRow(QStringLiteral("Event_Filter"),
+                               {{"TypeError", false}, {"TypeInformation", true}});
+        test::DatabaseLock lock(f->ctx.databasePath(), test::DatabaseLock::Kind::Write);
+        QVERIFY(lock.isLocked());
+        openAll();
+        QVERIFY(f->agent.isOpen());
+        QVERIFY(f->trapReceiver.isOpen());
+        QCOMPARE(f->state.EventFilterSettings.TypeError, false);
+        QCOMPARE(f->state.EventFilterSettings.TypeInformation, true);
+        QCOMPARE(agentRow().text("Status"), QStringLiteral("Not Started"));
+        QCOMPARE(trapRow().text("Status"), QStringLiteral("Not Started"));
+        const QStringList events = f->eventTexts(106);
+        QCOMPARE(events.size(), 2);
+        for (const QString &e : events)
+            QVERIFY2(e.endsWith(QLatin1String(" (Module: ServiceOpen)")), qPrintable(e));
+
+        // Still locked: the re-read tries and fails again.
+        ReadGenSettings(f->ctx);
+        QCOMPARE(agentRow().text("Status"), QStringLiteral("Not Started"));
+        lock.release();
+        ReadGenSettings(f->ctx);
+        QCOMPARE(agentRow().text("Status").split(QStringLiteral("\r\n")).mid(1),
+                 (QStringList{"SNMP Agent Started", "IP=127.0.0.1",
+                              QStringLiteral("Port=%1").arg(agentPort)}));
+        QCOMPARE(agentRow().text("IpAddress"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(trapRow().text("Status").split(QStringLiteral("\r\n")).mid(1),
+                 (QStringList{"Trap Server Started", "IP=127.0.0.1",
+                              QStringLiteral("Port=%1").arg(trapPort)}));
+        // Written: the next re-read leaves the rows to the console.
+        f->db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"), {{"Status", "edited"}});
+        ReadGenSettings(f->ctx);
+        QCOMPARE(agentRow().text("Status"), QStringLiteral("edited"));
+    }
+
+    // The lock hardens while the receiver opens, so the filter cannot be read: the relay works
+    // with the shipped filter, the failure is reported, and the next re-read takes the filter.
+    void eventFilterLockedAway()
+    {
+        f->db().updateFirstRow(QStringLiteral("Event_Filter"), {{"TypeError", false},
+                                                                {"TypeWarning", false},
+                                                                {"TypeInformation", true}});
+        std::unique_ptr<test::DatabaseLock> lock;
+        f->ctx.setEventPump([&] {
+            if (f->trapReceiver.isOpen() && !lock) {
+                lock = std::make_unique<test::DatabaseLock>(f->ctx.databasePath(),
+                                                            test::DatabaseLock::Kind::Hard);
+                QVERIFY(lock->isLocked());
+            }
+            QCoreApplication::processEvents();
+        });
+        openAll();
+        QVERIFY(lock);
+        QVERIFY(f->trapReceiver.isOpen());
+        const EventFilterSettingsRec &e = f->state.EventFilterSettings;
+        QCOMPARE(e.TypeError, true);
+        QCOMPARE(e.TypeWarning, true);
+        QCOMPARE(e.TypeInformation, false);
+        QCOMPARE(e.TypeSuccessAudit, false);
+        QCOMPARE(e.TypeFailureAudit, false);
+        QVERIFY(f->state.ErrorCount >= 1);
+
+        lock.reset();
+        ReadGenSettings(f->ctx);
+        QCOMPARE(e.TypeError, false);
+        QCOMPARE(e.TypeWarning, false);
+        QCOMPARE(e.TypeInformation, true);
+        QCOMPARE(trapRow().text("Status").split(QStringLiteral("\r\n")).value(1),
+                 QStringLiteral("Trap Server Started"));
     }
 
     void socketErrors_data()

@@ -1,5 +1,6 @@
 // The real TavrelSrv program on a temporary program folder: its command line, its agent as the
 // net-snmp tools see it, the Status columns, and the requests of the service manager.
+#include "support/databaselock.h"
 #include "support/serviceprogram.h"
 
 #include "common/db/shipped.h"
@@ -176,6 +177,21 @@ private slots:
         QVERIFY(eventTexts(106).contains(QStringLiteral("SNMP Agent Port was in use")));
         QVERIFY(srv->isRunning());
         QCOMPARE(srv->stop(), 0);
+    }
+
+    // The database is locked hard at start: the start is reported and the program ends with
+    // status 1, so that the service manager shows the service as failed.
+    void hardLockedDatabaseAtStart()
+    {
+        test::DatabaseLock lock(path(QStringLiteral("Tavrel.mdb")), test::DatabaseLock::Kind::Hard);
+        QVERIFY(lock.isLocked());
+        QVERIFY(srv->launch());
+        QCOMPARE(srv->waitForExit(), 1);
+        const QStringList errors = eventTexts(106);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].endsWith(QLatin1String(" (Module: dartSvc_State)")),
+                 qPrintable(errors[0]));
+        QCOMPARE(eventTexts(101), QStringList{});
     }
 
     // SIGTERM while the first tick waits before its rebuild: the program stops at once, with

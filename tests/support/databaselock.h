@@ -1,0 +1,56 @@
+#pragma once
+// Another program's connection to a database that holds a lock on it, as an operator's tool may:
+// a write lock lets other connections read but not write; a hard lock (the exclusive locking
+// mode) keeps every other connection out. Header-only.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QUuid>
+
+namespace tavrel::test {
+
+class DatabaseLock {
+public:
+    enum class Kind { Write, Hard };
+
+    DatabaseLock(const QString &path, Kind kind)
+        : m_name(QStringLiteral("lock-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return;
+        QSqlQuery q(db);
+        m_locked = (kind == Kind::Write || q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")))
+                   && q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                   && q.exec(QStringLiteral("UPDATE Settings_General SET Version = Version"));
+    }
+    ~DatabaseLock() { release(); }
+    DatabaseLock(const DatabaseLock &) = delete;
+    DatabaseLock &operator=(const DatabaseLock &) = delete;
+
+    bool isLocked() const { return m_locked; }
+
+    // Ends the transaction and closes the connection.
+    void release()
+    {
+        if (m_name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+        m_locked = false;
+    }
+
+private:
+    QString m_name;
+    bool m_locked = false;
+};
+
+} // namespace tavrel::test
