@@ -7,6 +7,8 @@ namespace tavrel::snmp {
 namespace {
 // Room for the largest datagram, so that none is cut short unnoticed.
 constexpr qsizetype ReceiveBufferSize = 65536;
+// Datagrams read per turn of the event loop: a flood must not starve the timers.
+constexpr int ReadBatch = 16;
 } // namespace
 
 bool parseIpv4Address(QStringView text, QHostAddress &out)
@@ -122,7 +124,14 @@ void Endpoint::readPending()
     }
     QHostAddress from;
     quint16 port = 0;
-    while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
+    for (int read = 0;
+         m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams();
+         ++read) {
+        if (read == ReadBatch) {
+            // The rest on a later turn, after the timers and other events had theirs.
+            QMetaObject::invokeMethod(this, &Endpoint::readPending, Qt::QueuedConnection);
+            break;
+        }
         const qint64 n = m_socket.readDatagram(buf, ReceiveBufferSize, &from, &port);
         if (n < 0) {
             const int number = socketErrorNumber(m_socket.error());

@@ -9,7 +9,7 @@
 // these sockets are not connected, so 10054 is rare in practice.
 // Datagrams that do not decode,
 // or that carry a PDU the endpoint does not take, are dropped without an event and counted in
-// droppedDatagrams().
+// droppedDatagrams(). Datagrams are read in batches of a few per turn of the event loop.
 
 #include "platform/snmp/codec.h"
 #include "platform/snmp/message.h"

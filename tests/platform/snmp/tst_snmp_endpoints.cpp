@@ -6,6 +6,7 @@
 #include "support/testenv.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -92,6 +93,7 @@ private slots:
     void droppedDatagrams();
     void sendErrors();
     void remoteHostName();
+    void floodLeavesTheTimersTheirTurn();
 };
 
 void TestSnmpEndpoints::openWithoutArguments()
@@ -416,6 +418,26 @@ void TestSnmpEndpoints::sendErrors()
     agent.message().kind = Kind::V1Response;
     QVERIFY(!agent.send());
     QCOMPARE(agent.errorCode(), 10039);
+}
+
+void TestSnmpEndpoints::floodLeavesTheTimersTheirTurn()
+{
+    // 100 traps wait at the receiver; a timer started by the first one must run before the last.
+    Manager receiver;
+    QVERIFY(receiver.open(0, "127.0.0.1"));
+    int handled = 0;
+    int handledAtTimer = -1;
+    QObject::connect(&receiver, &Manager::Trap,
+                     [&](const Message &, const QHostAddress &, quint16) {
+                         if (++handled == 1)
+                             QTimer::singleShot(0, [&] { handledAtTimer = handled; });
+                     });
+    Manager sender;
+    QVERIFY(sender.open());
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(sender.sendTo(trapMessage(i), QHostAddress::LocalHost, receiver.localPort()));
+    QVERIFY(waitFor([&] { return handled == 100 && handledAtTimer >= 0; }));
+    QVERIFY2(handledAtTimer < 100, qPrintable(QString::number(handledAtTimer)));
 }
 
 void TestSnmpEndpoints::remoteHostName()
