@@ -15,6 +15,11 @@ namespace tavrel {
 // line breaks does not grow the service's memory.
 inline constexpr qsizetype MaxLineBytes = 64 * 1024;
 
+// Opens `path` for reading when it is a regular file. Opened without waiting, so that a named
+// pipe never blocks the reader; any other kind of file is an error. Throws the numbered error of
+// the failed open with ": PATH", or 75 "Path/File access error: PATH (REASON)".
+void openRegularFile(const QString &path, QFile &file);
+
 // Reads a file line by line in large blocks; lines end with LF or CR LF, and a last line
 // without an end still counts. Lines that are only counted are never copied, and of a line
 // that is compared only its first MaxLineBytes are kept.

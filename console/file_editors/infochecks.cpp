@@ -165,9 +165,8 @@ void ShowFileContentInfo(ConsoleContext &ctx, const QString &path, const QString
         const QString respTime = elapsedText(start, ctx.clock.tickCount());
 
         start = ctx.clock.tickCount();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw fileError(errno);
+        QFile file;
+        openRegularFile(path, file);
         qint64 row = 0;
         bool found = false;
         LineReader reader(file);

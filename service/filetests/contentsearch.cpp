@@ -3,47 +3,12 @@
 
 #include "service/filetests/filetestscheduler.h"
 
-#include "common/fileerror.h"
 #include "common/linereader.h"
 #include "common/wildcard.h"
 
 #include <QFile>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace tavrel::srv {
-
-namespace {
-
-// Opens `path` for reading when it is a regular file. Opened without waiting, so that a named
-// pipe never blocks the service; any other kind of file is an error.
-void openRegularFile(const QString &path, QFile &file)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
-        const Error e = fileError(err ? err : EIO);
-        throw Error(e.number(), e.description() + QStringLiteral(": ") + path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw pathFileAccessError(path, QStringLiteral("not a regular file"));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw pathFileAccessError(path, file.errorString());
-    }
-}
-
-} // namespace
 
 void FileTestScheduler::TestForPatternMatch(int slot, bool &found)
 {

@@ -14,6 +14,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +38,42 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// Bounds a wait on a named pipe without a writer: unless destroyed within 10 s, it opens the
+// pipe's writing end once, which releases a reader waiting in open, and closes the modal window
+// that reader may show next, so that a check that waits fails its test instead of hanging it.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(const QByteArray &fifo)
+        : m_thread([this, fifo, done = m_done.get_future()] {
+              if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+                  return;
+              m_fired = true;
+              const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0)
+                  ::close(fd);
+              QMetaObject::invokeMethod(
+                  qApp,
+                  [] {
+                      if (QWidget *w = QApplication::activeModalWidget())
+                          w->close();
+                  },
+                  Qt::QueuedConnection);
+          })
+    {
+    }
+    ~PipeWatchdog()
+    {
+        m_done.set_value();
+        m_thread.join();
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    std::promise<void> m_done;
+    std::atomic_bool m_fired = false;
+    std::thread m_thread;
+};
 
 // What a result window showed: every label's text by name, the bold ones, the window's name.
 struct Shown {
@@ -216,6 +257,7 @@ private slots:
         QTest::newRow("folder") << "frmPollFolderModified" << "missing" << "File not found";
         QTest::newRow("content") << "frmPollFileContent" << "missing" << "File not found";
         QTest::newRow("counter") << "frmPollFolderFiles" << "missing" << "File not found";
+        QTest::newRow("content, named pipe") << "frmPollFileContent" << "pipe" << "Path/File access error: PATH (not a regular file)";
         // clang-format on
     }
     void unreachablePath()
@@ -224,10 +266,18 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, description);
         writeFile(m_dir->filePath("file"), "x");
-        openWith(form, path.isEmpty() ? path : m_dir->filePath(path));
-        clickInfo(form); // a window would block here
+        const QByteArray pipe = QFile::encodeName(m_dir->filePath("pipe"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const QString full = path.isEmpty() ? path : m_dir->filePath(path);
+        openWith(form, full);
+        {
+            const PipeWatchdog watchdog(pipe); // a pipe waited on fails here instead of hanging
+            clickInfo(form);                   // a window would block here
+            QVERIFY2(!watchdog.fired(), "the check waited for a writer of the pipe");
+        }
         QCOMPARE(f->messageBoxes.count(), 1);
-        QCOMPARE(f->messageBoxes.lastText(), description + "\r\nResponse Time:   0 ms");
+        QCOMPARE(f->messageBoxes.lastText(),
+                 QString(description).replace("PATH", full) + "\r\nResponse Time:   0 ms");
         QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
         QCOMPARE(f->messageBoxes.last().title, QString("Tavrel"));
     }
