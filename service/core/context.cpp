@@ -35,8 +35,12 @@ QString ServiceContext::databasePath() const
 
 void ServiceContext::setErrorStatus(const QString &description)
 {
-    state.StatusText = errorStatusText(clock.now().date(), state.GenSettings.DateFormat,
-                                       description);
+    state.StatusText = errorStatus(description);
+}
+
+QString ServiceContext::errorStatus(const QString &description) const
+{
+    return errorStatusText(clock.now().date(), state.GenSettings.DateFormat, description);
 }
 
 void ServiceContext::errorReport(int number, const QString &description, const QString &module,

@@ -60,6 +60,7 @@ public:
     void errorEventText(const QString &text, bool count);
     // The status text of an error: the date in the date format, ": " and the first 240 characters.
     void setErrorStatus(const QString &description);
+    QString errorStatus(const QString &description) const;
 
     // Waits as the service does: 5-ms slices, letting pending events run. Once the stop has
     // begun (state.Stopping), the wait ends at once with StopRequested.

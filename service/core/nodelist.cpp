@@ -3,6 +3,7 @@
 #include "service/core/splitters.h"
 #include "service/core/textfiles.h"
 
+#include "common/fileerror.h"
 #include "common/taskexist.h"
 #include "platform/mapdb/snmpcfolder.h"
 
@@ -12,10 +13,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -29,24 +30,31 @@ namespace {
 const QString KelvoRunningText = QStringLiteral("Kelvo is running.");
 const QString SnmpcNotRunningText = QStringLiteral("SNMPc is not running.");
 
-void plainSleepMs(int ms)
+// Reaps the killed export tools that had not ended when their kill stopped waiting.
+void reapKilledTools(SrvState &s)
 {
-    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    s.KilledToolsNotReaped.removeIf([](qint64 pid) {
+        // Reaped now, or not a child of ours any more.
+        return ::waitpid(pid_t(pid), nullptr, WNOHANG) != 0;
+    });
 }
 
 // The export tool as a child process: started with an argument vector, never through a shell,
 // and never left running when the export ends early.
 class ExportChild {
 public:
-    ExportChild() = default;
+    explicit ExportChild(ServiceContext &ctx) : m_ctx(ctx) {}
     ExportChild(const ExportChild &) = delete;
     ExportChild &operator=(const ExportChild &) = delete;
     ~ExportChild()
     {
-        if (m_pid > 0 && !m_reaped)
-            KillProcess(m_pid);
+        if (m_pid <= 0 || m_reaped)
+            return;
+        // This may run while a stop unwinds the tick: the wait must not throw again.
+        try {
+            KillProcess(m_ctx, m_pid, KillWait::ThroughStop);
+        } catch (...) {
+        }
     }
 
     pid_t pid() const { return m_pid; }
@@ -108,12 +116,13 @@ public:
     {
         if (m_pid <= 0 || m_reaped)
             return false;
-        const bool killed = KillProcess(m_pid);
-        m_reaped = true;
+        const bool killed = KillProcess(m_ctx, m_pid);
+        m_reaped = true; // or left to a later reap
         return killed;
     }
 
 private:
+    ServiceContext &m_ctx;
     pid_t m_pid = -1;
     bool m_reaped = false;
 };
@@ -218,8 +227,9 @@ bool CreateKelvoTmp(ServiceContext &ctx)
     return false;
 }
 
-bool KillProcess(pid_t pid)
+bool KillProcess(ServiceContext &ctx, pid_t pid, KillWait wait)
 {
+    reapKilledTools(ctx.state);
     // A pid of 0 or below would name a process group, or every process.
     if (pid <= 0)
         return false;
@@ -229,21 +239,81 @@ bool KillProcess(pid_t pid)
         return false; // ended already (now reaped), or not a child of ours
     if (::kill(pid, SIGKILL) != 0)
         return false;
+    // Kept until reaped: a stop may end the wait below.
+    QList<qint64> &left = ctx.state.KilledToolsNotReaped;
+    left.append(pid);
     for (int waited = 0; waited < 5000; waited += 10) {
-        if (::waitpid(pid, &status, WNOHANG) != 0)
+        if (wait == KillWait::ThroughStop)
+            ctx.sleepThroughStop(10);
+        else
+            ctx.sleepWithEvents(10);
+        if (::waitpid(pid, &status, WNOHANG) != 0) {
+            left.removeAll(pid);
             break;
-        plainSleepMs(10);
+        }
     }
     return true;
+}
+
+QString exportFolderFault(const QString &dir, const struct stat *st, int err, uid_t euid)
+{
+    if (!QDir::isAbsolutePath(dir) || dir.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return QStringLiteral("not an absolute path");
+    if (!st)
+        return err == ENOENT || err == ENOTDIR
+                   ? QStringLiteral("no such folder")
+                   : QStringLiteral("cannot be examined: ") + QString::fromLocal8Bit(strerror(err));
+    // A link could be turned to another folder by whoever may write the folder it lies in.
+    if (S_ISLNK(st->st_mode))
+        return QStringLiteral("a symbolic link");
+    if (!S_ISDIR(st->st_mode))
+        return QStringLiteral("not a folder");
+    if (st->st_uid != 0 && st->st_uid != euid)
+        return QStringLiteral("owned by another user");
+    if (st->st_mode & S_IWOTH)
+        return QStringLiteral("writable by others");
+    if (st->st_mode & S_IWGRP)
+        return QStringLiteral("writable by its group");
+    return QString();
+}
+
+QString exportFolderFault(const QString &dir)
+{
+    // The clean form drops a trailing "/" or "/.", which would make lstat() follow a link.
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
+    struct stat st {};
+    const bool found = ::lstat(path.constData(), &st) == 0;
+    return exportFolderFault(dir, found ? &st : nullptr, found ? 0 : errno, ::geteuid());
+}
+
+Error unsafeExportFolderError(const QString &dir, const QString &fault)
+{
+    return pathFileAccessError(dir, fault + QStringLiteral("; not a safe folder for Kelvo"));
 }
 
 bool ExportKelvo(ServiceContext &ctx, const NodeImportOptions &options)
 {
     const QString module = QStringLiteral("ExportKelvo");
-    ExportChild child;
+    reapKilledTools(ctx.state);
+    ExportChild child(ctx);
     try {
         const QString appTmp = ctx.appFile(QLatin1String(NodeExportFile));
-        const QString snmpcDir = ctx.state.SnmpcDir;
+        removeIfExists(appTmp);
+        // A blank folder (the stored column's "no folder") would name the current folder.
+        const QString snmpcDir = ctx.state.SnmpcDir.trimmed().isEmpty() ? QString()
+                                                                        : ctx.state.SnmpcDir;
+        if (!snmpcDir.isEmpty()) {
+            // The tool runs with the service's rights: from a folder others may change, it
+            // would run what they put there. The folder may have changed since the start's copy.
+            const QString fault = exportFolderFault(snmpcDir);
+            if (!fault.isEmpty()) {
+                const Error e = unsafeExportFolderError(snmpcDir, fault);
+                // Once while it stays the status: the rebuild tries again every tick.
+                if (ctx.state.StatusText != ctx.errorStatus(e.description()))
+                    ctx.errorReport(e, module);
+                return false;
+            }
+        }
         // An empty folder would point the tool and the clean-up at the root folder.
         const QString snmpcTmp = snmpcDir.isEmpty()
                                      ? QString()
@@ -251,7 +321,6 @@ bool ExportKelvo(ServiceContext &ctx, const NodeImportOptions &options)
         const bool snmpcTmpIsAppTmp = !snmpcTmp.isEmpty()
                                       && QFileInfo(snmpcDir).absoluteFilePath()
                                              == QFileInfo(ctx.state.AppPath).absoluteFilePath();
-        removeIfExists(appTmp);
         if (!snmpcTmp.isEmpty())
             removeIfExists(snmpcTmp);
         ctx.sleepWithEvents(100);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tavrel::srv {
@@ -52,14 +53,38 @@ void GetSnmpcPath(ServiceContext &ctx);
 // whole; else there is none.
 bool CreateKelvoTmp(ServiceContext &ctx);
 
-// Terminates the export tool's process `pid` (a child of this process) and reaps it. False
-// when it had already ended or cannot be terminated.
-bool KillProcess(pid_t pid);
+// How the wait of KillProcess meets the stop.
+enum class KillWait {
+    // A tick's wait: a stop that begins ends it with StopRequested (the process is then killed
+    // and left to a later reap).
+    Tick,
+    // Waits on through a stop and never throws StopRequested: for a destructor.
+    ThroughStop,
+};
+
+// Kills the export tool's process `pid` (a child of this process) and waits up to 5 s for its
+// end, letting events run, and reaps it; one that has not ended by then is reaped by a later
+// kill or export. First reaps what earlier kills left. False when it had already ended or cannot
+// be killed.
+bool KillProcess(ServiceContext &ctx, pid_t pid, KillWait wait = KillWait::Tick);
+
+// Why SNMPc's folder `dir` is not fit to hold the export tool and run it with the service's
+// rights; empty when it is fit: an absolute path without "..", to a folder that is itself no
+// symbolic link, owned by root or by `euid`, and writable by neither its group nor others.
+// `st` is what lstat() gave for the path (null when it failed with `err`).
+QString exportFolderFault(const QString &dir, const struct stat *st, int err, uid_t euid);
+// The same for `dir` as it is now, for this process's effective user.
+QString exportFolderFault(const QString &dir);
+// The error for an unfit folder: 75 "Path/File access error: DIR (FAULT; not a safe folder for
+// Kelvo)".
+Error unsafeExportFolderError(const QString &dir, const QString &fault);
 
 // Runs the export tool in the program folder, waits for its end (once a second, killing it
 // after the limit) and looks for "Kelvo.tmp" for 3.5 s more, in the program folder and in
 // SnmpcDir (a copy found there is copied into the program folder). True when the node file is
-// in the program folder. Errors are error events and give false.
+// in the program folder. Errors are error events and give false. A blank SnmpcDir is no folder
+// (the tool cannot start); a folder unfit for the tool (exportFolderFault) is an error report,
+// written once while it stays the status text, and gives false without running anything.
 bool ExportKelvo(ServiceContext &ctx, const NodeImportOptions &options = {});
 
 // Map sync: sets NodeFileReady to the result of ExportKelvo when SNMPc runs and Kelvo does not,

@@ -3,6 +3,7 @@
 // procedure by reference. Names are those the operators' documentation and logs use.
 
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -85,6 +86,9 @@ struct SrvState {
     bool EventFilterPending = false;
     // Alarm logs whose last append failed: a further failure writes no event of its own.
     QSet<QString> FailingAlarmLogs;
+    // Export tools killed but not yet reaped when their kill stopped waiting; a later kill or
+    // export reaps them.
+    QList<qint64> KilledToolsNotReaped;
     // The stop sequence has begun: the waits of a tick end and no tick work runs any more.
     bool Stopping = false;
 };

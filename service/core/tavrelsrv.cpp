@@ -177,6 +177,10 @@ void frmTavrelSrv::dartSvc_State()
 
 void frmTavrelSrv::copyExportTool()
 {
+    // The copy is run with the service's rights: never into a folder that others may change.
+    const QString fault = exportFolderFault(m_state.SnmpcDir);
+    if (!fault.isEmpty())
+        throw unsafeExportFolderError(m_state.SnmpcDir, fault);
     // Replace the copy in SNMPc's folder as a whole: a half-written program is never left there.
     const QString source = m_ctx.appFile(QStringLiteral("Kelvo"));
     QFile in(source);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace tavrel::srv;
@@ -232,15 +233,22 @@ private slots:
         QTest::addColumn<bool>("withIni");
         QTest::addColumn<bool>("withKelvo");
         QTest::addColumn<bool>("mapSync");
-        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("mode");           // of SNMPc's folder
+        QTest::addColumn<QStringList>("events"); // their ends, "DIR" for the folder
         QTest::addColumn<bool>("copied");
-        QTest::newRow("copied") << true << true << true << QStringList{} << true;
+        QTest::newRow("copied") << true << true << true << 0700 << QStringList{} << true;
         QTest::newRow("copy fails, start goes on")
-            << true << false << true << QStringList{"(Module: dartSvc_State)"} << false;
+            << true << false << true << 0700 << QStringList{"(Module: dartSvc_State)"} << false;
         QTest::newRow("no SNMPc, sync on")
-            << false << true << true
+            << false << true << true << 0700
             << QStringList{"Could not find the path to SNMPc.(Module: dartSvc_State)"} << false;
-        QTest::newRow("no SNMPc, sync off") << false << true << false << QStringList{} << false;
+        QTest::newRow("no SNMPc, sync off")
+            << false << true << false << 0700 << QStringList{} << false;
+        QTest::newRow("folder writable by others: not copied, start goes on")
+            << true << true << true << 0777
+            << QStringList{"[75] Path/File access error: DIR (writable by others; not a safe "
+                           "folder for Kelvo) (Module: dartSvc_State)"}
+            << false;
     }
 
     void snmpcFolder()
@@ -248,9 +256,11 @@ private slots:
         QFETCH(bool, withIni);
         QFETCH(bool, withKelvo);
         QFETCH(bool, mapSync);
+        QFETCH(int, mode);
         QFETCH(QStringList, events);
         QFETCH(bool, copied);
         QTemporaryDir snmpc;
+        QCOMPARE(::chmod(QFile::encodeName(snmpc.path()).constData(), mode_t(mode)), 0);
         touch(windir->filePath(QStringLiteral("win.ini")),
               "[SNMPc Network Manager]\r\nDir=" + snmpc.path().toLocal8Bit() + "\r\n");
         if (withIni)
@@ -270,7 +280,9 @@ private slots:
         const QStringList texts = eventTexts(106);
         QCOMPARE(texts.size(), events.size());
         for (int i = 0; i < events.size(); ++i)
-            QVERIFY2(texts[i].endsWith(events[i]), qPrintable(texts[i]));
+            QVERIFY2(texts[i].endsWith(
+                         QString(events[i]).replace(QLatin1String("DIR"), snmpc.path())),
+                     qPrintable(texts[i]));
         QCOMPARE(countEvents(101), 1); // the start goes on in every case
     }
 

@@ -18,7 +18,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace tavrel;
 using namespace tavrel::srv;
@@ -70,6 +78,45 @@ QString fixture(const QString &name)
 const QByteArray WriterOutput =
     "#Name;Address;Status;Icon;RecNo;GetComm;SetComm;Group;Timeout;PollAgent\r\n"
     "standin;10.1.1.1.1161;3;router.ico;42;pub;trp;Lab;3;agentX\r\n";
+
+// A child of this process, started without QProcess (which reaps its own children); killed
+// and reaped at the end if a test left it.
+struct Child {
+    pid_t pid = -1;
+    explicit Child(const QString &program)
+    {
+        const QByteArray path = QFile::encodeName(program);
+        char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+        if (::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) != 0)
+            pid = -1;
+    }
+    ~Child()
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Neither running nor a zombie: no longer a child of this process.
+    bool isReaped() const
+    {
+        errno = 0;
+        return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    }
+    // Waits for its end and leaves it a zombie.
+    bool waitForExitUnreaped() const
+    {
+        siginfo_t info{};
+        return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0 && info.si_pid == pid;
+    }
+};
+
+// This process has no child at all, running or ended.
+bool noChildren()
+{
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
 
 } // namespace
 
@@ -477,10 +524,224 @@ private slots:
 
     void killProcessOnlyKillsItsOwnChildren()
     {
-        QVERIFY(!KillProcess(0));
-        QVERIFY(!KillProcess(-1));
-        QVERIFY(!KillProcess(::getpid()));
-        QVERIFY(!KillProcess(::getppid()));
+        QVERIFY(!KillProcess(f->ctx, 0));
+        QVERIFY(!KillProcess(f->ctx, -1));
+        QVERIFY(!KillProcess(f->ctx, ::getpid()));
+        QVERIFY(!KillProcess(f->ctx, ::getppid()));
+    }
+
+    // The kill waits for the end with events running: a timer due meanwhile has run when the kill
+    // returns, and the process is reaped.
+    void killProcessLetsEventsRun()
+    {
+        Child child(standin("hangs"));
+        QVERIFY(child.pid > 0);
+        bool timerRan = false;
+        QTimer::singleShot(0, this, [&] { timerRan = true; });
+        QVERIFY(KillProcess(*live, child.pid));
+        QVERIFY(timerRan);
+        QVERIFY(child.isReaped());
+        QCOMPARE(f->state.KilledToolsNotReaped, QList<qint64>{});
+    }
+
+    // A stop that begins during the kill's wait ends a tick's wait (the process is left to a
+    // later reap), but not the wait of a destructor; no zombie is left either way.
+    void killProcessAtTheStop_data()
+    {
+        QTest::addColumn<bool>("throughStop");
+        QTest::newRow("a tick's wait") << false;
+        QTest::newRow("a destructor's wait") << true;
+    }
+    void killProcessAtTheStop()
+    {
+        QFETCH(bool, throughStop);
+        Child child(standin("hangs"));
+        QVERIFY(child.pid > 0);
+        int passes = 0;
+        live->setEventPump([&] {
+            ++passes;
+            f->state.Stopping = true;
+        });
+        bool stopped = false;
+        try {
+            QVERIFY(KillProcess(*live, child.pid,
+                                throughStop ? KillWait::ThroughStop : KillWait::Tick));
+        } catch (const StopRequested &) {
+            stopped = true;
+        }
+        QCOMPARE(stopped, !throughStop);
+        if (stopped) {
+            QCOMPARE(passes, 1);
+            QCOMPARE(f->state.KilledToolsNotReaped, QList<qint64>{child.pid});
+            // The next kill reaps it, through the stop.
+            KillProcess(*live, child.pid, KillWait::ThroughStop);
+        } else {
+            QVERIFY(passes >= 1);
+        }
+        QVERIFY(child.isReaped());
+        QCOMPARE(f->state.KilledToolsNotReaped, QList<qint64>{});
+    }
+
+    // A stop during the export ends the tick; the tool is killed on the way out, with events
+    // still running while it is waited for, and no child of the service is left.
+    void exportEndedByTheStopLeavesNoChild()
+    {
+        QVERIFY(noChildren());
+        int passes = 0;
+        int passesAtStop = 0;
+        live->setEventPump([&] {
+            QCoreApplication::processEvents();
+            if (++passes == 40) { // during the first second of the tool's run
+                f->state.Stopping = true;
+                passesAtStop = passes;
+            }
+        });
+        NodeImportOptions o;
+        o.exportProgram = standin("hangs");
+        bool returned = false;
+        runTick(*live, [&] {
+            ExportKelvo(*live, o);
+            returned = true;
+        });
+        QVERIFY(!returned);
+        QCOMPARE(passesAtStop, 40);
+        QVERIFY(passes > passesAtStop);
+        QVERIFY(noChildren());
+        QCOMPARE(f->state.KilledToolsNotReaped, QList<qint64>{});
+        QCOMPARE(errorEvents(), QStringList{});
+    }
+
+    // A tool an earlier kill left unreaped is reaped by the next export.
+    void exportReapsWhatAKillLeft()
+    {
+        Child child(standin("silent"));
+        QVERIFY(child.pid > 0);
+        QVERIFY(child.waitForExitUnreaped());
+        f->state.KilledToolsNotReaped = {child.pid};
+        NodeImportOptions o;
+        o.exportProgram = app(QStringLiteral("missing/Kelvo"));
+        QVERIFY(!ExportKelvo(f->ctx, o));
+        QVERIFY(child.isReaped());
+        QCOMPARE(f->state.KilledToolsNotReaped, QList<qint64>{});
+    }
+
+    // ---- SNMPc's folder as the place the export tool runs from ----
+
+    // Real paths, made in a temporary folder: `make` is what DIR is ("dir", "file", "link" to a
+    // good folder, "none"), `path` the folder checked ("DIR" replaced).
+    void exportFolderFaults_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("good, 0700")            << "dir"  << 0700  << "DIR"        << "";
+        QTest::newRow("good, 0755, trailing /")<< "dir"  << 0755  << "DIR/"       << "";
+        QTest::newRow("good, /./ inside")      << "dir"  << 0750  << "DIR/./"     << "";
+        QTest::newRow("relative")              << "dir"  << 0700  << "snmpc"      << "not an absolute path";
+        QTest::newRow("Windows form")          << "dir"  << 0700  << "D:\\Snmpc" << "not an absolute path";
+        QTest::newRow("with ..")               << "dir"  << 0700  << "DIR/../DIR"  << "not an absolute path";
+        QTest::newRow("missing")               << "none" << 0     << "DIR"        << "no such folder";
+        QTest::newRow("below a file")          << "file" << 0600  << "DIR/sub"    << "no such folder";
+        QTest::newRow("a file")                << "file" << 0700  << "DIR"        << "not a folder";
+        QTest::newRow("link to a good folder") << "link" << 0700  << "DIR"        << "a symbolic link";
+        QTest::newRow("link, trailing /")      << "link" << 0700  << "DIR/"       << "a symbolic link";
+        QTest::newRow("world-writable")        << "dir"  << 0777  << "DIR"        << "writable by others";
+        QTest::newRow("writable by others")    << "dir"  << 0702  << "DIR"        << "writable by others";
+        QTest::newRow("sticky, world-writable")<< "dir"  << 01777 << "DIR"        << "writable by others";
+        QTest::newRow("group-writable")        << "dir"  << 0770  << "DIR"        << "writable by its group";
+        // clang-format on
+        if (::geteuid() == 0)
+            QTest::newRow("owned by nobody") << "nobody" << 0755 << "DIR"
+                                             << "owned by another user";
+    }
+    void exportFolderFaults()
+    {
+        QFETCH(QString, make);
+        QFETCH(int, mode);
+        QFETCH(QString, path);
+        QFETCH(QString, fault);
+        QTemporaryDir root;
+        const QString dir = root.filePath(QStringLiteral("snmpc"));
+        const QByteArray name = QFile::encodeName(dir);
+        if (make == QLatin1String("file")) {
+            QVERIFY(test::writeFile(dir, "x"));
+        } else if (make == QLatin1String("link")) {
+            const QString target = root.filePath(QStringLiteral("real"));
+            QVERIFY(QDir().mkdir(target));
+            QVERIFY(QFile::link(target, dir));
+        } else if (make != QLatin1String("none")) {
+            QVERIFY(QDir().mkdir(dir));
+            if (make == QLatin1String("nobody"))
+                QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        }
+        if (make != QLatin1String("none") && make != QLatin1String("link"))
+            QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        QCOMPARE(exportFolderFault(QString(path).replace(QLatin1String("DIR"), dir)), fault);
+    }
+
+    // The owner and the error of lstat() as found, for a service running as user 1000.
+    void exportFolderOwners_data()
+    {
+        // clang-format off
+        QTest::addColumn<uint>("fileType");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<int>("err"); // lstat() failed with it
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("owned by root")         << uint(S_IFDIR) << 0755 << 0u    << 0      << "";
+        QTest::newRow("owned by the service")  << uint(S_IFDIR) << 0755 << 1000u << 0      << "";
+        QTest::newRow("owned by another user") << uint(S_IFDIR) << 0755 << 1001u << 0      << "owned by another user";
+        QTest::newRow("another's, 0700")       << uint(S_IFDIR) << 0700 << 1001u << 0      << "owned by another user";
+        QTest::newRow("root's, group-writable")<< uint(S_IFDIR) << 0775 << 0u    << 0      << "writable by its group";
+        QTest::newRow("a link of root's")      << uint(S_IFLNK) << 0777 << 0u    << 0      << "a symbolic link";
+        QTest::newRow("a device")              << uint(S_IFCHR) << 0600 << 0u    << 0      << "not a folder";
+        QTest::newRow("not found")             << 0u            << 0    << 0u    << ENOENT << "no such folder";
+        QTest::newRow("cannot be examined")    << 0u            << 0    << 0u    << EACCES
+            << QString("cannot be examined: ") + QString::fromLocal8Bit(strerror(EACCES));
+        // clang-format on
+    }
+    void exportFolderOwners()
+    {
+        QFETCH(uint, fileType);
+        QFETCH(int, mode);
+        QFETCH(uint, owner);
+        QFETCH(int, err);
+        QFETCH(QString, fault);
+        struct stat st {};
+        st.st_mode = mode_t(fileType) | mode_t(mode);
+        st.st_uid = uid_t(owner);
+        QCOMPARE(exportFolderFault(QStringLiteral("/srv/snmpc"), err ? nullptr : &st, err, 1000),
+                 fault);
+    }
+
+    // A folder others may write: no run, nothing touched there, one error report naming it while
+    // the fault lasts; once mended, the next export runs the tool from it.
+    void exportFromAnUnsafeFolder()
+    {
+        QVERIFY(copyProgram(standin("writes"), snmpc->filePath(QStringLiteral("Kelvo"))));
+        QVERIFY(test::writeFile(snmpc->filePath(QStringLiteral("Kelvo.tmp")), "left\r\n"));
+        QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.tmp")), "stale\r\n"));
+        const QByteArray dir = QFile::encodeName(snmpc->path());
+        QCOMPARE(::chmod(dir.constData(), 0777), 0);
+        const QString text = QStringLiteral("Path/File access error: ") + snmpc->path()
+                             + QStringLiteral(" (writable by others; not a safe folder for Kelvo)");
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!ExportKelvo(*live));
+            QVERIFY(!QFileInfo::exists(app(QStringLiteral("Kelvo.tmp"))));
+            QVERIFY(!QFileInfo::exists(app(QStringLiteral("args.txt"))));
+            QCOMPARE(test::readFile(snmpc->filePath(QStringLiteral("Kelvo.tmp"))),
+                     QByteArray("left\r\n"));
+            QCOMPARE(errorEvents(), QStringList{"[75] " + text + " (Module: ExportKelvo)"});
+            QCOMPARE(f->state.ErrorCount, 1);
+            QCOMPARE(f->state.StatusText, live->errorStatus(text));
+        }
+
+        QCOMPARE(::chmod(dir.constData(), 0755), 0);
+        QVERIFY(ExportKelvo(*live));
+        QCOMPARE(test::readFile(app(QStringLiteral("Kelvo.tmp"))), WriterOutput);
+        QCOMPARE(errorEvents().size(), 1);
     }
 
     // The real export tool over a map file, through the build to the rows of "PollList.txt".
@@ -524,6 +785,10 @@ private slots:
         map.labels = {{Ident, 2, QStringLiteral("Core ID")}};
         test::SampleSite site;
         QVERIFY(site.create(map));
+        // Whatever the umask: the tool runs only from a folder that others cannot write.
+        QVERIFY(QFile::setPermissions(site.snmpcDir(), QFileDevice::ReadOwner
+                                                           | QFileDevice::WriteOwner
+                                                           | QFileDevice::ExeOwner));
         // As the service start does: the tool copied into SNMPc's folder, found through win.ini.
         QVERIFY(copyProgram(test::programPath(QStringLiteral("Kelvo")),
                             site.snmpcDir() + QStringLiteral("/Kelvo")));
