@@ -127,11 +127,11 @@ void Endpoint::readPending()
     for (int read = 0;
          m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams();
          ++read) {
-        if (read == ReadBatch) {
-            // The rest on a later turn, after the timers and other events had theirs.
-            QMetaObject::invokeMethod(this, &Endpoint::readPending, Qt::QueuedConnection);
+        // The rest on a later turn, after the timers and other events had theirs: the socket
+        // stays readable, so its notifier calls again. (Not a queued call of our own: the
+        // notifier would then find nothing left to read and the socket stop notifying.)
+        if (read == ReadBatch)
             break;
-        }
         const qint64 n = m_socket.readDatagram(buf, ReceiveBufferSize, &from, &port);
         if (n < 0) {
             const int number = socketErrorNumber(m_socket.error());

@@ -94,6 +94,7 @@ private slots:
     void sendErrors();
     void remoteHostName();
     void floodLeavesTheTimersTheirTurn();
+    void agentKeepsAnsweringAfterFloods();
 };
 
 void TestSnmpEndpoints::openWithoutArguments()
@@ -438,6 +439,35 @@ void TestSnmpEndpoints::floodLeavesTheTimersTheirTurn()
         QVERIFY(sender.sendTo(trapMessage(i), QHostAddress::LocalHost, receiver.localPort()));
     QVERIFY(waitFor([&] { return handled == 100 && handledAtTimer >= 0; }));
     QVERIFY2(handledAtTimer < 100, qPrintable(QString::number(handledAtTimer)));
+}
+
+void TestSnmpEndpoints::agentKeepsAnsweringAfterFloods()
+{
+    // Each round, more requests wait than one turn of the event loop reads (but fewer than two);
+    // then one more comes alone. Every one is answered: the endpoint never stops reading.
+    Agent agent;
+    QVERIFY(agent.open(0, "127.0.0.1"));
+    connect(&agent, &Agent::Request, [&](Message &m) {
+        m.kind = makeKind(m.version(), Pdu::Response);
+        agent.send();
+    });
+    Manager client;
+    QVERIFY(client.open());
+    ManagerLog log(client);
+    const Message get = getRequest(Kind::V2cGet, "public", 1, {"1.3.6.1.2.1.1.3.0"});
+    qsizetype sent = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 20; ++i, ++sent)
+            QVERIFY(client.sendTo(get, QHostAddress::LocalHost, agent.localPort()));
+        QVERIFY(waitFor([&] { return log.responses.size() == sent; }));
+        QVERIFY(client.sendTo(get, QHostAddress::LocalHost, agent.localPort()));
+        ++sent;
+        QVERIFY2(waitFor([&] { return log.responses.size() == sent; }),
+                 qPrintable(QStringLiteral("round %1: %2 of %3 answered")
+                                .arg(round)
+                                .arg(log.responses.size())
+                                .arg(sent)));
+    }
 }
 
 void TestSnmpEndpoints::remoteHostName()
