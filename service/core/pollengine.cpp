@@ -184,18 +184,11 @@ void PollEngine::walkEntry(int i, PollListEntry &e)
     e.PollProgress = false;
     addChecked16(s.Outstanding, -1);
     e.NextPoll = e.Interval;
+    // No value stays to compare against; a table's walk ends here too.
     for (PollObject &o : e.Objects) {
-        const int held = o.Rows.heldWalkRows();
-        for (int r = 0; r < held; ++r) {
-            emptyHeld(o.Rows, r, &RowState::PrevRaw);
-            emptyHeld(o.Rows, r, &RowState::LastVal);
-        }
+        o.Rows.dropTexts(e.Type != 1 ? RowStateTable::AllTexts
+                                     : RowStateTable::PrevRawText | RowStateTable::LastValText);
     }
-    if (e.Type != 1)
-        releaseWalkRows(e);
-    else
-        for (PollObject &o : e.Objects)
-            o.Rows.squeeze();
     if (s.GenSettings.SendNoRespTrap && !e.NoRespAlarm) {
         e.NoRespTrapId = nextId(s.TrapIdCounter);
         SendSnmpTrapNoResp(m_ctx, e, e.NoRespTrapId, QLatin1String(AlarmNew));
@@ -408,18 +401,9 @@ void PollEngine::releaseWalkRows(PollListEntry &e)
     // columns), nor the values of the instance conditions (each row's evaluation sets them
     // afresh), so a walk of many rows keeps only what later walks compare against: the values
     // of objects 4 to 7 and the alarm states.
-    for (int k = 1; k <= ObjectSlots; ++k) {
-        RowStateTable &rows = e.object(k).Rows;
-        const int held = rows.heldWalkRows();
-        for (int r = 0; r < held; ++r) {
-            emptyHeld(rows, r, &RowState::RowOid);
-            if (k <= 3) {
-                emptyHeld(rows, r, &RowState::LastVal);
-                emptyHeld(rows, r, &RowState::PrevRaw);
-            }
-        }
-        rows.squeeze();
-    }
+    // The rows are packed again until the next walk.
+    for (int k = 1; k <= ObjectSlots; ++k)
+        e.object(k).Rows.dropTexts(k <= 3 ? RowStateTable::AllTexts : RowStateTable::RowOidText);
 }
 
 void PollEngine::endNoRespAlarm(PollListEntry &e)

@@ -98,7 +98,6 @@ private:
     bool conditionHolds(const PollObject &o, const QString &value, const QString &prev);
     bool convertValue(qint16 syntaxCode, const QString &value, RowState &row);
     QString takeOperand(qint16 syntaxCode, const QString &value, RowState &row, bool &calcValid);
-    QString shared(const QString &text);
     void calculation(PollListEntry &e, int rowIndex, const QString &operand6,
                      const QString &operand7, bool &testOk);
     void alarmStep(int i, PollListEntry &e, int row, bool testOk, int traceRow);
@@ -114,7 +113,6 @@ private:
     snmp::Message m_request;
     QHash<qint32, Pending> m_pending; // request id -> the entry that waits for it
     std::vector<bool> m_sendFailed;   // per entry: its last send failed and was reported
-    QSet<QString> m_texts;            // short value texts that rows share (see shared())
 };
 
 } // namespace tavrel::srv

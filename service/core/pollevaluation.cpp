@@ -19,22 +19,6 @@ bool isException(const snmp::VarBind &v)
 
 } // namespace
 
-QString PollEngine::shared(const QString &text)
-{
-    // Rows of a table hold the same few short values over and over ("1", "up", "0"): one copy
-    // serves them all. Long texts (counters, names) are mostly unique and are kept as they are.
-    constexpr qsizetype MaxShared = 8;
-    constexpr qsizetype PoolLimit = 4096;
-    if (text.isEmpty() || text.size() > MaxShared)
-        return text;
-    const auto it = m_texts.constFind(text);
-    if (it != m_texts.constEnd())
-        return *it;
-    if (m_texts.size() < PoolLimit)
-        m_texts.insert(text);
-    return text;
-}
-
 bool PollEngine::convertValue(qint16 syntaxCode, const QString &value, RowState &row)
 {
     // The value of slots 1 to 5 into the row by the slot's syntax: a counter's delta against its
@@ -43,11 +27,11 @@ bool PollEngine::convertValue(qint16 syntaxCode, const QString &value, RowState 
         QString delta;
         const bool ok = counterDelta(row.PrevRaw, value, delta);
         if (ok)
-            row.LastVal = shared(delta);
+            row.LastVal = sharedRowText(delta);
         row.PrevRaw = value;
         return ok;
     }
-    row.LastVal = shared(syntaxCode == syntax::OctetString ? hexForm(value) : value);
+    row.LastVal = sharedRowText(syntaxCode == syntax::OctetString ? hexForm(value) : value);
     row.PrevRaw = row.LastVal;
     return true;
 }
@@ -67,7 +51,7 @@ QString PollEngine::takeOperand(qint16 syntaxCode, const QString &value, RowStat
     } else {
         calcValid = false;
     }
-    row.PrevRaw = shared(value);
+    row.PrevRaw = sharedRowText(value);
     return operand;
 }
 
@@ -98,7 +82,7 @@ void PollEngine::calculation(PollListEntry &e, int rowIndex, const QString &oper
         holds = compareHolds(e.ComputeOkExp, result, e.ComputeOkVal, previous);
     if (!holds)
         testOk = false;
-    e.object(6).Rows.edit(rowIndex).LastVal = shared(result);
+    e.object(6).Rows.edit(rowIndex).LastVal = sharedRowText(result);
 }
 
 void PollEngine::alarmStep(int i, PollListEntry &e, int row, bool testOk, int traceRow)

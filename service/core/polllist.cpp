@@ -28,95 +28,9 @@ namespace {
         9, QStringLiteral("Subscript out of range: %1 %2").arg(QLatin1String(what)).arg(index));
 }
 
-const RowState FreshRow{};
-
-std::size_t textBytes(const QString &s)
-{
-    return s.isNull() ? 0 : std::size_t(s.capacity()) * sizeof(QChar) + 16;
-}
-
 } // namespace
 
-// ---- row states and entries ----
-
-RowStateTable::RowStateTable(const RowStateTable &other)
-    : m_rows(other.m_rows),
-      m_countRow(other.m_countRow ? std::make_unique<RowState>(*other.m_countRow) : nullptr)
-{
-}
-
-RowStateTable &RowStateTable::operator=(const RowStateTable &other)
-{
-    if (this != &other) {
-        m_rows = other.m_rows;
-        m_countRow = other.m_countRow ? std::make_unique<RowState>(*other.m_countRow) : nullptr;
-    }
-    return *this;
-}
-
-const RowState &RowStateTable::row(int r) const
-{
-    if (r < 0 || r >= RowStateRows)
-        outOfRange("row", r);
-    if (r == RowStateRows - 1)
-        return m_countRow ? *m_countRow : FreshRow;
-    return r < int(m_rows.size()) ? m_rows[std::size_t(r)] : FreshRow;
-}
-
-RowState &RowStateTable::edit(int r)
-{
-    if (r < 0 || r >= RowStateRows)
-        outOfRange("row", r);
-    if (r == RowStateRows - 1) {
-        if (!m_countRow)
-            m_countRow = std::make_unique<RowState>();
-        return *m_countRow;
-    }
-    if (r >= int(m_rows.size()))
-        m_rows.resize(std::size_t(r) + 1);
-    return m_rows[std::size_t(r)];
-}
-
-void RowStateTable::reset()
-{
-    std::vector<RowState>().swap(m_rows);
-    m_countRow.reset();
-}
-
-void RowStateTable::squeeze()
-{
-    while (!m_rows.empty() && m_rows.back() == FreshRow)
-        m_rows.pop_back();
-    if (m_rows.empty())
-        std::vector<RowState>().swap(m_rows);
-    else
-        m_rows.shrink_to_fit();
-    if (m_countRow && *m_countRow == FreshRow)
-        m_countRow.reset();
-}
-
-std::size_t RowStateTable::memoryBytes() const
-{
-    const auto texts = [](const RowState &r) {
-        return textBytes(r.RowOid) + textBytes(r.PrevRaw) + textBytes(r.LastVal);
-    };
-    std::size_t n = m_rows.capacity() * sizeof(RowState);
-    for (const RowState &r : m_rows)
-        n += texts(r);
-    if (m_countRow)
-        n += sizeof(RowState) + texts(*m_countRow);
-    return n;
-}
-
-bool operator==(const RowStateTable &a, const RowStateTable &b)
-{
-    const int held = std::max(a.heldWalkRows(), b.heldWalkRows());
-    for (int r = 0; r < held; ++r) {
-        if (!(a.row(r) == b.row(r)))
-            return false;
-    }
-    return a.row(RowStateRows - 1) == b.row(RowStateRows - 1);
-}
+// ---- entries ----
 
 PollObject &PollListEntry::object(int k)
 {
@@ -149,10 +63,10 @@ std::size_t PollList::memoryBytes() const
         for (const QString *s :
              {&e.NodeName, &e.IpAddress, &e.TestName, &e.GetComm, &e.TrapComm, &e.TrapInfo,
               &e.NoRespNode, &e.ComputeExp, &e.ComputeOkExp, &e.ComputeOkVal})
-            n += textBytes(*s);
+            n += heapTextBytes(*s);
         for (const PollObject &o : e.Objects) {
             for (const QString *s : {&o.ObjName, &o.Oid, &o.OkExp, &o.OkVal, &o.OkCount})
-                n += textBytes(*s);
+                n += heapTextBytes(*s);
             n += o.Rows.memoryBytes();
         }
     }

@@ -7,13 +7,14 @@
 // Capacities: 1001 entries, 100 enabled tests per build, 7 object slots per entry and 101 rows
 // (0..100) of row state per slot. Row states are held only for the rows that were written: a
 // row never written reads as fresh (empty texts, PollStatus 1, TrapId 0), so the unused rows of
-// a full list cost nothing.
+// a full list cost nothing; between walks a slot's rows are held packed (rowstates.h).
 //
 // A build reads the tests and the node file into a new list and puts it in place only when it
 // has succeeded; a failed build leaves the old list, the entry count and "PollList.txt".
 
 #include "service/core/context.h"
 #include "service/core/pollvalues.h"
+#include "service/core/rowstates.h"
 
 #include <QString>
 
@@ -28,58 +29,10 @@ inline constexpr int PollListCapacity = 1001;
 inline constexpr int PollTestCapacity = 100;
 inline constexpr int ObjectSlots = 7; // 1..5 conditions, 6 and 7 calculation operands
 inline constexpr int ConditionSlots = 5;
-inline constexpr int RowStateRows = 101; // 0..100
 
 inline constexpr char PollListFileName[] = "PollList.txt";
 inline constexpr char PollListHeader[] =
     "#Node\tID-NodeName\tIpAddress\tGetComm\tTrapComm\tPollInt\tTimeout\tRetries\tTestName\tType";
-
-// One row of a slot's row-state table. Row 0 serves a single-instance test, row r - 1 row r of
-// a table walk; row 100 holds the row-count results (slot 1: their alarm, slots 4 and 5: the
-// hit counts in LastVal).
-struct RowState {
-    QString RowOid;        // the full OID of the row as the walk met it
-    QString PrevRaw;       // the previous raw value (counter deltas)
-    QString LastVal;       // the last value
-    qint32 TrapId = 0;     // trap id of the row's open alarm
-    qint16 PollStatus = 1; // 1 no alarm, 2 alarm open
-
-    friend bool operator==(const RowState &, const RowState &) = default;
-};
-
-// Rows 0..100 of one object slot. Rows 0..99 are held only up to the highest row written; row
-// 100 (the row-count results) is held on its own, so writing it does not hold the rows between.
-class RowStateTable {
-public:
-    RowStateTable() = default;
-    RowStateTable(const RowStateTable &other);
-    RowStateTable &operator=(const RowStateTable &other);
-    RowStateTable(RowStateTable &&) noexcept = default;
-    RowStateTable &operator=(RowStateTable &&) noexcept = default;
-
-    // Row r (0..100) as stored; a row never written reads as fresh. Throws Error 9 outside.
-    const RowState &row(int r) const;
-    // Row r for writing; rows up to r are made room for. Throws Error 9 outside 0..100.
-    RowState &edit(int r);
-    // Every row fresh again, and the room given back.
-    void reset();
-    // Gives back the room of the trailing rows that read as fresh, and any spare room.
-    void squeeze();
-    // Rows held: rows 0 .. n - 1 of 0..99, and row 100 when it was written (heldRows() is 0 for
-    // a table that was never written).
-    int heldRows() const { return int(m_rows.size()) + (m_countRow ? 1 : 0); }
-    // Rows 0 .. n - 1 of 0..99 are held; the others of them read as fresh.
-    int heldWalkRows() const { return int(m_rows.size()); }
-    // Bytes of the stored rows and their texts.
-    std::size_t memoryBytes() const;
-
-    // Equal when every row 0..100 reads the same, however many rows each holds.
-    friend bool operator==(const RowStateTable &a, const RowStateTable &b);
-
-private:
-    std::vector<RowState> m_rows;         // rows 0 .. size - 1
-    std::unique_ptr<RowState> m_countRow; // row 100
-};
 
 // One object slot of an entry. OkExp, OkVal, OkCount and TotHits belong to slots 1 to 5.
 struct PollObject {

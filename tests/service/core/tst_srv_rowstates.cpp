@@ -1,0 +1,234 @@
+// The packed row states of a slot: whatever is written, packed, rewritten and packed again, every
+// row 0..100 reads back as written (rows that grow, shrink or go, texts beyond Latin-1, texts past
+// 32 KiB, the row-count row, texts dropped at the end of a walk), and a walk packs small.
+#include "service/core/rowstates.h"
+
+#include <QtTest>
+
+#include <array>
+
+using namespace tavrel::srv;
+
+namespace {
+
+struct Write {
+    int row;
+    RowState state;
+};
+
+// One step: the writes, then dropTexts(drop) (0: squeeze()).
+struct Step {
+    QList<Write> writes;
+    unsigned drop = 0;
+};
+
+using Rows = std::array<RowState, RowStateRows>;
+
+RowState values(const QString &oid, const QString &prev, const QString &last, qint32 trapId = 0,
+                qint16 status = 1)
+{
+    return RowState{oid, prev, last, trapId, status};
+}
+
+// Rows first .. last - 1 written with `make(r)`.
+QList<Write> rowsOf(int first, int last, const std::function<RowState(int)> &make)
+{
+    QList<Write> out;
+    for (int r = first; r < last; ++r)
+        out << Write{r, make(r)};
+    return out;
+}
+
+QString oidOf(int r)
+{
+    return QStringLiteral("1.3.6.1.2.1.2.2.1.8.%1").arg(r + 1);
+}
+
+int lastWalkRowInUse(const Rows &model)
+{
+    for (int r = RowStateRows - 2; r >= 0; --r) {
+        if (!(model[std::size_t(r)] == RowState{}))
+            return r + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class tst_srv_rowstates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void packedRowsReadBack_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        const auto counter = [](int r) {
+            return values(oidOf(r), QString::number(3000000000LL + r), QString::number(r % 7));
+        };
+        const auto integer = [](int r) {
+            const QString v = QString::number(r % 5 + 1);
+            return values(oidOf(r), v, v);
+        };
+        QTest::newRow("one row") << QList<Step>{{{{0, values({}, "17", "17", 4, 2)}}}};
+        QTest::newRow("a walk of 100 rows, then its values again")
+            << QList<Step>{{rowsOf(0, 100, counter)}, {rowsOf(0, 100, counter)}};
+        QTest::newRow("rows added between walks")
+            << QList<Step>{{rowsOf(0, 3, integer)}, {rowsOf(0, 60, counter)}};
+        QTest::newRow("rows gone between walks")
+            << QList<Step>{{rowsOf(0, 60, counter)},
+                           {rowsOf(20, 60, [](int) { return RowState{}; })}};
+        QTest::newRow("fresh rows between rows in use")
+            << QList<Step>{{{{2, values({}, "a", "b")}, {40, values({}, {}, {}, 9, 2)}}},
+                           {{{2, RowState{}}, {70, values("x", {}, {})}}}};
+        QTest::newRow("a row that grows, then shrinks, then empties")
+            << QList<Step>{{rowsOf(0, 10, integer)},
+                           {{{4, values(oidOf(4), "1", QString(300, u'z'))}}},
+                           {{{4, values(oidOf(4), "1", "2")}}},
+                           {{{4, values({}, {}, {})}}}};
+        QTest::newRow("texts past 32 KiB, then short again")
+            << QList<Step>{{rowsOf(0, 100,
+                                   [](int r) {
+                                       return values(oidOf(r), QString(200, QChar(u'a' + r % 26)),
+                                                     QString(200, QChar(u'0' + r % 10)));
+                                   })},
+                           {rowsOf(0, 100, integer)}};
+        QTest::newRow("characters beyond Latin-1, then Latin-1 again")
+            << QList<Step>{{{{1, values({}, QStringLiteral("température 温度"),
+                                        QStringLiteral("température 温度"))},
+                             {2, values("oid", "é", "plain")}}},
+                           {{{1, values({}, "back", "back")}}}};
+        QTest::newRow("texts past 32 KiB beyond Latin-1") << QList<Step>{{rowsOf(0, 100, [](int r) {
+            return values({}, {}, QString(170, QChar(0x4e00 + r)));
+        })}};
+        QTest::newRow("baseline apart from the value, then the same")
+            << QList<Step>{{{{0, values({}, "3000000000", "12")}}},
+                           {{{0, values({}, "12", "12")}}},
+                           {{{0, values({}, {}, "12")}}}};
+        QTest::newRow("row-count row alone, then gone")
+            << QList<Step>{{{{100, values({}, {}, "3", 80, 2)}}}, {{{100, RowState{}}}}};
+        QTest::newRow("row-count row after the walk rows")
+            << QList<Step>{{rowsOf(0, 24, counter) << Write{100, values({}, {}, "24", 5, 1)}},
+                           {rowsOf(0, 24, [](int) { return RowState{}; })}};
+        QTest::newRow("the end of a walk drops the OIDs, then the values")
+            << QList<Step>{{rowsOf(0, 30, counter)},
+                           {{}, RowStateTable::RowOidText},
+                           {{{100, values({}, {}, "30")}}, RowStateTable::AllTexts}};
+        QTest::newRow("alarm states only")
+            << QList<Step>{{{{4, values({}, {}, {}, 12, 2)}, {50, values({}, {}, {}, 99, 1)}}},
+                           {{{50, values({}, {}, {}, 0x7fffffff, 2)}}},
+                           {{}, RowStateTable::AllTexts}};
+    }
+
+    void packedRowsReadBack()
+    {
+        QFETCH(QList<Step>, steps);
+        RowStateTable t;
+        Rows model;
+        for (int n = 0; n < steps.size(); ++n) {
+            const Step &step = steps[n];
+            for (const Write &w : step.writes) {
+                t.edit(w.row) = w.state;
+                model[std::size_t(w.row)] = w.state;
+            }
+            if (step.drop == 0) {
+                t.squeeze();
+            } else {
+                t.dropTexts(step.drop);
+                for (int r = 0; r < RowStateRows - 1; ++r) {
+                    RowState &m = model[std::size_t(r)];
+                    if (step.drop & RowStateTable::RowOidText)
+                        m.RowOid.clear();
+                    if (step.drop & RowStateTable::PrevRawText)
+                        m.PrevRaw.clear();
+                    if (step.drop & RowStateTable::LastValText)
+                        m.LastVal.clear();
+                }
+            }
+            const RowStateTable copy = t;
+            for (int r = 0; r < RowStateRows; ++r) {
+                const RowState &want = model[std::size_t(r)];
+                const RowState &got = t.row(r);
+                if (!(got == want))
+                    QFAIL(qPrintable(
+                        QStringLiteral("step %1, row %2: \"%3\" \"%4\" \"%5\" %6 %7")
+                            .arg(n)
+                            .arg(r)
+                            .arg(got.RowOid.left(20), got.PrevRaw.left(20), got.LastVal.left(20))
+                            .arg(got.TrapId)
+                            .arg(got.PollStatus)));
+            }
+            // Only the rows up to the last in use stay held.
+            const int walkRows = lastWalkRowInUse(model);
+            const bool countRow = !(model[RowStateRows - 1] == RowState{});
+            QCOMPARE(t.heldWalkRows(), walkRows);
+            QCOMPARE(t.heldRows(), walkRows + (countRow ? 1 : 0));
+            QVERIFY(copy == t);
+        }
+    }
+
+    // What edit() gives stays in place while other rows are taken out, until the next squeeze.
+    void referencesStayUntilSqueezed()
+    {
+        RowStateTable t;
+        t.edit(3) = values("a", "1", "1");
+        t.squeeze();
+        RowState &three = t.edit(3);
+        RowState &seven = t.edit(7);
+        const RowState &read = t.row(3);
+        for (int r = 10; r < 100; ++r)
+            t.edit(r).LastVal = QString::number(r);
+        three.LastVal = QStringLiteral("changed");
+        seven.TrapId = 5;
+        QCOMPARE(read.LastVal, QStringLiteral("changed"));
+        t.squeeze();
+        QCOMPARE(t.row(3).LastVal, QStringLiteral("changed"));
+        QCOMPARE(t.row(3).PrevRaw, QStringLiteral("1"));
+        QCOMPARE(t.row(7).TrapId, 5);
+        QCOMPARE(t.row(99).LastVal, QStringLiteral("99"));
+    }
+
+    // A copy is a table of its own (the soft rebuild copies the list before it waits).
+    void copiesAreApart()
+    {
+        RowStateTable t;
+        t.edit(0) = values("o", "p", "l", 3, 2);
+        t.squeeze();
+        RowStateTable copy = t;
+        copy.edit(0).LastVal = QStringLiteral("other");
+        copy.squeeze();
+        QCOMPARE(t.row(0).LastVal, QStringLiteral("l"));
+        QCOMPARE(copy.row(0).LastVal, QStringLiteral("other"));
+        QVERIFY(!(copy == t));
+        copy = t;
+        QVERIFY(copy == t);
+        QCOMPARE(copy.row(0).TrapId, 3);
+    }
+
+    // A walk of 100 rows as a table test leaves it (an integer value, a counter's baseline and
+    // delta) packs into a few bytes a row, not a RowState with texts of its own per row.
+    void aWalkPacksSmall()
+    {
+        RowStateTable ints;
+        RowStateTable counters;
+        for (int r = 0; r < 100; ++r) {
+            const QString v = QString::number(r % 5 + 1);
+            ints.edit(r) = values(oidOf(r), v, v);
+            counters.edit(r) = values(oidOf(r), QString::number(3000000000LL + r), "0");
+        }
+        const std::size_t loose = ints.memoryBytes();
+        ints.dropTexts(RowStateTable::RowOidText);
+        counters.dropTexts(RowStateTable::RowOidText);
+        QCOMPARE(ints.heldWalkRows(), 100);
+        // Offsets of 2 bytes for LastVal and PrevRaw, one character per value.
+        QVERIFY2(ints.memoryBytes() <= 4 * 101 + 100 + 32,
+                 qPrintable(QString::number(ints.memoryBytes())));
+        QVERIFY2(counters.memoryBytes() <= 4 * 101 + 1100 + 32,
+                 qPrintable(QString::number(counters.memoryBytes())));
+        QVERIFY(loose > 100 * sizeof(RowState));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_srv_rowstates)
+#include "tst_srv_rowstates.moc"
