@@ -18,7 +18,8 @@
 // The real TavrelSrv program on a program folder of its own, its list full (1001 entries) and
 // polled once through against the responder, as the service runs (its 2-s tick, the same pacing):
 //   BM_ServiceMemory     its resident size (VmRSS from /proc/PID/status, no trim) when started,
-//                        with the list built, and with every entry polled once; its peak; and its
+//                        with the list built, and with every entry polled once; its peak; what
+//                        of it is the process's own (RssAnon) and mapped files (RssFile); and its
 //                        CPU per answer while it polled (/proc/PID/stat). Two lists: the realistic
 //                        mix (8 single-instance tests, 3 table tests walking 24, 10 and 100 rows)
 //                        and the worst case (every entry a table test with 7 columns x 100 rows).
@@ -360,6 +361,11 @@ void BM_ServiceMemory(benchmark::State &st)
         st.counters["rss_MB_list_built"] = built.mb;
         st.counters["rss_MB_polled"] = polled.mb;
         st.counters["rss_MB_peak"] = polled.peakMb;
+        // What the resident size is made of: the process's own memory, and the program and
+        // its libraries (Qt, SQLite) as mapped files.
+        st.counters["rss_anon_MB_polled"] = polled.anonMb;
+        st.counters["rss_file_MB_polled"] = polled.fileMb;
+        st.counters["rss_anon_MB_started"] = started.anonMb;
         st.counters["entries"] = listedEntries(srv.path(QLatin1String(PollListFileName)));
         st.counters["polls"] = double(c.polls);
         st.counters["answers"] = double(c.answers - counts0.answers);

@@ -39,6 +39,8 @@ inline double cpuSeconds(qint64 pid)
 struct Resident {
     double mb = 0;     // VmRSS: resident now
     double peakMb = 0; // VmHWM: the highest resident size so far
+    double anonMb = 0; // RssAnon: of it the process's own memory (heap, stacks)
+    double fileMb = 0; // RssFile: of it mapped files (the program and its libraries)
 };
 
 // The resident size of a process from /proc/PID/status.
@@ -56,6 +58,10 @@ inline Resident resident(qint64 pid)
             r.mb = kb(line);
         else if (line.startsWith("VmHWM:"))
             r.peakMb = kb(line);
+        else if (line.startsWith("RssAnon:"))
+            r.anonMb = kb(line);
+        else if (line.startsWith("RssFile:"))
+            r.fileMb = kb(line);
     }
     return r;
 }
