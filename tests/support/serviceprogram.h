@@ -40,12 +40,27 @@ public:
     void sendTrapsTo(quint16 trapPort, const db::ColumnValues &general = {})
     {
         setEnv(QStringLiteral("TAVREL_TEST_START_DELAY_MS"), QStringLiteral("0"));
+        m_agentPort = freeUdpPort();
         db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                            {{QStringLiteral("UdpPort"), freeUdpPort()}});
+                            {{QStringLiteral("UdpPort"), m_agentPort}});
         db::ColumnValues values{{QStringLiteral("TrapRecvAddr"), QStringLiteral("127.0.0.1")},
                                 {QStringLiteral("TrapRecvPort"), trapPort},
                                 {QStringLiteral("SnmpcMapDbSync"), false}};
         db().updateFirstRow(QLatin1String(db::tables::Settings_General), values + general);
+    }
+
+    // The agent's port chosen by sendTrapsTo (0 before).
+    quint16 agentPort() const { return m_agentPort; }
+    // snmpget (SNMPv1, one try of 1 s) of `oids` at the agent, through the community "public".
+    ToolResult agentGet(const QStringList &oids) const
+    {
+        return runNetSnmpTool(QStringLiteral("snmpget"),
+                              QStringList{QStringLiteral("-v1"), QStringLiteral("-c"),
+                                          QStringLiteral("public"), QStringLiteral("-t"),
+                                          QStringLiteral("1"), QStringLiteral("-r"),
+                                          QStringLiteral("0"),
+                                          QStringLiteral("127.0.0.1:%1").arg(m_agentPort)}
+                                  + oids);
     }
 
     QProcessEnvironment environment() const
@@ -174,6 +189,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_service;
     QHash<QString, QString> m_extraEnv;
+    quint16 m_agentPort = 0;
 };
 
 } // namespace tavrel::test

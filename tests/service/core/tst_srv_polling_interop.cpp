@@ -2,16 +2,21 @@
 // sysLocation changed between polls with snmpset, its interface table walked), a node without
 // an agent until a second snmpd appears on its port, and snmptrapd as the trap receiver whose
 // log is read. The start delay is shortened through TAVREL_TEST_START_DELAY_MS; the poll
-// interval is one tick.
+// interval is one tick. Also: two instance slots on one column of a real snmpd table, and a flood
+// of 10,000 datagrams at the agent or the trap receiver while the polling goes on.
+
+#include "polltestutil.h"
 
 #include "support/serviceprogram.h"
 #include "support/testenv.h"
 #include "support/testrows.h"
 
 #include "common/db/schema.h"
+#include "platform/snmp/codec.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUdpSocket>
 #include <QtTest>
 
 using namespace tavrel;
@@ -30,6 +35,9 @@ struct LoggedTrap {
     QString info;
     QString line;
 };
+
+const QString ErrorCountOid = QStringLiteral("1.3.6.1.4.1.87311.1.12.1.1.1.0");
+const QString SysDescrOid = QStringLiteral("1.3.6.1.2.1.1.1.0");
 
 // enterprise|specific|generic|agent|time-stamp|community text|varbinds (TAB-separated)
 const QString Format = QStringLiteral("%N|%q|%w|%A|%T|%P|%v\n");
@@ -105,8 +113,17 @@ private slots:
         }
         if (QStandardPaths::findExecutable("snmpset").isEmpty())
             QFAIL("snmpset is not installed (scripts/deps installs it)");
+        if (QStandardPaths::findExecutable("snmpget").isEmpty())
+            QFAIL("snmpget is not installed (scripts/deps installs it)");
         if (!QFile::exists(test::programPath("TavrelSrv")))
             QFAIL("TavrelSrv is not built");
+    }
+
+    // Each test starts with an empty trap log.
+    void cleanup()
+    {
+        trapd.stop();
+        QFile::remove(trapd.logPath());
     }
 
     void pollsRealDevicesAndRaisesAlarms()
@@ -229,6 +246,168 @@ private slots:
         QCOMPARE(QString::fromUtf8(pollList.readAll()).split("\r\n", Qt::SkipEmptyParts).size(),
                  2 + 3);
         QCOMPARE(srv.eventTexts(106), QStringList());
+    }
+
+    // Slots 1 and 2 both select on the arguments column of snmpd's extend table (one row per
+    // "extend" line, indexed by its name): each slot keeps its own walk position, so each walk
+    // reads every row whole and reaches the table's end, with no error and no no-response alarm.
+    void twoSlotsOnOneColumnOfARealTable()
+    {
+        QVERIFY(trapd.start(Format));
+        test::Snmpd dev;
+        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "extend a /bin/true link one",
+                           "extend b /bin/false link two", "extend c /bin/false link three",
+                           "extend d /bin/false other four"}));
+        QVERIFY(dev.waitReady("pub"));
+
+        test::ServiceProgram srv;
+        srv.sendTrapsTo(trapd.port(), {{"SendNoRespTrap", true}, {"DebugMode", true}});
+        const QString args = QStringLiteral("1.3.6.1.4.1.8072.1.3.2.2.1.3");
+        const QString command = QStringLiteral("1.3.6.1.4.1.8072.1.3.2.2.1.2");
+        // Rows "link ..." but "link three" that do not run /bin/true: only row b.
+        addTest(srv, db::tables::Poll_Table, "Extends",
+                {{"Icon", "snmpd.bmp"},
+                 {"Interval", 2},
+                 {"TrapInfo", "$1 / $2 runs $4//$1 / $2 runs $4"},
+                 {"ObjName1", "nsExtendArgs"},
+                 {"Oid1", args},
+                 {"OkExp1", "="},
+                 {"OkVal1", "link*"},
+                 {"ObjName2", "nsExtendArgs"},
+                 {"Oid2", args},
+                 {"OkExp2", "!="},
+                 {"OkVal2", "link three"},
+                 {"ObjName4", "nsExtendCommand"},
+                 {"Oid4", command},
+                 {"OkExp4", "="},
+                 {"OkVal4", "/bin/true"}});
+        QVERIFY(srv.writeNodeList(
+            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port())}));
+        QVERIFY(srv.start());
+
+        // The poll trace: a Response line per row read, with both slots' values of that row;
+        // the answer past the table's end is row 5.
+        const QString tracePath = srv.path("Debug/PollStatus-Snmp.txt");
+        QList<QStringList> responses;
+        int walksEnded = 0;
+        QDeadlineTimer deadline(45000);
+        while (walksEnded < 2 && !deadline.hasExpired()) {
+            QThread::msleep(200);
+            const QStringList lines = test::readCrlfLines(tracePath);
+            if (lines.size() < 2)
+                continue;
+            const QStringList head = lines[0].split(QLatin1Char('\t'));
+            const qsizetype action = head.indexOf("Action"), row = head.indexOf("InstRow");
+            const qsizetype val1 = head.indexOf("LastVal1"), val2 = head.indexOf("LastVal2");
+            QVERIFY(action >= 0 && row >= 0 && val1 >= 0 && val2 >= 0);
+            responses.clear();
+            walksEnded = 0;
+            for (const QString &line : lines.mid(1)) {
+                const QStringList c = line.split(QLatin1Char('\t'));
+                if (c.size() != head.size() || c[action] != "Response")
+                    continue;
+                responses << QStringList{c[row], c[val1], c[val2]};
+                if (c[row] == "5")
+                    ++walksEnded;
+            }
+        }
+        QVERIFY2(walksEnded >= 2, qPrintable(test::readCrlfLines(tracePath).join('\n')));
+        QCOMPARE(responses.mid(0, 5), (QList<QStringList>{{"1", "link one", "link one"},
+                                                          {"2", "link two", "link two"},
+                                                          {"3", "link three", "link three"},
+                                                          {"4", "other four", "other four"},
+                                                          {"5", "", ""}}));
+
+        // One row alarm, for row b alone; no no-response alarm, no error.
+        const QList<LoggedTrap> all = traps();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].test, QStringLiteral("Extends"));
+        QCOMPARE(all[0].specific, 1);
+        QCOMPARE(all[0].info, QStringLiteral("link two / link two runs /bin/false"));
+        QCOMPARE(srv.eventTexts(106), QStringList());
+        const test::ToolResult errors = srv.agentGet({ErrorCountOid});
+        QCOMPARE(errors.exitCode, 0);
+        QVERIFY2(errors.out.contains(QLatin1String("INTEGER: 0")), qPrintable(errors.out));
+        QCOMPARE(srv.stop(), 0);
+    }
+
+    void pollingGoesOnThroughAFlood_data()
+    {
+        QTest::addColumn<bool>("atTheAgent");
+        QTest::newRow("Get requests at the agent") << true;
+        QTest::newRow("traps at the trap receiver") << false;
+    }
+
+    // 10,000 datagrams at the agent or the trap receiver while sysLocation of a real snmpd is
+    // polled: the polling goes on (the changed value clears the alarm) and the agent answers.
+    void pollingGoesOnThroughAFlood()
+    {
+        QFETCH(bool, atTheAgent);
+        QVERIFY(trapd.start(Format));
+        test::Snmpd dev;
+        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
+        QVERIFY(dev.waitReady("pub"));
+        QVERIFY(dev.setLocation("pubrw", "broken"));
+
+        test::ServiceProgram srv;
+        srv.sendTrapsTo(trapd.port());
+        const quint16 receiverPort = test::freeUdpPort();
+        srv.db().updateFirstRow(QLatin1String(db::tables::Event_SNMP_TrapServer),
+                                {{"Enabled", true}, {"UdpPort", receiverPort}});
+        addTest(srv, db::tables::Poll_Single, "Location",
+                {{"Icon", "snmpd.bmp"},
+                 {"Interval", 2},
+                 {"TrapInfo", "Location $1 // Location fine: $1"},
+                 {"ObjName1", "sysLocation"},
+                 {"Oid1", "1.3.6.1.2.1.1.6"},
+                 {"OkExp1", "="},
+                 {"OkVal1", "ok*"}});
+        QVERIFY(srv.writeNodeList(
+            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port())}));
+        QVERIFY(srv.start());
+        QVERIFY2(waitForTrap("Location", 1).id > 0, qPrintable(trapd.logText()));
+
+        // A Get of sysDescr.0, or a trap whose community the relay does not take (dropped, not
+        // relayed to snmptrapd).
+        snmp::Message m;
+        if (atTheAgent) {
+            m.community = QStringLiteral("public");
+            m.kind = snmp::Kind::V1Get;
+            m.addVariable(SysDescrOid);
+        } else {
+            m.community = QStringLiteral("flood");
+            m.kind = snmp::Kind::V1Trap;
+            m.enterprise = QStringLiteral("1.3.6.1.4.1.99999");
+            m.agentAddress = QStringLiteral("127.0.0.1");
+            m.genericTrap = 6;
+            m.specificTrap = 1;
+            m.addVariable(SysDescrOid, snmp::Type::OctetString, QStringLiteral("flood"));
+        }
+        const QByteArray datagram = snmp::encodeMessage(m);
+        QVERIFY(!datagram.isEmpty());
+        const quint16 port = atTheAgent ? srv.agentPort() : receiverPort;
+
+        QVERIFY(dev.setLocation("pubrw", "ok again"));
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+        int sent = 0;
+        QDeadlineTimer deadline(30000);
+        while (sent < 10000 && !deadline.hasExpired()) {
+            if (sender.writeDatagram(datagram, QHostAddress::LocalHost, port) == datagram.size())
+                ++sent;
+            else
+                QThread::usleep(200); // the send buffer is full for a moment
+        }
+        QCOMPARE(sent, 10000);
+
+        const LoggedTrap fine = waitForTrap("Location", 2);
+        QVERIFY2(fine.id > 0, qPrintable(trapd.logText()));
+        QCOMPARE(fine.info, QStringLiteral("Location fine: ok again"));
+        const test::ToolResult r = srv.agentGet({SysDescrOid});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QLatin1String("Tavrel, ver 3.10")), qPrintable(r.out));
+        QVERIFY(srv.isRunning());
+        QCOMPARE(srv.stop(), 0);
     }
 };
 
