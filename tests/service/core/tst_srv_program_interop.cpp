@@ -1,15 +1,20 @@
 // The real TavrelSrv program on a temporary program folder: its command line, its agent as the
-// net-snmp tools see it, the Status columns, and the requests of the service manager.
+// net-snmp tools see it, the Status columns, the requests of the service manager, and File Content
+// tests of files that are no regular files.
 #include "support/databaselock.h"
 #include "support/serviceprogram.h"
+#include "support/testrows.h"
 
 #include "common/db/shipped.h"
+#include "common/filetestschedule.h"
 
 #include <QDeadlineTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 using namespace tavrel;
 
@@ -221,6 +226,52 @@ private slots:
 
         QVERIFY(srv->start());
         QCOMPARE(eventTexts(101).size(), 2);
+        QCOMPARE(srv->stop(), 0);
+    }
+
+    // File Content tests of a named pipe and of /dev/zero, run on the service's own schedule
+    // (first at about 90 s, so both share one run): each is its test's error report, once, and
+    // the agent answers all the while.
+    void fileContentOfOtherKindsOfFile()
+    {
+        const QString fifo = path(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QStringList paths{fifo, QStringLiteral("/dev/zero")};
+        for (const QString &file : paths) {
+            const QString table = QLatin1String(db::tables::Poll_File_Content);
+            db::ColumnValues row =
+                test::newTestRow(table, QStringLiteral("content ") + file,
+                                 {{"FilePath", file},
+                                  {"SearchString", "*"},
+                                  {"Should", "Match"},
+                                  {"TrapMethod", "infoSingle"},
+                                  {"PollInterval", PollIntervalTexts[5]}}); // every minute
+            for (db::ColumnValue &cv : row) {
+                if (cv.column.startsWith(QLatin1String("MonitoringTime")))
+                    cv.value = AllHoursMask;
+            }
+            db().insertRow(table, row);
+        }
+        db().updateFirstRow(QStringLiteral("Settings_General"), {{"SnmpcMapDbSync", false}});
+        QVERIFY(srv->start());
+
+        QDeadlineTimer deadline(150000);
+        while (eventTexts(106).size() < paths.size() && !deadline.hasExpired()) {
+            const test::ToolResult r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"),
+                                            {SysDescr});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QThread::msleep(1000);
+        }
+        QStringList expected;
+        for (const QString &file : paths)
+            expected << QStringLiteral("[75] Path/File access error: %1 (not a regular file)"
+                                       " (Module: TestForPatternMatch)")
+                            .arg(file);
+        QCOMPARE(eventTexts(106), expected);
+        const test::ToolResult r = snmp(QStringLiteral("snmpget"), QStringLiteral("public"),
+                                        {SysDescr, ErrorCountOid});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QLatin1String("INTEGER: 2")), qPrintable(r.out));
         QCOMPARE(srv->stop(), 0);
     }
 
