@@ -12,6 +12,8 @@ public:
     virtual ~Clock() = default;
     // Local wall time.
     virtual QDateTime now() const = 0;
+    // The same instant as milliseconds since 1970-01-01 UTC.
+    virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
     // Milliseconds of a monotonic clock as a 32-bit value that wraps (the tick count).
     virtual quint32 tickCount() const = 0;
     // A plain sleep: nothing else runs meanwhile.
@@ -21,6 +23,8 @@ public:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
+    // Without the local time zone's conversions (each reads the zone file's status again).
+    qint64 msecsSinceEpoch() const override;
     quint32 tickCount() const override;
     void sleepMs(int ms) override;
 };

@@ -87,7 +87,12 @@ qint64 ServiceContext::hundredthsSinceStart() const
 {
     if (!state.StartTime.isValid())
         return 0;
-    const qint64 secs = state.StartTime.secsTo(clock.now());
+    if (state.StartTime != m_startSeen) {
+        m_startSeen = state.StartTime;
+        m_startMs = state.StartTime.toMSecsSinceEpoch();
+    }
+    // As QDateTime::secsTo: whole seconds of the difference, cut toward zero.
+    const qint64 secs = (clock.msecsSinceEpoch() - m_startMs) / 1000;
     return secs < 0 ? 0 : secs * 100;
 }
 

@@ -75,6 +75,10 @@ public:
 
 private:
     EventPump m_pump;
+    // StartTime as milliseconds since the epoch, worked out once per StartTime: the agent asks
+    // for the up-time with every Get.
+    mutable QDateTime m_startSeen;
+    mutable qint64 m_startMs = 0;
 };
 
 // Thrown by a wait of a tick when the stop has begun, and caught by runTick: the rest of the

@@ -94,6 +94,34 @@ private slots:
         QCOMPARE(m.variables[0].value, value);
     }
 
+    void upTime_data()
+    {
+        QTest::addColumn<qint64>("sinceStartMs"); // the clock's time minus StartTime
+        QTest::addColumn<QString>("value");
+        QTest::newRow("just started") << qint64(0) << "0";
+        QTest::newRow("part of a second") << qint64(999) << "0";
+        QTest::newRow("one second") << qint64(1000) << "100";
+        QTest::newRow("1.2 s") << qint64(1200) << "100";
+        QTest::newRow("start ahead of the clock") << qint64(-1500) << "0";
+        QTest::newRow("two days") << qint64(172'800'000) << "17280000";
+    }
+
+    void upTime()
+    {
+        // The up-time follows StartTime when it is set again after an answer.
+        QFETCH(qint64, sinceStartMs);
+        QFETCH(QString, value);
+        const auto upTime = [this] {
+            Message m = request(snmp::Kind::V2cGet, QStringLiteral("public"),
+                                {var(QStringLiteral("1.3.6.1.2.1.1.3.0"))});
+            return SnmpGetRequest(f->ctx, m) ? m.variables.value(0).value : QString();
+        };
+        f->state.StartTime = f->clock.now().addSecs(-7);
+        QCOMPARE(upTime(), QStringLiteral("700"));
+        f->state.StartTime = f->clock.now().addMSecs(-sinceStartMs);
+        QCOMPARE(upTime(), value);
+    }
+
     void getErrors_data()
     {
         // clang-format off
