@@ -1,5 +1,7 @@
 #include "platform/snmp/endpoint.h"
 
+#include <QVariant>
+
 #include <vector>
 
 namespace tavrel::snmp {
@@ -9,6 +11,10 @@ namespace {
 constexpr qsizetype ReceiveBufferSize = 65536;
 // Datagrams read per turn of the event loop: a flood must not starve the timers.
 constexpr int ReadBatch = 16;
+// The socket's receive buffer asked for: some hundred ms of a flood of traps while the program
+// is busy or not scheduled (the default holds some tens of ms). The kernel caps it at
+// net.core.rmem_max; memory is taken only while datagrams wait.
+constexpr int SocketReceiveBuffer = 4 * 1024 * 1024;
 } // namespace
 
 bool parseIpv4Address(QStringView text, QHostAddress &out)
@@ -64,9 +70,17 @@ bool Endpoint::openOn(const QString &address, quint16 port)
         m_socket.close();
         return fail(number, address);
     }
+    // Not granted in full (or at all) is no failure: the socket works with what it has.
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SocketReceiveBuffer);
     m_anyAddress = any;
     succeed();
     return true;
+}
+
+int Endpoint::receiveBufferSize()
+{
+    return isOpen() ? m_socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt()
+                    : 0;
 }
 
 bool Endpoint::encode(const Message &message)

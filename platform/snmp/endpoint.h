@@ -44,6 +44,8 @@ public:
     QString errorString() const { return m_errorText; }
 
     quint64 droppedDatagrams() const { return m_dropped; }
+    // The socket's receive buffer in bytes as the kernel counts it; 0 when not open.
+    int receiveBufferSize();
 
 signals:
     void Error(int number, const QString &description);

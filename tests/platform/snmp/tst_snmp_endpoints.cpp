@@ -5,6 +5,7 @@
 #include "platform/snmp/manager.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -95,6 +96,7 @@ private slots:
     void remoteHostName();
     void floodLeavesTheTimersTheirTurn();
     void agentKeepsAnsweringAfterFloods();
+    void largeReceiveBuffer();
 };
 
 void TestSnmpEndpoints::openWithoutArguments()
@@ -468,6 +470,30 @@ void TestSnmpEndpoints::agentKeepsAnsweringAfterFloods()
                                 .arg(log.responses.size())
                                 .arg(sent)));
     }
+}
+
+void TestSnmpEndpoints::largeReceiveBuffer()
+{
+    // Every endpoint asks for 4 MiB, which the kernel caps at net.core.rmem_max and counts
+    // twice; the default buffer is net.core.rmem_default.
+    const auto sysctl = [](const char *name) {
+        QFile f(QStringLiteral("/proc/sys/net/core/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : -1;
+    };
+    const qint64 max = sysctl("rmem_max");
+    const qint64 byDefault = sysctl("rmem_default");
+    QVERIFY(max > 0 && byDefault > 0);
+    const qint64 expected = 2 * std::min<qint64>(4 * 1024 * 1024, max);
+    Agent agent;
+    QVERIFY(agent.open(0, "127.0.0.1"));
+    Manager receiver;
+    QVERIFY(receiver.open(0, "127.0.0.1"));
+    for (Endpoint *e : {static_cast<Endpoint *>(&agent), static_cast<Endpoint *>(&receiver)}) {
+        QCOMPARE(e->receiveBufferSize(), expected);
+        QVERIFY(e->receiveBufferSize() > byDefault);
+    }
+    agent.close();
+    QCOMPARE(agent.receiveBufferSize(), 0);
 }
 
 void TestSnmpEndpoints::remoteHostName()
