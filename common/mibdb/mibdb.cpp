@@ -287,6 +287,23 @@ void MibWriter::rollback()
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
+void MibWriter::beginPart()
+{
+    m_db.exec(QStringLiteral("SAVEPOINT part"));
+}
+
+void MibWriter::endPart()
+{
+    m_db.exec(QStringLiteral("RELEASE part"));
+}
+
+void MibWriter::rollbackPart()
+{
+    QSqlQuery q(m_db.database());
+    q.exec(QStringLiteral("ROLLBACK TO part"));
+    q.exec(QStringLiteral("RELEASE part"));
+}
+
 // ---- MibDb ----------------------------------------------------------------------------------
 
 MibDb::MibDb(QString path, QObject *parent)

@@ -96,6 +96,11 @@ public:
     void commit();
     void rollback(); // quiet: for unwinding after an error
 
+    // A part of the open transaction that can be taken back alone (one file of a compile run).
+    void beginPart();
+    void endPart();
+    void rollbackPart(); // quiet: for unwinding after an error
+
 private:
     struct Statements;
     db::Connection &m_db;

@@ -125,8 +125,10 @@ std::optional<ObjectRows> objectRows(const mib::MibNode &node, const mib::MibLoa
     return r;
 }
 
-CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
-                               const CompileOptions &o, CompileView &view)
+namespace {
+
+CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
+                              const CompileOptions &o, CompileView &view)
 {
     CompileOutcome outcome;
     CompileCounters &c = outcome.counters;
@@ -184,7 +186,7 @@ CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
             return outcome;
         }
 
-        writer.begin();
+        writer.beginPart();
         try {
             for (const mib::MibNode &n : load.nodes) {
                 if (!isObjectAccess(n.access) || mibdb::subTreeOidOf(n.oid).isEmpty())
@@ -214,9 +216,9 @@ CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
                 }
                 writer.insertSubTree(rows->subTree);
             }
-            writer.commit();
+            writer.endPart();
         } catch (...) {
-            writer.rollback();
+            writer.rollbackPart();
             throw;
         }
 
@@ -229,6 +231,30 @@ CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
         }
     }
     view.setStatus(QStringLiteral("Compile OK."));
+    return outcome;
+}
+
+} // namespace
+
+CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
+                               const CompileOptions &o, CompileView &view)
+{
+    // One transaction for the run: a commit per file costs several waits for the disk. Each file
+    // is a part of it, so a file the database refuses takes back its own rows alone, and what
+    // the files before it stored is committed as it would have been file by file.
+    writer.begin();
+    CompileOutcome outcome;
+    try {
+        outcome = compileEntries(writer, parser, o, view);
+    } catch (...) {
+        try {
+            writer.commit();
+        } catch (...) {
+            writer.rollback();
+        }
+        throw;
+    }
+    writer.commit();
     return outcome;
 }
 

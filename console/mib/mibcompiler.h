@@ -56,8 +56,9 @@ struct CompileOutcome {
 inline constexpr char CompileErrName[] = "compile.err";
 inline constexpr char OidTreeName[] = "oidtree.tmp";
 
-// CompileMibFiles. Writes through `writer` (one transaction per file). Throws tavrel::Error
-// only when the database cannot take a file's rows at all.
+// CompileMibFiles. Writes through `writer` (one transaction for the run; a file the database
+// refuses leaves none of its rows). Throws tavrel::Error only when the database cannot take a
+// file's rows at all; the rows of the files before it stay stored.
 CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
                                const CompileOptions &options, CompileView &view);
 

@@ -5,6 +5,7 @@
 
 #include "common/mibdb/mibdb.h"
 #include "common/mibdb/mibrules.h"
+#include "common/error.h"
 #include "console/mib/mibcompiler.h"
 #include "support/mibfixtures.h"
 #include "support/recordingcompileview.h"
@@ -71,6 +72,7 @@ private slots:
     void rowsOfTheNodes();
     void countersCarryOverBetweenFiles();
     void loadFailureStopsTheRun();
+    void fileTheDatabaseRefuses();
     void debugDump();
     void debugDumpOfAFailedFile();
     void namesTxtMissing();
@@ -263,6 +265,36 @@ void TestMibCompiler::loadFailureStopsTheRun()
              QByteArray("1:\tBAD-MIB DEFINITIONS ::= BEGIN\r\n2:\tx OBJECT IDENTIFIER\r\n"
                         "3:\t\tEND\r\n"));
     QVERIFY(!QFile::exists(m_folder + QStringLiteral("/oidtree.tmp")));
+}
+
+void TestMibCompiler::fileTheDatabaseRefuses()
+{
+    // The third object of the second file is refused: that file stores nothing, neither its
+    // first objects nor its subtree, while the first file's rows stay; the third is not read.
+    m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON MIB_Object "
+                              "WHEN NEW.ObjectOid = '1.3.6.1.4.1.5001.1.3' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    MibLoad a = baseLoad();
+    addObjects(a, 5000, 1, 4);
+    MibLoad b = baseLoad();
+    addObjects(b, 5001, 1, 5);
+    MibLoad c = baseLoad();
+    addObjects(c, 5002, 1, 2);
+    m_parser.loads << a << b << c;
+    for (const char *name : {"A.mib", "B.mib", "C.mib"})
+        mibFile(QLatin1String(name));
+    names({QStringLiteral("A.mib"), QStringLiteral("B.mib"), QStringLiteral("C.mib")});
+
+    QVERIFY_THROWS_EXCEPTION(Error, compile());
+    QCOMPARE(m_parser.calls.size(), 2);
+    QCOMPARE(mibdb::objectCount(*m_db), 4);
+    QCOMPARE(mibdb::subTreeCount(*m_db), 1);
+    QVERIFY(mibdb::objectByOid(*m_db, QStringLiteral("1.3.6.1.4.1.5000.1.4")));
+    QVERIFY(!mibdb::objectByOid(*m_db, QStringLiteral("1.3.6.1.4.1.5001.1.1")));
+    QVERIFY(!mibdb::subTreeByOid(*m_db, QStringLiteral("1.3.6.1.4.1.5001")));
+    // No transaction is left open.
+    m_db->exec(QStringLiteral("BEGIN"));
+    m_db->exec(QStringLiteral("COMMIT"));
 }
 
 void TestMibCompiler::debugDump()
