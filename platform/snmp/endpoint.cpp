@@ -2,19 +2,22 @@
 
 #include <QVariant>
 
-#include <vector>
+#include <utility>
 
 namespace tavrel::snmp {
 
 namespace {
 // Room for the largest datagram, so that none is cut short unnoticed.
 constexpr qsizetype ReceiveBufferSize = 65536;
-// Datagrams read per turn of the event loop: a flood must not starve the timers.
-constexpr int ReadBatch = 16;
+// Datagrams handled per turn of the event loop: a flood must not starve the timers.
+constexpr int HandleBatch = 16;
 // The socket's receive buffer asked for: some hundred ms of a flood of traps while the program
 // is busy or not scheduled (the default holds some tens of ms). The kernel caps it at
 // net.core.rmem_max; memory is taken only while datagrams wait.
 constexpr int SocketReceiveBuffer = 4 * 1024 * 1024;
+// What may wait to be handled once read, as much as the socket's buffer holds; beyond it a
+// datagram is dropped, as a full socket buffer would drop it.
+constexpr qsizetype MaxQueuedBytes = SocketReceiveBuffer;
 } // namespace
 
 bool parseIpv4Address(QStringView text, QHostAddress &out)
@@ -42,6 +45,8 @@ bool Endpoint::isOpen() const
 void Endpoint::close()
 {
     m_socket.close();
+    m_queue.clear();
+    m_queuedBytes = 0;
     m_anyAddress = false;
 }
 
@@ -128,34 +133,56 @@ void Endpoint::succeed()
 
 void Endpoint::readPending()
 {
-    // A handler may let events run; datagrams read then get a buffer of their own.
-    std::vector<char> nestedBuf;
-    char *buf = m_rxBuf.get();
-    const bool nested = m_depth > 0;
-    if (nested) {
-        nestedBuf.resize(ReceiveBufferSize);
-        buf = nestedBuf.data();
-    }
-    QHostAddress from;
-    quint16 port = 0;
-    for (int read = 0;
-         m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams();
-         ++read) {
-        // The rest on a later turn, after the timers and other events had theirs: the socket
-        // stays readable, so its notifier calls again. (Not a queued call of our own: the
-        // notifier would then find nothing left to read and the socket stop notifying.)
-        if (read == ReadBatch)
+    // Only this reads the socket, and it reads until nothing is left, handling nothing: the
+    // socket notifies again only after a readyRead was followed by a read, and a readyRead that
+    // comes while a handler lets events run inside another is never emitted. A readyRead with
+    // nothing to read still reads once (that read fails at once), which re-arms the notification.
+    for (int read = 0; m_socket.state() == QAbstractSocket::BoundState; ++read) {
+        const bool pending = m_socket.hasPendingDatagrams();
+        if (!pending && read > 0)
             break;
-        const qint64 n = m_socket.readDatagram(buf, ReceiveBufferSize, &from, &port);
+        QHostAddress from;
+        quint16 port = 0;
+        const qint64 n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
         if (n < 0) {
-            const int number = socketErrorNumber(m_socket.error());
-            emit Error(number, socketErrorText(number));
+            if (pending) {
+                const int number = socketErrorNumber(m_socket.error());
+                emit Error(number, socketErrorText(number));
+            }
             break;
         }
+        if (m_queuedBytes + n > MaxQueuedBytes) {
+            countDropped();
+            continue;
+        }
+        m_queue.push_back(Datagram{QByteArray(m_rxBuf.get(), n), from, port});
+        m_queuedBytes += n;
+    }
+    scheduleHandling();
+}
+
+void Endpoint::scheduleHandling()
+{
+    if (m_handlingScheduled || m_queue.empty())
+        return;
+    m_handlingScheduled = true;
+    QMetaObject::invokeMethod(this, &Endpoint::handleQueued, Qt::QueuedConnection);
+}
+
+void Endpoint::handleQueued()
+{
+    m_handlingScheduled = false;
+    for (int n = 0; n < HandleBatch && !m_queue.empty(); ++n) {
+        const Datagram d = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queuedBytes -= d.data.size();
+        const bool nested = m_depth > 0;
         ++m_depth;
-        handleDatagram(QByteArrayView(buf, n), from, port, nested);
+        handleDatagram(QByteArrayView(d.data), d.from, d.port, nested);
         --m_depth;
     }
+    // The rest on a later turn, after the timers and other events had theirs.
+    scheduleHandling();
 }
 
 } // namespace tavrel::snmp

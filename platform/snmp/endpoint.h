@@ -9,7 +9,8 @@
 // these sockets are not connected, so 10054 is rare in practice.
 // Datagrams that do not decode,
 // or that carry a PDU the endpoint does not take, are dropped without an event and counted in
-// droppedDatagrams(). Datagrams are read in batches of a few per turn of the event loop.
+// droppedDatagrams(). Datagrams are read as they arrive and handled in batches of a few per turn
+// of the event loop, so that a flood leaves the timers their turn; what waits is bounded.
 
 #include "platform/snmp/codec.h"
 #include "platform/snmp/message.h"
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QUdpSocket>
 
+#include <deque>
 #include <memory>
 
 namespace tavrel::snmp {
@@ -66,18 +68,29 @@ protected:
     void succeed();
     void countDropped() { ++m_dropped; }
 
-    // One datagram as read. `nested` is true when it is read while a handler of an earlier
+    // One datagram to handle. `nested` is true when it is handled while a handler of an earlier
     // datagram of this endpoint still runs (that handler let events run), so the endpoint's own
     // message must not be reused for it.
     virtual void handleDatagram(QByteArrayView data, const QHostAddress &from, quint16 port,
                                 bool nested) = 0;
 
 private:
+    struct Datagram {
+        QByteArray data;
+        QHostAddress from;
+        quint16 port = 0;
+    };
+
     void readPending();
+    void scheduleHandling();
+    void handleQueued();
 
     QUdpSocket m_socket;
     Encoder m_encoder;
     std::unique_ptr<char[]> m_rxBuf;
+    std::deque<Datagram> m_queue;
+    qsizetype m_queuedBytes = 0;
+    bool m_handlingScheduled = false;
     bool m_anyAddress = false;
     int m_depth = 0;
     int m_errorCode = 0;

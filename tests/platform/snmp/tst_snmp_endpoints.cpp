@@ -97,6 +97,7 @@ private slots:
     void floodLeavesTheTimersTheirTurn();
     void agentKeepsAnsweringAfterFloods();
     void largeReceiveBuffer();
+    void handlerLettingEventsRunAtTheEndOfABatch();
 };
 
 void TestSnmpEndpoints::openWithoutArguments()
@@ -494,6 +495,29 @@ void TestSnmpEndpoints::largeReceiveBuffer()
     }
     agent.close();
     QCOMPARE(agent.receiveBufferSize(), 0);
+}
+
+void TestSnmpEndpoints::handlerLettingEventsRunAtTheEndOfABatch()
+{
+    // 20 traps wait; the handler of every 16th lets events run while the rest are still
+    // unread. All 20 are handled, and one sent afterwards too.
+    Manager receiver;
+    QVERIFY(receiver.open(0, "127.0.0.1"));
+    int handled = 0;
+    QObject::connect(&receiver, &Manager::Trap,
+                     [&](const Message &, const QHostAddress &, quint16) {
+                         if (++handled % 16 == 0) {
+                             for (int k = 0; k < 5; ++k)
+                                 QCoreApplication::processEvents();
+                         }
+                     });
+    Manager sender;
+    QVERIFY(sender.open());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(sender.sendTo(trapMessage(i), QHostAddress::LocalHost, receiver.localPort()));
+    QVERIFY2(waitFor([&] { return handled == 20; }), qPrintable(QString::number(handled)));
+    QVERIFY(sender.sendTo(trapMessage(20), QHostAddress::LocalHost, receiver.localPort()));
+    QVERIFY2(waitFor([&] { return handled == 21; }), qPrintable(QString::number(handled)));
 }
 
 void TestSnmpEndpoints::remoteHostName()
