@@ -13,15 +13,17 @@ namespace tavrel::srv {
 
 // The packed rows of a table, one buffer:
 //   header      walk rows n (byte), flags (byte), two bytes unused
-//   alarms      TrapId (4 bytes) and PollStatus (2 bytes) of every stored row, when any row
-//               has an alarm state
-//   offsets     per text that any row has (RowOid, PrevRaw, LastVal): where that text of each
-//               stored row begins in the text area, and where the last one ends (2 bytes each
-//               while the text area is below 32 KiB, else 4)
-//   text area   the texts, one byte a character when every character is Latin-1, else two
-// The stored rows are walk rows 0 .. n - 1, then row 100 when it is stored. A PrevRaw that
-// equals its row's LastVal (every value that is not a counter) takes no room: the top bit of
-// its offset says so.
+//   starts      per text that any row has (RowOid, PrevRaw, LastVal): where its texts begin
+//               (4 bytes each)
+//   alarms      TrapId (4 bytes) and PollStatus (1 byte, 2 when one does not fit) of every
+//               stored row, when any row has an alarm state
+//   texts       per text kind, that text of every stored row in turn: its length and how it
+//               is held (a varint: length << 2 | form), then its characters: one byte each
+//               while every character of the table is Latin-1, else two; a text of digits
+//               only two digits a byte; a PrevRaw that equals its row's LastVal (every value
+//               that is not a counter) nothing
+// The stored rows are walk rows 0 .. n - 1, then row 100 when it is stored. A text is found by
+// stepping over those of the rows before it: a table has at most 101.
 
 namespace {
 
@@ -36,9 +38,12 @@ enum Flag : quint8 {
     HasCountRow = 1,
     HasAlarms = 2,
     WideChars = 4,
-    WideOffsets = 8,
+    WideStatus = 8,
     FirstKindFlag = 16, // << kind: that text is stored
 };
+
+// How a text is held.
+enum Form : quint32 { Plain = 0, Digits = 1, SameAsLastVal = 2 };
 
 [[noreturn]] void badRow(int r)
 {
@@ -51,26 +56,43 @@ void checkRow(int r)
         badRow(r);
 }
 
-// A text of a row where it is held: Latin-1 in a packed buffer, or UTF-16.
+// A text of a row where it is held: Latin-1 in a packed buffer, or UTF-16. A text that had to
+// be unpacked (digits, or two-byte characters at any position) is held by the view itself.
 struct TextView {
     const char *latin1 = nullptr;
     const char16_t *utf16 = nullptr;
     qsizetype size = 0;
+    QString unpacked;
 
     TextView() = default;
     TextView(const QString &s)
         : utf16(reinterpret_cast<const char16_t *>(s.constData())), size(s.size())
     {
     }
-    TextView(QLatin1StringView s) : latin1(s.data()), size(s.size()) {}
-    TextView(QStringView s) : utf16(s.utf16()), size(s.size()) {}
+    explicit TextView(QLatin1StringView s) : latin1(s.data()), size(s.size()) {}
+    explicit TextView(QString &&s) : size(s.size()), unpacked(std::move(s))
+    {
+        utf16 = reinterpret_cast<const char16_t *>(unpacked.constData());
+    }
+    // Copies point into the same (shared) unpacked text.
+    TextView(const TextView &) = default;
+    TextView &operator=(const TextView &) = default;
 
     bool isEmpty() const { return size == 0; }
     QStringView wide() const { return QStringView(utf16, size); }
     QLatin1StringView narrow() const { return QLatin1StringView(latin1, size); }
+    QChar at(qsizetype i) const { return latin1 ? QChar::fromLatin1(latin1[i]) : QChar(utf16[i]); }
     bool hasWideChars() const
     {
         return !latin1 && std::any_of(utf16, utf16 + size, [](char16_t c) { return c > 0xff; });
+    }
+    bool digitsOnly() const
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (at(i) < u'0' || at(i) > u'9')
+                return false;
+        }
+        return true;
     }
     QString toString() const { return latin1 ? QString(narrow()) : wide().toString(); }
     friend bool operator==(const TextView &a, const TextView &b)
@@ -87,23 +109,68 @@ QString textOf(const TextView &v)
 {
     if (v.isEmpty())
         return {};
-    return sharedRowText(v.toString());
+    return sharedRowText(v.unpacked.isNull() ? v.toString() : v.unpacked);
 }
 
-// Writes `v` at `out` as `charBytes`-byte characters (1: every character is Latin-1 here).
-char *writeText(char *out, const TextView &v, int charBytes)
+int varintBytes(quint32 v)
+{
+    int n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+char *putVarint(char *out, quint32 v)
+{
+    while (v >= 0x80) {
+        *out++ = char(uchar(v | 0x80));
+        v >>= 7;
+    }
+    *out++ = char(uchar(v));
+    return out;
+}
+
+quint32 getVarint(const char *&in)
+{
+    quint32 v = 0;
+    for (int shift = 0;; shift += 7) {
+        const uchar c = uchar(*in++);
+        v |= quint32(c & 0x7f) << shift;
+        if (!(c & 0x80))
+            return v;
+    }
+}
+
+// Bytes of the characters of a text of `size` held in `form`.
+qsizetype payloadBytes(quint32 form, qsizetype size, int charBytes)
+{
+    return form == Digits ? (size + 1) / 2 : form == Plain ? size * charBytes : 0;
+}
+
+// Writes the characters of `v` held in `form` at `out`.
+char *writeText(char *out, const TextView &v, quint32 form, int charBytes)
 {
     const qsizetype n = v.size;
+    if (form == Digits) {
+        for (qsizetype i = 0; i < n; i += 2) {
+            const int hi = v.at(i).unicode() - u'0';
+            const int lo = i + 1 < n ? v.at(i + 1).unicode() - u'0' : 0;
+            *out++ = char(uchar(hi << 4 | lo));
+        }
+        return out;
+    }
+    if (form != Plain)
+        return out;
     if (v.latin1 && charBytes == 1) {
         std::memcpy(out, v.latin1, std::size_t(n));
-    } else if (v.latin1) {
-        for (qsizetype i = 0; i < n; ++i)
-            qToUnaligned(char16_t(uchar(v.latin1[i])), out + 2 * i);
-    } else if (charBytes == 2) {
-        std::memcpy(out, v.utf16, std::size_t(n) * 2);
-    } else {
+    } else if (charBytes == 1) {
         for (qsizetype i = 0; i < n; ++i)
             out[i] = char(uchar(v.utf16[i]));
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            qToUnaligned(char16_t(v.at(i).unicode()), out + 2 * i);
     }
     return out + n * charBytes;
 }
@@ -113,32 +180,32 @@ struct Layout {
     int walkRows = 0;
     int stored = 0;
     quint8 flags = 0;
+    std::array<qsizetype, TextKinds> starts{-1, -1, -1};
     qsizetype trapIds = -1;
     qsizetype statuses = -1;
-    std::array<qsizetype, TextKinds> offsets{-1, -1, -1};
-    qsizetype text = 0;
+    qsizetype texts = 0;
 
     Layout(int n, quint8 f) : walkRows(n), flags(f)
     {
         stored = walkRows + ((flags & HasCountRow) ? 1 : 0);
         qsizetype p = HeaderBytes;
+        for (int j = 0; j < TextKinds; ++j) {
+            if (flags & (FirstKindFlag << j)) {
+                starts[std::size_t(j)] = p;
+                p += 4;
+            }
+        }
         if (flags & HasAlarms) {
             trapIds = p;
             statuses = p + 4 * stored;
-            p += 6 * stored;
+            p += (4 + statusBytes()) * stored;
         }
-        for (int j = 0; j < TextKinds; ++j) {
-            if (flags & (FirstKindFlag << j)) {
-                offsets[std::size_t(j)] = p;
-                p += offsetBytes() * (stored + 1);
-            }
-        }
-        text = p;
+        texts = p;
     }
     explicit Layout(const QByteArray &b) : Layout(uchar(b[0]), quint8(b[1])) {}
 
-    int offsetBytes() const { return (flags & WideOffsets) ? 4 : 2; }
-    quint32 sameFlag() const { return (flags & WideOffsets) ? 0x80000000u : 0x8000u; }
+    int statusBytes() const { return (flags & WideStatus) ? 2 : 1; }
+    int charBytes() const { return (flags & WideChars) ? 2 : 1; }
     // Index among the stored rows of row r, or -1.
     int indexOf(int r) const
     {
@@ -146,32 +213,37 @@ struct Layout {
             return (flags & HasCountRow) ? walkRows : -1;
         return r < walkRows ? r : -1;
     }
-    quint32 offset(const char *b, int kind, int i) const
-    {
-        const char *p = b + offsets[std::size_t(kind)];
-        return (flags & WideOffsets) ? qFromUnaligned<quint32>(p + 4 * i)
-                                     : qFromUnaligned<quint16>(p + 2 * i);
-    }
-    void setOffset(char *b, int kind, int i, quint32 offset) const
-    {
-        char *p = b + offsets[std::size_t(kind)];
-        if (flags & WideOffsets)
-            qToUnaligned(offset, p + 4 * i);
-        else
-            qToUnaligned(quint16(offset), p + 2 * i);
-    }
     TextView textAt(const char *b, int kind, int i) const
     {
-        if (offsets[std::size_t(kind)] < 0)
+        if (starts[std::size_t(kind)] < 0)
             return {};
-        const quint32 begin = offset(b, kind, i);
-        if (begin & sameFlag())
-            return textAt(b, LastValKind, i);
-        const quint32 end = offset(b, kind, i + 1) & ~sameFlag();
-        const char *p = b + text + begin;
-        if (flags & WideChars)
-            return QStringView(reinterpret_cast<const char16_t *>(p), qsizetype(end - begin) / 2);
-        return QLatin1StringView(p, qsizetype(end - begin));
+        const char *p = b + qFromUnaligned<quint32>(b + starts[std::size_t(kind)]);
+        for (int k = 0;; ++k) {
+            const quint32 h = getVarint(p);
+            const qsizetype size = qsizetype(h >> 2);
+            const quint32 form = h & 3;
+            if (k < i) {
+                p += payloadBytes(form, size, charBytes());
+                continue;
+            }
+            if (form == SameAsLastVal)
+                return textAt(b, LastValKind, i);
+            if (form == Digits) {
+                QString digits(size, Qt::Uninitialized);
+                for (qsizetype d = 0; d < size; ++d) {
+                    const uchar c = uchar(p[d / 2]);
+                    digits[d] = QChar(u'0' + ((d % 2) ? (c & 0x0f) : (c >> 4)));
+                }
+                return TextView(std::move(digits));
+            }
+            if (flags & WideChars) {
+                QString wide(size, Qt::Uninitialized);
+                for (qsizetype d = 0; d < size; ++d)
+                    wide[d] = QChar(qFromUnaligned<char16_t>(p + 2 * d));
+                return TextView(std::move(wide));
+            }
+            return TextView(QLatin1StringView(p, size));
+        }
     }
 };
 
@@ -236,7 +308,8 @@ RowStateTable::View RowStateTable::packedView(int r) const
         return v;
     if (l.trapIds >= 0) {
         v.trapId = qFromUnaligned<qint32>(b + l.trapIds + 4 * i);
-        v.status = qFromUnaligned<qint16>(b + l.statuses + 2 * i);
+        v.status = (l.flags & WideStatus) ? qFromUnaligned<qint16>(b + l.statuses + 2 * i)
+                                          : qint16(qint8(b[l.statuses + i]));
     }
     for (int j = 0; j < TextKinds; ++j)
         v.texts[std::size_t(j)] = l.textAt(b, j, i);
@@ -343,14 +416,12 @@ void RowStateTable::pack(unsigned dropped)
         rows[std::size_t(n)] = count;
 
     quint8 flags = hasCount ? HasCountRow : 0;
-    std::array<bool, RowStateRows> same{}; // PrevRaw equals LastVal
-    qsizetype chars = 0;
     for (int i = 0; i < stored; ++i) {
         const View &v = rows[std::size_t(i)];
         if (v.trapId != 0 || v.status != 1)
             flags |= HasAlarms;
-        same[std::size_t(i)] = !v.texts[PrevRawKind].isEmpty()
-                               && v.texts[PrevRawKind] == v.texts[LastValKind];
+        if (v.status < -128 || v.status > 127)
+            flags |= WideStatus;
         for (int j = 0; j < TextKinds; ++j) {
             const TextView &t = v.texts[std::size_t(j)];
             if (t.isEmpty())
@@ -358,16 +429,34 @@ void RowStateTable::pack(unsigned dropped)
             flags |= quint8(FirstKindFlag << j);
             if (t.hasWideChars())
                 flags |= WideChars;
-            if (!(j == PrevRawKind && same[std::size_t(i)]))
-                chars += t.size;
         }
     }
-    const int charBytes = (flags & WideChars) ? 2 : 1;
-    const qsizetype textBytes = chars * charBytes; // at most 101 x 3 texts of one datagram
-    if (textBytes > 0x7fff)
-        flags |= WideOffsets;
     const Layout l(n, flags);
-    QByteArray packed(l.text + textBytes, Qt::Uninitialized);
+    // How each text is held, and the bytes of the texts.
+    std::array<std::array<quint32, RowStateRows>, TextKinds> forms{};
+    std::array<qsizetype, TextKinds> textBytes{};
+    for (int j = 0; j < TextKinds; ++j) {
+        if (l.starts[std::size_t(j)] < 0)
+            continue;
+        for (int i = 0; i < stored; ++i) {
+            const View &v = rows[std::size_t(i)];
+            const TextView &t = v.texts[std::size_t(j)];
+            quint32 &form = forms[std::size_t(j)][std::size_t(i)];
+            if (j == PrevRawKind && !t.isEmpty() && t == v.texts[LastValKind])
+                form = SameAsLastVal;
+            else if (t.size >= 2 && t.digitsOnly())
+                form = Digits;
+            else
+                form = Plain;
+            const qsizetype size = form == SameAsLastVal ? 0 : t.size;
+            textBytes[std::size_t(j)] += varintBytes(quint32(size) << 2 | form)
+                                         + payloadBytes(form, size, l.charBytes());
+        }
+    }
+    qsizetype size = l.texts;
+    for (qsizetype bytes : textBytes)
+        size += bytes;
+    QByteArray packed(size, Qt::Uninitialized);
     char *b = packed.data();
     b[0] = char(uchar(n));
     b[1] = char(flags);
@@ -375,25 +464,26 @@ void RowStateTable::pack(unsigned dropped)
     if (l.trapIds >= 0) {
         for (int i = 0; i < stored; ++i) {
             qToUnaligned(rows[std::size_t(i)].trapId, b + l.trapIds + 4 * i);
-            qToUnaligned(rows[std::size_t(i)].status, b + l.statuses + 2 * i);
+            if (flags & WideStatus)
+                qToUnaligned(rows[std::size_t(i)].status, b + l.statuses + 2 * i);
+            else
+                b[l.statuses + i] = char(qint8(rows[std::size_t(i)].status));
         }
     }
-    char *const textArea = b + l.text;
-    char *out = textArea;
+    char *out = b + l.texts;
     for (int j = 0; j < TextKinds; ++j) {
-        if (l.offsets[std::size_t(j)] < 0)
+        if (l.starts[std::size_t(j)] < 0)
             continue;
+        qToUnaligned(quint32(out - b), b + l.starts[std::size_t(j)]);
         for (int i = 0; i < stored; ++i) {
-            const quint32 at = quint32(out - textArea);
-            if (j == PrevRawKind && same[std::size_t(i)]) {
-                l.setOffset(b, j, i, at | l.sameFlag());
-                continue;
-            }
-            l.setOffset(b, j, i, at);
-            out = writeText(out, rows[std::size_t(i)].texts[std::size_t(j)], charBytes);
+            const TextView &t = rows[std::size_t(i)].texts[std::size_t(j)];
+            const quint32 form = forms[std::size_t(j)][std::size_t(i)];
+            const qsizetype size = form == SameAsLastVal ? 0 : t.size;
+            out = putVarint(out, quint32(size) << 2 | form);
+            out = writeText(out, t, form, l.charBytes());
         }
-        l.setOffset(b, j, stored, quint32(out - textArea));
     }
+    Q_ASSERT(out == b + size);
 
     m_packed = std::move(packed);
     m_loose.reset();

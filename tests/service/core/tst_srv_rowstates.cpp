@@ -1,6 +1,6 @@
 // The packed row states of a slot: whatever is written, packed, rewritten and packed again, every
-// row 0..100 reads back as written (rows that grow, shrink or go, texts beyond Latin-1, texts past
-// 32 KiB, the row-count row, texts dropped at the end of a walk), and a walk packs small.
+// row 0..100 reads back as written (rows that grow, shrink or go, texts beyond Latin-1, long
+// texts, digits, the row-count row, texts dropped at the end of a walk), and a walk packs small.
 #include "service/core/rowstates.h"
 
 #include <QtTest>
@@ -87,7 +87,7 @@ private slots:
                            {{{4, values(oidOf(4), "1", QString(300, u'z'))}}},
                            {{{4, values(oidOf(4), "1", "2")}}},
                            {{{4, values({}, {}, {})}}}};
-        QTest::newRow("texts past 32 KiB, then short again")
+        QTest::newRow("long texts, then short again")
             << QList<Step>{{rowsOf(0, 100,
                                    [](int r) {
                                        return values(oidOf(r), QString(200, QChar(u'a' + r % 26)),
@@ -99,9 +99,21 @@ private slots:
                                         QStringLiteral("température 温度"))},
                              {2, values("oid", "é", "plain")}}},
                            {{{1, values({}, "back", "back")}}}};
-        QTest::newRow("texts past 32 KiB beyond Latin-1") << QList<Step>{{rowsOf(0, 100, [](int r) {
+        QTest::newRow("long texts beyond Latin-1") << QList<Step>{{rowsOf(0, 100, [](int r) {
             return values({}, {}, QString(170, QChar(0x4e00 + r)));
         })}};
+        QTest::newRow("digits: leading zeros, odd and even lengths, signs and points")
+            << QList<Step>{{{{0, values("007", "0", "00")},
+                             {1, values({}, "12345678901234567890", "123")},
+                             {2, values({}, "-5", "2.5")},
+                             {3, values({}, "1e3", " 42")},
+                             {100, values({}, {}, "10")}}},
+                           {{{1, values({}, "98", "98")}}}};
+        QTest::newRow("digits among characters beyond Latin-1")
+            << QList<Step>{{{{0, values({}, "3000000000", "温度")}, {1, values({}, "41", "41")}}}};
+        QTest::newRow("PollStatus beyond one byte")
+            << QList<Step>{{{{0, values({}, {}, {}, 1, 300)}, {1, values({}, {}, {}, 2, -200)}}},
+                           {{{0, values({}, {}, {}, 1, 2)}, {1, values({}, {}, {}, 2, 1)}}}};
         QTest::newRow("baseline apart from the value, then the same")
             << QList<Step>{{{{0, values({}, "3000000000", "12")}}},
                            {{{0, values({}, "12", "12")}}},
@@ -221,10 +233,12 @@ private slots:
         ints.dropTexts(RowStateTable::RowOidText);
         counters.dropTexts(RowStateTable::RowOidText);
         QCOMPARE(ints.heldWalkRows(), 100);
-        // Offsets of 2 bytes for LastVal and PrevRaw, one character per value.
-        QVERIFY2(ints.memoryBytes() <= 4 * 101 + 100 + 32,
+        // A value: its length and its character; a baseline equal to it: one byte; a counter's
+        // ten digits: five bytes and the length. Then what a buffer costs the heap.
+        constexpr std::size_t Buffer = 12 + 32;
+        QVERIFY2(ints.memoryBytes() <= 100 * (2 + 1) + Buffer,
                  qPrintable(QString::number(ints.memoryBytes())));
-        QVERIFY2(counters.memoryBytes() <= 4 * 101 + 1100 + 32,
+        QVERIFY2(counters.memoryBytes() <= 100 * (2 + 6) + Buffer,
                  qPrintable(QString::number(counters.memoryBytes())));
         QVERIFY(loose > 100 * sizeof(RowState));
     }
