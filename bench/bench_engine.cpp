@@ -25,6 +25,9 @@
 //                        and the worst case (every entry a table test with 7 columns x 100 rows).
 //                        Each takes some 3.5 minutes: the tick lets 10 polls start every 2 s.
 //   bench_engine --benchmark_filter=ServiceMemory
+//   BM_PolledListMemory  the worst case's list in this process, built and polled through once:
+//                        the heap it takes (mallinfo2) and the list's own count of its bytes,
+//                        entries and row states apart
 
 #include "bench/engineshapes.h"
 #include "bench/procstat.h"
@@ -57,6 +60,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -290,6 +294,47 @@ void BM_RoundTrip(benchmark::State &st)
     st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, site.answers));
 }
 
+// Heap in use (small blocks and mapped large ones), as malloc counts it.
+double heapMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1e6;
+}
+
+// Where the memory of a polled list goes, in this process: the list of the worst case built,
+// then polled through once (pacing pause 0), the heap measured around both; and the list's own
+// count of its bytes, its entries apart from their row states.
+void BM_PolledListMemory(benchmark::State &st)
+{
+    for (auto _ : st) {
+        Site site(QStringLiteral("worst"));
+        site.state.GenSettings.PollPauseMs = 0;
+        const double before = heapMb();
+        site.build();
+        const double built = heapMb();
+        site.allDue(1 << 30);
+        for (int ticks = 0; ticks < 400 && !site.polledThrough(); ++ticks) {
+            site.tick();
+            site.drain();
+        }
+        if (!site.polledThrough())
+            st.SkipWithError("the list was not polled through");
+        const double polled = heapMb();
+        std::size_t rows = 0;
+        for (const PollListEntry &e : site.engine.list()) {
+            for (const PollObject &o : e.Objects)
+                rows += o.Rows.memoryBytes();
+        }
+        const std::size_t all = site.engine.list().memoryBytes();
+        st.counters["heap_MB_list_built"] = built - before;
+        st.counters["heap_MB_polled"] = polled - before;
+        st.counters["estimate_MB_entries"] = double(all - rows) / 1e6;
+        st.counters["estimate_MB_row_states"] = double(rows) / 1e6;
+        st.counters["row_state_bytes_per_entry"] = double(rows) / site.engine.list().count();
+        st.counters["answers"] = double(site.answers);
+    }
+}
+
 // Lines of "PollList.txt" after its time-stamp and header: the entries of the list built.
 int listedEntries(const QString &path)
 {
@@ -384,6 +429,7 @@ BENCHMARK(BM_ServiceMemory)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_PolledListMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 // Fixed counts where an iteration sleeps far longer than it works (the pacing).
 BENCHMARK(BM_RequestsSent)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);

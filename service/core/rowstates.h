@@ -2,8 +2,8 @@
 // The row states of one object slot of a poll list entry, rows 0..100, and how they are held.
 //
 // A full list holds up to 1001 table walks of 100 rows in 7 slots, so between walks the rows of
-// a slot are held packed: one buffer with their alarm states, their texts one after another
-// (one byte a character while the texts allow it) and the offsets of those texts. A row that is
+// a slot are held packed: one buffer with their alarm states and their texts one after another,
+// each with its length (one byte a character while the texts allow it). A row that is
 // read or written is taken out of the buffer into a RowState of its own until squeeze() packs
 // the rows again, as the end of every walk does; the references that row() and edit() give stay
 // valid until then.
