@@ -159,6 +159,8 @@ void PollEngine::endWalk(int i, PollListEntry &e, const QString &action)
 
 void PollEngine::nextRow(int i, PollListEntry &e)
 {
+    for (PollObject &o : e.Objects)
+        o.Rows.settle();
     e.TimeoutLeft = e.Timeout;
     e.RetriesLeft = e.Retries;
     if (m_ctx.state.GenSettings.DebugMode)

@@ -383,6 +383,15 @@ void RowStateTable::squeeze()
     pack(0);
 }
 
+void RowStateTable::settle()
+{
+    // A row taken out costs some 200 bytes, packed a few: 16 at most keeps the ten walks that
+    // may be on their way small, at one packing per 16 answers.
+    constexpr std::size_t LooseRowsKept = 16;
+    if (m_loose && m_loose->size() > LooseRowsKept)
+        pack(0);
+}
+
 void RowStateTable::dropTexts(unsigned texts)
 {
     pack(texts);

@@ -54,6 +54,9 @@ public:
     void reset();
     // Packs the rows into one buffer again and gives back the trailing rows that read as fresh.
     void squeeze();
+    // Squeezes when many rows are taken out (a long walk on its way), so that the walks in
+    // progress hold few rows loose; the rows stay as they read.
+    void settle();
     // Empties the texts `texts` (Text flags) of rows 0..99, then squeezes.
     void dropTexts(unsigned texts);
     // Rows held: rows 0 .. n - 1 of 0..99, and row 100 when it was written (heldRows() is 0 for

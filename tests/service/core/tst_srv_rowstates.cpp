@@ -201,6 +201,23 @@ private slots:
         QCOMPARE(t.row(99).LastVal, QStringLiteral("99"));
     }
 
+    // A long walk on its way packs its rows now and then; they read the same.
+    void settleOnTheWay()
+    {
+        RowStateTable t;
+        for (int r = 0; r < 40; ++r) {
+            t.edit(r) = values(oidOf(r), QString::number(3000000000LL + r), QString::number(r));
+            const std::size_t loose = t.memoryBytes();
+            t.settle();
+            QVERIFY(t.memoryBytes() <= loose);
+        }
+        QVERIFY(t.memoryBytes() < 40 * sizeof(RowState));
+        for (int r = 0; r < 40; ++r)
+            QVERIFY(t.row(r)
+                    == values(oidOf(r), QString::number(3000000000LL + r), QString::number(r)));
+        QCOMPARE(t.heldWalkRows(), 40);
+    }
+
     // A copy is a table of its own (the soft rebuild copies the list before it waits).
     void copiesAreApart()
     {
