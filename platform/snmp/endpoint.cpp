@@ -133,23 +133,35 @@ void Endpoint::succeed()
 
 void Endpoint::readPending()
 {
-    // Only this reads the socket, and it reads until nothing is left, handling nothing: the
-    // socket notifies again only after a readyRead was followed by a read, and a readyRead that
-    // comes while a handler lets events run inside another is never emitted. A readyRead with
-    // nothing to read still reads once (that read fails at once), which re-arms the notification.
-    for (int read = 0; m_socket.state() == QAbstractSocket::BoundState; ++read) {
-        const bool pending = m_socket.hasPendingDatagrams();
-        if (!pending && read > 0)
+    // Handlers run here, up to a batch, when no handler of this endpoint runs already; each pass
+    // over them is followed by reading the socket dry again. So this call always ends with a
+    // read, which re-arms the socket's notice even when a handler let events run (a readyRead
+    // that comes inside another is never emitted). The rest of a flood is handled on later
+    // turns, outside any readyRead.
+    int handled = 0;
+    for (;;) {
+        readDry();
+        if (m_depth > 0 || m_queue.empty() || handled >= HandleBatch)
             break;
+        handled += handleSome(HandleBatch - handled);
+    }
+    scheduleHandling();
+}
+
+void Endpoint::readDry()
+{
+    // Reads until the socket has nothing left, without asking first: the read that finds
+    // nothing fails at once and re-arms the notice.
+    while (m_socket.state() == QAbstractSocket::BoundState) {
         QHostAddress from;
         quint16 port = 0;
         const qint64 n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
         if (n < 0) {
-            if (pending) {
+            if (m_socket.error() != QAbstractSocket::TemporaryError) {
                 const int number = socketErrorNumber(m_socket.error());
                 emit Error(number, socketErrorText(number));
             }
-            break;
+            return;
         }
         if (m_queuedBytes + n > MaxQueuedBytes) {
             countDropped();
@@ -158,7 +170,6 @@ void Endpoint::readPending()
         m_queue.push_back(Datagram{QByteArray(m_rxBuf.get(), n), from, port});
         m_queuedBytes += n;
     }
-    scheduleHandling();
 }
 
 void Endpoint::scheduleHandling()
@@ -172,7 +183,15 @@ void Endpoint::scheduleHandling()
 void Endpoint::handleQueued()
 {
     m_handlingScheduled = false;
-    for (int n = 0; n < HandleBatch && !m_queue.empty(); ++n) {
+    handleSome(HandleBatch);
+    // The rest on a later turn, after the timers and other events had theirs.
+    scheduleHandling();
+}
+
+int Endpoint::handleSome(int most)
+{
+    int n = 0;
+    for (; n < most && !m_queue.empty(); ++n) {
         const Datagram d = std::move(m_queue.front());
         m_queue.pop_front();
         m_queuedBytes -= d.data.size();
@@ -181,8 +200,7 @@ void Endpoint::handleQueued()
         handleDatagram(QByteArrayView(d.data), d.from, d.port, nested);
         --m_depth;
     }
-    // The rest on a later turn, after the timers and other events had theirs.
-    scheduleHandling();
+    return n;
 }
 
 } // namespace tavrel::snmp

@@ -82,8 +82,10 @@ private:
     };
 
     void readPending();
+    void readDry();
     void scheduleHandling();
     void handleQueued();
+    int handleSome(int most); // returns how many were handled
 
     QUdpSocket m_socket;
     Encoder m_encoder;

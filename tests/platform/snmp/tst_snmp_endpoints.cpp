@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 #include <QUdpSocket>
@@ -98,6 +99,7 @@ private slots:
     void agentKeepsAnsweringAfterFloods();
     void largeReceiveBuffer();
     void handlerLettingEventsRunAtTheEndOfABatch();
+    void datagramArrivingWhileAHandlerLetsEventsRun();
 };
 
 void TestSnmpEndpoints::openWithoutArguments()
@@ -518,6 +520,32 @@ void TestSnmpEndpoints::handlerLettingEventsRunAtTheEndOfABatch()
     QVERIFY2(waitFor([&] { return handled == 20; }), qPrintable(QString::number(handled)));
     QVERIFY(sender.sendTo(trapMessage(20), QHostAddress::LocalHost, receiver.localPort()));
     QVERIFY2(waitFor([&] { return handled == 21; }), qPrintable(QString::number(handled)));
+}
+
+void TestSnmpEndpoints::datagramArrivingWhileAHandlerLetsEventsRun()
+{
+    // The first trap's handler lets events run while a second trap arrives: both are handled,
+    // and a third sent afterwards too.
+    Manager receiver;
+    QVERIFY(receiver.open(0, "127.0.0.1"));
+    Manager sender;
+    QVERIFY(sender.open());
+    int handled = 0;
+    QObject::connect(&receiver, &Manager::Trap,
+                     [&](const Message &, const QHostAddress &, quint16) {
+                         if (++handled != 1)
+                             return;
+                         QVERIFY(sender.sendTo(trapMessage(1), QHostAddress::LocalHost,
+                                               receiver.localPort()));
+                         for (int k = 0; k < 10; ++k) {
+                             QThread::msleep(5);
+                             QCoreApplication::processEvents();
+                         }
+                     });
+    QVERIFY(sender.sendTo(trapMessage(0), QHostAddress::LocalHost, receiver.localPort()));
+    QVERIFY2(waitFor([&] { return handled == 2; }), qPrintable(QString::number(handled)));
+    QVERIFY(sender.sendTo(trapMessage(2), QHostAddress::LocalHost, receiver.localPort()));
+    QVERIFY2(waitFor([&] { return handled == 3; }), qPrintable(QString::number(handled)));
 }
 
 void TestSnmpEndpoints::remoteHostName()
