@@ -24,7 +24,6 @@
 #include "platform/snmp/message.h"
 
 #include <QHash>
-#include <QSet>
 #include <QHostAddress>
 
 #include <array>
