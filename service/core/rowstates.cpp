@@ -15,8 +15,9 @@ namespace tavrel::srv {
 //   header      walk rows n (byte), flags (byte), two bytes unused
 //   starts      per text that any row has (RowOid, PrevRaw, LastVal): where its texts begin
 //               (4 bytes each)
-//   alarms      TrapId (4 bytes) and PollStatus (1 byte, 2 when one does not fit) of every
-//               stored row, when any row has an alarm state
+//   alarms      PollStatus (1 byte, 2 when one does not fit) of every stored row, then their
+//               TrapIds, each as a varint step from the one before, when any row has an
+//               alarm state
 //   texts       per text kind, that text of every stored row in turn: its length and how it
 //               is held (a varint: length << 2 | form), then its characters: one byte each
 //               while every character of the table is Latin-1, else two; a text of digits
@@ -112,7 +113,7 @@ QString textOf(const TextView &v)
     return sharedRowText(v.unpacked.isNull() ? v.toString() : v.unpacked);
 }
 
-int varintBytes(quint32 v)
+int varintBytes(quint64 v)
 {
     int n = 1;
     while (v >= 0x80) {
@@ -122,7 +123,7 @@ int varintBytes(quint32 v)
     return n;
 }
 
-char *putVarint(char *out, quint32 v)
+char *putVarint(char *out, quint64 v)
 {
     while (v >= 0x80) {
         *out++ = char(uchar(v | 0x80));
@@ -132,15 +133,29 @@ char *putVarint(char *out, quint32 v)
     return out;
 }
 
-quint32 getVarint(const char *&in)
+quint64 getVarint(const char *&in)
 {
-    quint32 v = 0;
+    quint64 v = 0;
     for (int shift = 0;; shift += 7) {
         const uchar c = uchar(*in++);
-        v |= quint32(c & 0x7f) << shift;
+        v |= quint64(c & 0x7f) << shift;
         if (!(c & 0x80))
             return v;
     }
+}
+
+// A trap id as the step from the one before it (ids of a walk's alarms are near each other):
+// the sign in the lowest bit, so that small steps take one byte.
+quint64 trapIdStep(qint32 id, qint32 before)
+{
+    const qint64 d = qint64(id) - qint64(before);
+    return d >= 0 ? quint64(d) << 1 : (quint64(-d) << 1) - 1;
+}
+
+qint32 nextTrapId(quint64 step, qint32 before)
+{
+    const qint64 d = (step & 1) ? -qint64((step + 1) >> 1) : qint64(step >> 1);
+    return qint32(qint64(before) + d);
 }
 
 // Bytes of the characters of a text of `size` held in `form`.
@@ -181,9 +196,9 @@ struct Layout {
     int stored = 0;
     quint8 flags = 0;
     std::array<qsizetype, TextKinds> starts{-1, -1, -1};
-    qsizetype trapIds = -1;
     qsizetype statuses = -1;
-    qsizetype texts = 0;
+    qsizetype trapIds = -1; // the steps, one varint a row
+    qsizetype variable = 0; // where the parts of variable length begin
 
     Layout(int n, quint8 f) : walkRows(n), flags(f)
     {
@@ -196,11 +211,11 @@ struct Layout {
             }
         }
         if (flags & HasAlarms) {
+            statuses = p;
+            p += statusBytes() * stored;
             trapIds = p;
-            statuses = p + 4 * stored;
-            p += (4 + statusBytes()) * stored;
         }
-        texts = p;
+        variable = p;
     }
     explicit Layout(const QByteArray &b) : Layout(uchar(b[0]), quint8(b[1])) {}
 
@@ -219,7 +234,7 @@ struct Layout {
             return {};
         const char *p = b + qFromUnaligned<quint32>(b + starts[std::size_t(kind)]);
         for (int k = 0;; ++k) {
-            const quint32 h = getVarint(p);
+            const quint32 h = quint32(getVarint(p));
             const qsizetype size = qsizetype(h >> 2);
             const quint32 form = h & 3;
             if (k < i) {
@@ -307,7 +322,9 @@ RowStateTable::View RowStateTable::packedView(int r) const
     if (i < 0)
         return v;
     if (l.trapIds >= 0) {
-        v.trapId = qFromUnaligned<qint32>(b + l.trapIds + 4 * i);
+        const char *p = b + l.trapIds;
+        for (int k = 0; k <= i; ++k)
+            v.trapId = nextTrapId(getVarint(p), v.trapId);
         v.status = (l.flags & WideStatus) ? qFromUnaligned<qint16>(b + l.statuses + 2 * i)
                                           : qint16(qint8(b[l.statuses + i]));
     }
@@ -462,7 +479,12 @@ void RowStateTable::pack(unsigned dropped)
                                          + payloadBytes(form, size, l.charBytes());
         }
     }
-    qsizetype size = l.texts;
+    qsizetype size = l.variable;
+    if (l.trapIds >= 0) {
+        for (int i = 0; i < stored; ++i)
+            size += varintBytes(trapIdStep(rows[std::size_t(i)].trapId,
+                                           i > 0 ? rows[std::size_t(i - 1)].trapId : 0));
+    }
     for (qsizetype bytes : textBytes)
         size += bytes;
     QByteArray packed(size, Qt::Uninitialized);
@@ -470,16 +492,17 @@ void RowStateTable::pack(unsigned dropped)
     b[0] = char(uchar(n));
     b[1] = char(flags);
     b[2] = b[3] = 0;
+    char *out = b + l.variable;
     if (l.trapIds >= 0) {
         for (int i = 0; i < stored; ++i) {
-            qToUnaligned(rows[std::size_t(i)].trapId, b + l.trapIds + 4 * i);
+            out = putVarint(out, trapIdStep(rows[std::size_t(i)].trapId,
+                                            i > 0 ? rows[std::size_t(i - 1)].trapId : 0));
             if (flags & WideStatus)
                 qToUnaligned(rows[std::size_t(i)].status, b + l.statuses + 2 * i);
             else
                 b[l.statuses + i] = char(qint8(rows[std::size_t(i)].status));
         }
     }
-    char *out = b + l.texts;
     for (int j = 0; j < TextKinds; ++j) {
         if (l.starts[std::size_t(j)] < 0)
             continue;

@@ -114,6 +114,12 @@ private slots:
         QTest::newRow("PollStatus beyond one byte")
             << QList<Step>{{{{0, values({}, {}, {}, 1, 300)}, {1, values({}, {}, {}, 2, -200)}}},
                            {{{0, values({}, {}, {}, 1, 2)}, {1, values({}, {}, {}, 2, 1)}}}};
+        QTest::newRow("trap ids far apart and going down")
+            << QList<Step>{{{{0, values({}, {}, {}, 2147483647, 2)},
+                             {1, values({}, {}, {}, -2147483647 - 1, 2)},
+                             {2, values({}, {}, {}, 3, 1)},
+                             {3, values({}, {}, {}, 2, 2)},
+                             {100, values({}, {}, {}, 1000000, 2)}}}};
         QTest::newRow("baseline apart from the value, then the same")
             << QList<Step>{{{{0, values({}, "3000000000", "12")}}},
                            {{{0, values({}, "12", "12")}}},
