@@ -25,9 +25,9 @@
 //                        and the worst case (every entry a table test with 7 columns x 100 rows).
 //                        Each takes some 3.5 minutes: the tick lets 10 polls start every 2 s.
 //   bench_engine --benchmark_filter=ServiceMemory
-//   BM_PolledListMemory  the worst case's list in this process, built and polled through once:
-//                        the heap it takes (mallinfo2) and the list's own count of its bytes,
-//                        entries and row states apart
+//   BM_PolledListMemory  the worst case's list in this process, built and polled through once
+//                        and twice (every row's alarm open): the heap it takes (mallinfo2) and
+//                        the list's own count of its bytes, entries and row states apart
 
 #include "bench/engineshapes.h"
 #include "bench/procstat.h"
@@ -312,25 +312,39 @@ void BM_PolledListMemory(benchmark::State &st)
         const double before = heapMb();
         site.build();
         const double built = heapMb();
-        site.allDue(1 << 30);
-        for (int ticks = 0; ticks < 400 && !site.polledThrough(); ++ticks) {
-            site.tick();
-            site.drain();
-        }
-        if (!site.polledThrough())
-            st.SkipWithError("the list was not polled through");
+        // The first pass opens no alarm (a counter has no baseline yet); the second opens one on
+        // every row (the calculation fails) and gives slot 5 its deltas: the list as it stays.
+        const auto pass = [&] {
+            site.allDue(1 << 30);
+            for (int ticks = 0; ticks < 400 && !site.polledThrough(); ++ticks) {
+                site.tick();
+                site.drain();
+            }
+            if (!site.polledThrough())
+                st.SkipWithError("the list was not polled through");
+        };
+        const auto rowBytes = [&] {
+            std::size_t rows = 0;
+            for (const PollListEntry &e : site.engine.list()) {
+                for (const PollObject &o : e.Objects)
+                    rows += o.Rows.memoryBytes();
+            }
+            return rows;
+        };
+        pass();
         const double polled = heapMb();
-        std::size_t rows = 0;
-        for (const PollListEntry &e : site.engine.list()) {
-            for (const PollObject &o : e.Objects)
-                rows += o.Rows.memoryBytes();
-        }
+        const std::size_t rowsOnce = rowBytes();
+        pass();
+        const double polledTwice = heapMb();
+        const std::size_t rows = rowBytes();
         const std::size_t all = site.engine.list().memoryBytes();
         st.counters["heap_MB_list_built"] = built - before;
         st.counters["heap_MB_polled"] = polled - before;
+        st.counters["heap_MB_polled_twice"] = polledTwice - before;
         st.counters["estimate_MB_entries"] = double(all - rows) / 1e6;
-        st.counters["estimate_MB_row_states"] = double(rows) / 1e6;
-        st.counters["row_state_bytes_per_entry"] = double(rows) / site.engine.list().count();
+        st.counters["estimate_MB_row_states"] = double(rowsOnce) / 1e6;
+        st.counters["estimate_MB_row_states_twice"] = double(rows) / 1e6;
+        st.counters["row_state_bytes_per_entry_twice"] = double(rows) / site.engine.list().count();
         st.counters["answers"] = double(site.answers);
     }
 }
