@@ -133,25 +133,13 @@ void Endpoint::succeed()
 
 void Endpoint::readPending()
 {
-    // Handlers run here, up to a batch, when no handler of this endpoint runs already; each pass
-    // over them is followed by reading the socket dry again. So this call always ends with a
-    // read, which re-arms the socket's notice even when a handler let events run (a readyRead
-    // that comes inside another is never emitted). The rest of a flood is handled on later
-    // turns, outside any readyRead.
+    // Reads until the socket has nothing left, without asking first: the read that finds nothing
+    // fails at once, and as the last thing of every call it re-arms the socket's notice, even
+    // when a handler let events run (a readyRead that comes inside another is never emitted).
+    // A datagram is handled as read, from the receive buffer, while no handler of this endpoint
+    // runs, none waits before it and this call has handled less than a batch; any other waits
+    // in the queue, handled on later turns outside any readyRead.
     int handled = 0;
-    for (;;) {
-        readDry();
-        if (m_depth > 0 || m_queue.empty() || handled >= HandleBatch)
-            break;
-        handled += handleSome(HandleBatch - handled);
-    }
-    scheduleHandling();
-}
-
-void Endpoint::readDry()
-{
-    // Reads until the socket has nothing left, without asking first: the read that finds
-    // nothing fails at once and re-arms the notice.
     while (m_socket.state() == QAbstractSocket::BoundState) {
         QHostAddress from;
         quint16 port = 0;
@@ -161,7 +149,14 @@ void Endpoint::readDry()
                 const int number = socketErrorNumber(m_socket.error());
                 emit Error(number, socketErrorText(number));
             }
-            return;
+            break;
+        }
+        if (m_depth == 0 && m_queue.empty() && handled < HandleBatch) {
+            ++handled;
+            ++m_depth;
+            handleDatagram(QByteArrayView(m_rxBuf.get(), n), from, port, false);
+            --m_depth;
+            continue;
         }
         if (m_queuedBytes + n > MaxQueuedBytes) {
             countDropped();
@@ -170,6 +165,7 @@ void Endpoint::readDry()
         m_queue.push_back(Datagram{QByteArray(m_rxBuf.get(), n), from, port});
         m_queuedBytes += n;
     }
+    scheduleHandling();
 }
 
 void Endpoint::scheduleHandling()
@@ -183,15 +179,7 @@ void Endpoint::scheduleHandling()
 void Endpoint::handleQueued()
 {
     m_handlingScheduled = false;
-    handleSome(HandleBatch);
-    // The rest on a later turn, after the timers and other events had theirs.
-    scheduleHandling();
-}
-
-int Endpoint::handleSome(int most)
-{
-    int n = 0;
-    for (; n < most && !m_queue.empty(); ++n) {
+    for (int n = 0; n < HandleBatch && !m_queue.empty(); ++n) {
         const Datagram d = std::move(m_queue.front());
         m_queue.pop_front();
         m_queuedBytes -= d.data.size();
@@ -200,7 +188,8 @@ int Endpoint::handleSome(int most)
         handleDatagram(QByteArrayView(d.data), d.from, d.port, nested);
         --m_depth;
     }
-    return n;
+    // The rest on a later turn, after the timers and other events had theirs.
+    scheduleHandling();
 }
 
 } // namespace tavrel::snmp

@@ -82,10 +82,8 @@ private:
     };
 
     void readPending();
-    void readDry();
     void scheduleHandling();
     void handleQueued();
-    int handleSome(int most); // returns how many were handled
 
     QUdpSocket m_socket;
     Encoder m_encoder;
