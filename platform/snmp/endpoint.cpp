@@ -1,5 +1,7 @@
 #include "platform/snmp/endpoint.h"
 
+#include <QNetworkProxy>
+
 #include <QVariant>
 
 #include <utility>
@@ -32,6 +34,9 @@ bool parseIpv4Address(QStringView text, QHostAddress &out)
 Endpoint::Endpoint(QObject *parent)
     : QObject(parent), m_socket(this), m_rxBuf(new char[ReceiveBufferSize])
 {
+    // SNMP goes straight to its peers: looking up a system proxy would start a resolver thread
+    // (with its own heap) for nothing.
+    m_socket.setProxy(QNetworkProxy::NoProxy);
     connect(&m_socket, &QUdpSocket::readyRead, this, &Endpoint::readPending);
 }
 
