@@ -176,16 +176,35 @@ qint32 FileTestDef::monitoringTime(int dayOfWeek) const
 FileTestList::FileTestList()
 {
     for (auto &list : m_lists)
-        list.resize(FileTestSlots);
+        list.reserve(FileTestSlots);
     for (auto &saved : m_saved)
-        saved.resize(FileTestSlots);
+        saved.reserve(FileTestSlots);
+}
+
+FileTestDef &FileTestList::test(FileKind kind, int slot)
+{
+    auto &list = m_lists[int(kind)];
+    if (slot < 0 || slot >= FileTestSlots)
+        throw Error(9, QStringLiteral("Subscript out of range"));
+    if (slot >= int(list.size()))
+        list.resize(slot + 1); // within the reserved room: no slot moves
+    return list[slot];
+}
+
+const FileTestDef &FileTestList::test(FileKind kind, int slot) const
+{
+    static const FileTestDef unused;
+    const auto &list = m_lists[int(kind)];
+    if (slot < 0 || slot >= FileTestSlots)
+        throw Error(9, QStringLiteral("Subscript out of range"));
+    return slot < int(list.size()) ? list[slot] : unused;
 }
 
 int FileTestList::count(FileKind kind) const
 {
     const auto &list = m_lists[int(kind)];
     int n = 0;
-    while (n < FileTestSlots && !list[n].TestName.isEmpty())
+    while (n < int(list.size()) && !list[n].TestName.isEmpty())
         ++n;
     return n;
 }
@@ -234,8 +253,7 @@ void FileTestList::FilePollList_Create(ServiceContext &ctx)
 
         for (FileKind kind : AllFileKinds) {
             auto &list = m_lists[int(kind)];
-            for (FileTestDef &t : list)
-                t.TestName.clear();
+            list.clear();
             const QList<db::Record> rows = conn.readTable(fileKindTable(kind));
             int k = 0;
             for (const db::Record &row : rows) {
@@ -247,7 +265,8 @@ void FileTestList::FilePollList_Create(ServiceContext &ctx)
                 if (!readRow(ctx, kind, row, t))
                     continue;
                 initRunTime(kind, t);
-                list[k++] = std::move(t);
+                list.push_back(std::move(t));
+                ++k;
             }
         }
     });
@@ -259,13 +278,12 @@ void FileTestList::FilePollList_SaveStatus(ServiceContext &ctx)
         for (FileKind kind : AllFileKinds) {
             const auto &list = m_lists[int(kind)];
             auto &saved = m_saved[int(kind)];
-            for (SavedTestStatus &s : saved)
-                s.TestName.clear();
-            for (int i = 0; i < FileTestSlots && !list[i].TestName.isEmpty(); ++i) {
+            saved.clear();
+            for (int i = 0; i < int(list.size()) && !list[i].TestName.isEmpty(); ++i) {
                 const FileTestDef &t = list[i];
-                saved[i] = SavedTestStatus{t.TestName,  t.LastPollValue, t.LastPollStatus,
-                                           t.TrapId,    t.SearchLine,    t.SearchLength,
-                                           t.NoRespSent};
+                saved.push_back(SavedTestStatus{t.TestName, t.LastPollValue, t.LastPollStatus,
+                                                t.TrapId, t.SearchLine, t.SearchLength,
+                                                t.NoRespSent});
             }
         }
     });
@@ -277,9 +295,9 @@ void FileTestList::FilePollList_RestoreStatus(ServiceContext &ctx)
         for (FileKind kind : AllFileKinds) {
             auto &list = m_lists[int(kind)];
             const auto &saved = m_saved[int(kind)];
-            for (int i = 0; i < FileTestSlots && !list[i].TestName.isEmpty(); ++i) {
+            for (int i = 0; i < int(list.size()) && !list[i].TestName.isEmpty(); ++i) {
                 FileTestDef &t = list[i];
-                for (int j = 0; j < FileTestSlots && !saved[j].TestName.isEmpty(); ++j) {
+                for (int j = 0; j < int(saved.size()) && !saved[j].TestName.isEmpty(); ++j) {
                     const SavedTestStatus &s = saved[j];
                     if (s.TestName != t.TestName)
                         continue;

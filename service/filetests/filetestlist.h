@@ -117,9 +117,10 @@ public:
 
     FilePollPropRec FilePollProp;
 
-    // Slot i (0-based) of a kind. A kind's list runs from slot 0 to its first empty TestName.
-    FileTestDef &test(FileKind kind, int slot) { return m_lists[int(kind)][slot]; }
-    const FileTestDef &test(FileKind kind, int slot) const { return m_lists[int(kind)][slot]; }
+    // Slot i (0-based, below FileTestSlots) of a kind. A kind's list runs from slot 0 to its
+    // first empty TestName; a slot never filled reads as empty.
+    FileTestDef &test(FileKind kind, int slot);
+    const FileTestDef &test(FileKind kind, int slot) const;
     // Number of tests of a kind: the slots before the first empty name.
     int count(FileKind kind) const;
 
@@ -136,6 +137,8 @@ public:
     static void initRunTime(FileKind kind, FileTestDef &test);
 
 private:
+    // Room for every slot is reserved, so a slot's address stays put, but only the slots in use
+    // are made: the untouched room takes no memory.
     std::array<std::vector<FileTestDef>, FileKindCount> m_lists;
     std::array<std::vector<SavedTestStatus>, FileKindCount> m_saved;
 };
