@@ -255,18 +255,16 @@ void FileTestList::FilePollList_Create(ServiceContext &ctx)
             auto &list = m_lists[int(kind)];
             list.clear();
             const QList<db::Record> rows = conn.readTable(fileKindTable(kind));
-            int k = 0;
             for (const db::Record &row : rows) {
                 if (row.isNull("Enabled") || !row.toBool("Enabled"))
                     continue;
-                if (k >= FileTestSlots)
+                if (int(list.size()) >= FileTestSlots)
                     throw Error(9, QStringLiteral("Subscript out of range"));
                 FileTestDef t;
                 if (!readRow(ctx, kind, row, t))
                     continue;
                 initRunTime(kind, t);
                 list.push_back(std::move(t));
-                ++k;
             }
         }
     });
