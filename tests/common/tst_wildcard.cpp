@@ -59,6 +59,11 @@ void TestWildcard::compare_data()
     // "#".
     QTest::newRow("digit 7") << "7" << "#" << true << true;
     QTest::newRow("digit x") << "x" << "#" << false << false;
+    // The ends of the digit class and the signs either side of them by code ("/" and ":").
+    QTest::newRow("digit 0") << "0" << "#" << true << true;
+    QTest::newRow("digit 9") << "9" << "#" << true << true;
+    QTest::newRow("digit slash") << "/" << "#" << false << false;
+    QTest::newRow("digit colon") << ":" << "#" << false << false;
     QTest::newRow("digits") << "port 161" << "port ###" << true << true;
     QTest::newRow("digit not other numeral") << QString(QChar(0x0663)) << "#" << false << false;
 
