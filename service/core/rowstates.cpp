@@ -123,13 +123,32 @@ int varintBytes(quint64 v)
     return n;
 }
 
-char *putVarint(char *out, quint64 v)
+// The writes of a pack check their room against the buffer's end: a size counted short stops
+// the pack with an error instead of writing past the buffer.
+[[noreturn]] void packOverrun()
+{
+    throw Error(51, QStringLiteral("Internal error: the packed row states do not fit their size"));
+}
+
+void needRoom(const char *out, const char *end, qsizetype bytes)
+{
+    if (bytes > end - out)
+        packOverrun();
+}
+
+void putByte(char *&out, const char *end, uchar c)
+{
+    needRoom(out, end, 1);
+    *out++ = char(c);
+}
+
+char *putVarint(char *out, const char *end, quint64 v)
 {
     while (v >= 0x80) {
-        *out++ = char(uchar(v | 0x80));
+        putByte(out, end, uchar(v | 0x80));
         v >>= 7;
     }
-    *out++ = char(uchar(v));
+    putByte(out, end, uchar(v));
     return out;
 }
 
@@ -164,20 +183,21 @@ qsizetype payloadBytes(quint32 form, qsizetype size, int charBytes)
     return form == Digits ? (size + 1) / 2 : form == Plain ? size * charBytes : 0;
 }
 
-// Writes the characters of `v` held in `form` at `out`.
-char *writeText(char *out, const TextView &v, quint32 form, int charBytes)
+// Writes the characters of `v` held in `form` at `out`, before `end`.
+char *writeText(char *out, const char *end, const TextView &v, quint32 form, int charBytes)
 {
     const qsizetype n = v.size;
     if (form == Digits) {
         for (qsizetype i = 0; i < n; i += 2) {
             const int hi = v.at(i).unicode() - u'0';
             const int lo = i + 1 < n ? v.at(i + 1).unicode() - u'0' : 0;
-            *out++ = char(uchar(hi << 4 | lo));
+            putByte(out, end, uchar(hi << 4 | lo));
         }
         return out;
     }
     if (form != Plain)
         return out;
+    needRoom(out, end, n * charBytes);
     if (v.latin1 && charBytes == 1) {
         std::memcpy(out, v.latin1, std::size_t(n));
     } else if (charBytes == 1) {
@@ -489,14 +509,16 @@ void RowStateTable::pack(unsigned dropped)
         size += bytes;
     QByteArray packed(size, Qt::Uninitialized);
     char *b = packed.data();
+    const char *end = b + size;
     b[0] = char(uchar(n));
     b[1] = char(flags);
     b[2] = b[3] = 0;
     char *out = b + l.variable;
     if (l.trapIds >= 0) {
         for (int i = 0; i < stored; ++i) {
-            out = putVarint(out, trapIdStep(rows[std::size_t(i)].trapId,
-                                            i > 0 ? rows[std::size_t(i - 1)].trapId : 0));
+            out = putVarint(out, end,
+                            trapIdStep(rows[std::size_t(i)].trapId,
+                                       i > 0 ? rows[std::size_t(i - 1)].trapId : 0));
             if (flags & WideStatus)
                 qToUnaligned(rows[std::size_t(i)].status, b + l.statuses + 2 * i);
             else
@@ -511,11 +533,12 @@ void RowStateTable::pack(unsigned dropped)
             const TextView &t = rows[std::size_t(i)].texts[std::size_t(j)];
             const quint32 form = forms[std::size_t(j)][std::size_t(i)];
             const qsizetype size = form == SameAsLastVal ? 0 : t.size;
-            out = putVarint(out, quint32(size) << 2 | form);
-            out = writeText(out, t, form, l.charBytes());
+            out = putVarint(out, end, quint32(size) << 2 | form);
+            out = writeText(out, end, t, form, l.charBytes());
         }
     }
-    Q_ASSERT(out == b + size);
+    if (out != end)
+        packOverrun();
 
     m_packed = std::move(packed);
     m_loose.reset();

@@ -3,6 +3,8 @@
 // texts, digits, the row-count row, texts dropped at the end of a walk), and a walk packs small.
 #include "service/core/rowstates.h"
 
+#include "common/error.h"
+
 #include <QtTest>
 
 #include <array>
@@ -114,6 +116,28 @@ private slots:
         QTest::newRow("PollStatus beyond one byte")
             << QList<Step>{{{{0, values({}, {}, {}, 1, 300)}, {1, values({}, {}, {}, 2, -200)}}},
                            {{{0, values({}, {}, {}, 1, 2)}, {1, values({}, {}, {}, 2, 1)}}}};
+        // Where a varint takes another byte (from 127 to 128, from 16383 to 16384): a text's
+        // length and form (length << 2 | form) at 31 and 32 characters, 4095 and 4096, plain
+        // and digits, Latin-1 and then beyond it.
+        const auto lengths = [](QChar c) {
+            return rowsOf(0, 4, [c](int r) {
+                const qsizetype n = std::array<qsizetype, 4>{31, 32, 4095, 4096}[std::size_t(r)];
+                return values(QString(n, c), QString(n, u'7'), QString(n, c));
+            });
+        };
+        QTest::newRow("text lengths where the length takes another byte")
+            << QList<Step>{{lengths(u'o')}, {lengths(QChar(0x4e00))}};
+        // Trap id steps (the sign in the lowest bit) of 63, 64, -64, -65 and 8191, 8192, -8192,
+        // -8193 are the steps 126, 128, 127, 129 and 16382, 16384, 16383, 16385.
+        QTest::newRow("trap id steps where the step takes another byte")
+            << QList<Step>{{rowsOf(0, 8, [](int r) {
+                   constexpr std::array<qint32, 8> ids{63, 127, 63, -2, 8189, 16381, 8189, -4};
+                   return values({}, {}, {}, ids[std::size_t(r)], 2);
+               })}};
+        QTest::newRow("PollStatus at the ends of one byte")
+            << QList<Step>{{{{0, values({}, {}, {}, 0, 127)}, {1, values({}, {}, {}, 0, -128)}}},
+                           {{{2, values({}, {}, {}, 0, 128)}}},
+                           {{{2, values({}, {}, {}, 0, -129)}}}};
         QTest::newRow("trap ids far apart and going down")
             << QList<Step>{{{{0, values({}, {}, {}, 2147483647, 2)},
                              {1, values({}, {}, {}, -2147483647 - 1, 2)},
@@ -150,10 +174,16 @@ private slots:
                 t.edit(w.row) = w.state;
                 model[std::size_t(w.row)] = w.state;
             }
-            if (step.drop == 0) {
-                t.squeeze();
-            } else {
-                t.dropTexts(step.drop);
+            try {
+                // The pack checks what it writes against the size it counted.
+                if (step.drop == 0)
+                    t.squeeze();
+                else
+                    t.dropTexts(step.drop);
+            } catch (const tavrel::Error &e) {
+                QFAIL(qPrintable(QStringLiteral("step %1: %2").arg(n).arg(e.description())));
+            }
+            if (step.drop != 0) {
                 for (int r = 0; r < RowStateRows - 1; ++r) {
                     RowState &m = model[std::size_t(r)];
                     if (step.drop & RowStateTable::RowOidText)
