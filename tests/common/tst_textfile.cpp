@@ -1,5 +1,6 @@
 // Text files read whole and replaced whole: lines with CR LF, LF or CR ends, and a replacement that
-// fails part-way (the disk full, a size limit) leaving the old file as it was.
+// fails part-way (the disk full, a size limit) leaving the old file as it was; an append that
+// fails part-way takes back what it wrote.
 
 #include "common/error.h"
 #include "common/textfile.h"
@@ -20,6 +21,7 @@ private slots:
     void lines();
     void replaceWritesWhole();
     void shortWriteKeepsTheOldFile();
+    void appendCutShortTakesItBack();
     void missingFile();
 };
 
@@ -82,6 +84,29 @@ void TestTextFile::shortWriteKeepsTheOldFile()
     QVERIFY(thrown);
     QCOMPARE(readWholeFile(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+}
+
+void TestTextFile::appendCutShortTakesItBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    appendToFile(path, "first\r\n");
+
+    // The limit cuts the write after "second li": the file may grow by 9 bytes only.
+    int number = 0;
+    QVERIFY(test::withFileSizeLimit(16, [&] {
+        try {
+            appendToFile(path, "second line\r\nthird line\r\n");
+        } catch (const Error &e) {
+            number = e.number();
+        }
+    }));
+
+    QCOMPARE(number, 57);
+    QCOMPARE(readWholeFile(path), QByteArray("first\r\n"));
+    // The next line starts a line of its own.
+    appendToFile(path, "fourth\r\n");
+    QCOMPARE(readTextLines(path), (QStringList{"first", "fourth"}));
 }
 
 void TestTextFile::missingFile()
