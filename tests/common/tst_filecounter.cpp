@@ -2,6 +2,7 @@
 // loops, folders that cannot be read, cancel, and the totals' add-to rule.
 
 #include "common/filecounter.h"
+#include "support/ordinaryuser.h"
 
 #include <QDir>
 #include <QFile>
@@ -302,8 +303,8 @@ void TestFileCounter::links()
 
 void TestFileCounter::unreadableFolder()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not hold for root; tooLongPathIsReportedOnce covers the report");
+    if (test::rerunAsNobody())
+        return; // permissions do not hold for root
 
     const QString root = tree();
     writeFile(root + "/locked/hidden.txt", 1000);

@@ -1,6 +1,7 @@
 #include "platform/service/localservicemanager.h"
 
 #include "servicetestutil.h"
+#include "support/ordinaryuser.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -346,7 +346,7 @@ void TestLocalServiceManager::accessDenied()
         if (root) {
             p.setChildProcessModifier([] {
                 // Become "nobody" before the program runs.
-                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                if (!test::becomeNobody())
                     ::_exit(99);
             });
         }

@@ -6,6 +6,8 @@
 
 #include "filetestfixture.h"
 
+#include "support/ordinaryuser.h"
+
 #include <QDir>
 #include <QtTest>
 
@@ -42,11 +44,6 @@ QString runSteps(FileTestFixture &f, FileKind kind, const QStringList &steps,
         out << runOnce(f, kind);
     }
     return out.join(' ');
-}
-
-bool isRoot()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace
@@ -460,8 +457,8 @@ private slots:
 
     void unreadableSubFolderLeftOut()
     {
-        if (isRoot())
-            QSKIP("root reads every folder; this case needs an ordinary user");
+        if (test::rerunAsNobody())
+            return; // root reads every folder
         FileTestFixture f;
         const QString root = f.file("r");
         test::writeFile(root + "/a", "1");
@@ -676,6 +673,8 @@ private slots:
 
     void contentFileMissingAndUnreadable()
     {
+        if (test::rerunAsNobody())
+            return; // root reads every file
         FileTestFixture f;
         f.setProp(4, 0, false);
         const QString path = f.file("app.log");
@@ -689,8 +688,6 @@ private slots:
         QCOMPARE(f.test(FileKind::FileContent).LastPollStatus, qint16(1));
         test::writeFile(path, "ERR\n", 1700000000);
         QCOMPARE(runOnce(f, FileKind::FileContent), QString("P"));
-        if (isRoot())
-            QSKIP("root reads every file; the unreadable case needs an ordinary user");
         test::writeFile(path, "ERR\nERR\n", 1700000100);
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         QCOMPARE(runOnce(f, FileKind::FileContent), QString("F")); // as a file without the line
