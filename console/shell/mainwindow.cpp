@@ -364,8 +364,8 @@ void MainWindow::mnuEditUndo_Click()
 
 void MainWindow::mnuEditUpdate_Click()
 {
+    // A successful commit has turned the edit state off; a refused one keeps the edits.
     UpdateBeforeFormChange();
-    m_ctx.editState.SetUndoUpdateEnabled(false);
 }
 
 // --- Toolbar and documents ------------------------------------------------------------------
@@ -455,8 +455,8 @@ void MainWindow::mnuFileRestartPoll_Click()
                       widgets::MsgIcon::Exclamation);
         return;
     }
+    // The pane keeps its inputs, so the dialog follows a refused commit too, the edits pending.
     UpdateBeforeFormChange();
-    m_ctx.editState.SetUndoUpdateEnabled(false);
     RestartPollDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -495,12 +495,16 @@ bool MainWindow::shutDown(ExitReason reason)
     while (!UpdateBeforeFormChange()) {
         if (reason == ExitReason::Idle)
             return false; // the edits stay; the next idle tick tries again
-        const widgets::MsgAnswer a = m_ctx.message(
-            QStringLiteral("The changes of the pane shown could not be saved.\r\n\r\n"
-                           "Retry saves them again; Cancel ends Tavrel without them."),
-            widgets::MsgIcon::Exclamation, widgets::MsgButtons::RetryCancel);
-        if (a != widgets::MsgAnswer::Retry)
+        const widgets::MsgAnswer a =
+            m_ctx.message(QStringLiteral("The changes of the pane shown could not be saved.\r\n\r\n"
+                                         "Yes tries to save them again.\r\n"
+                                         "No ends Tavrel without them.\r\n"
+                                         "Cancel goes back to Tavrel, where they are still shown."),
+                          widgets::MsgIcon::Exclamation, widgets::MsgButtons::YesNoCancel);
+        if (a == widgets::MsgAnswer::No)
             break;
+        if (a != widgets::MsgAnswer::Yes)
+            return false; // Cancel or the box closed: nothing is lost
     }
     m_shutDown = true;
     m_timer1->stop();
@@ -521,8 +525,10 @@ void MainWindow::UnLoadAllForms()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    shutDown(ExitReason::Close);
-    event->accept();
+    if (shutDown(ExitReason::Close))
+        event->accept();
+    else
+        event->ignore(); // the operator went back to the console
 }
 
 } // namespace tavrel::console

@@ -50,6 +50,8 @@ public:
     // (the failure box has been shown; the pane keeps its edits and the edit state).
     bool UpdateBeforeFormChange();
     void mnuEditUndo_Click();
+    // Edit > Update: the commit. A refused commit leaves the edit state on, since the edits
+    // are still pending and Undo and Update are the operator's way out of them.
     void mnuEditUpdate_Click();
 
     // --- Handlers of the navigation bar -----------------------------------------------------
@@ -92,8 +94,9 @@ public:
     // --- Shut-down --------------------------------------------------------------------------
     enum class ExitReason { Close, Menu, Idle };
     // Commits the pane shown, destroys the panes and ends the program (once; later calls do
-    // nothing). When the commit fails, the operator chooses to retry it or to end without the
-    // edits; an idle exit instead gives up and returns false, the console going on.
+    // nothing). When the commit fails, the operator chooses to retry it, to end without the
+    // edits, or to go back to the console (to copy the values first); false then. An idle exit
+    // instead gives up and returns false, the console going on.
     bool shutDown(ExitReason reason);
     bool isShutDown() const { return m_shutDown; }
 

@@ -6,8 +6,10 @@
 #include "console/shell/navbar.h"
 
 #include "support/consolefixture.h"
+#include "support/modal.h"
 #include "testpanes.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -265,13 +267,23 @@ private slots:
         QCOMPARE(c.bar()->currentTabKey("Poll_Table"), QString("Table Test"));
         QCOMPARE(c.shown(), QString("frmPollTable"));
         QVERIFY(c.f.editState.isEnabled()); // the failed commit leaves the state alone
-        // Edit > Update turns it off all the same.
+        // A refused Edit > Update, or the commit before Restart Polling, leaves it on too: the
+        // edits are pending, and Undo and Update stay the way out of them.
+        c.f.messageBoxes.clear();
+        c.w->mnuEditUpdate_Click();
+        QCOMPARE(c.f.messageBoxes.texts(), QStringList{lock});
+        QVERIFY(c.f.editState.isEnabled());
+        whenModal([](QDialog *d) { d->reject(); }, "frmRestartPoll");
+        c.w->mnuFileRestartPoll_Click();
+        QCOMPARE(c.f.messageBoxes.texts(), QStringList({lock, lock}));
+        QVERIFY(c.f.editState.isEnabled());
+        c.log.failCommit.clear();
         c.w->mnuEditUpdate_Click();
         QVERIFY(!c.f.editState.isEnabled());
-        c.log.failCommit.clear();
         c.bar()->chooseItem("Poll_List");
         QCOMPARE(c.log.take(),
-                 QStringList({"commit frmPollTable", "commit frmPollTable", "load frmPollList"}));
+                 QStringList({"commit frmPollTable", "commit frmPollTable", "commit frmPollTable",
+                              "commit frmPollTable", "load frmPollList"}));
     }
 
     void loaderErrorReachesTheDispatch()
@@ -422,16 +434,38 @@ private slots:
         QCOMPARE(c.exits, 0);
         QVERIFY(!c.w->isShutDown());
         QCOMPARE(c.log.take(), QStringList({"commit frmPollTable"}));
-        // Closing: the operator retries once, then ends without the edits.
+        // Closing: the operator retries once, then goes back to the console (to copy the
+        // values first), which stays as it was.
+        const QString choice = "The changes of the pane shown could not be saved.\r\n\r\n"
+                               "Yes tries to save them again.\r\n"
+                               "No ends Tavrel without them.\r\n"
+                               "Cancel goes back to Tavrel, where they are still shown.";
         c.f.messageBoxes.clear();
         c.f.messageBoxes.answerNext(widgets::MsgAnswer::Ok); // the failure box
-        c.f.messageBoxes.answerNext(widgets::MsgAnswer::Retry);
+        c.f.messageBoxes.answerNext(widgets::MsgAnswer::Yes);
         c.f.messageBoxes.answerNext(widgets::MsgAnswer::Ok);
         c.f.messageBoxes.answerNext(widgets::MsgAnswer::Cancel);
-        c.w->close();
+        QVERIFY(!c.w->close());
         QCOMPARE(c.log.take(), QStringList({"commit frmPollTable", "commit frmPollTable"}));
         QCOMPARE(c.f.messageBoxes.count(), 4);
-        QCOMPARE(c.f.messageBoxes.shown[1].request.buttons, widgets::MsgButtons::RetryCancel);
+        QCOMPARE(c.f.messageBoxes.shown[1].request.text, choice);
+        QCOMPARE(c.f.messageBoxes.shown[1].request.icon, widgets::MsgIcon::Exclamation);
+        QCOMPARE(c.f.messageBoxes.shown[1].request.buttons, widgets::MsgButtons::YesNoCancel);
+        QCOMPARE(c.exits, 0);
+        QVERIFY(!c.w->isShutDown());
+        QVERIFY(c.w->isVisible());
+        QCOMPARE(c.shown(), QString("frmPollTable"));
+        QVERIFY(c.f.panes.existing("frmPollTable"));
+        // File > Exit, the box closed with Escape: back again. Then ended without the edits.
+        c.f.messageBoxes.clear();
+        c.f.messageBoxes.onShow = [](const widgets::MessageBoxRequest &r) {
+            return widgets::escapeAnswer(r.buttons);
+        };
+        QVERIFY(!c.w->shutDown(MainWindow::ExitReason::Menu));
+        QCOMPARE(c.exits, 0);
+        c.f.messageBoxes.answerNext(widgets::MsgAnswer::Ok);
+        c.f.messageBoxes.answerNext(widgets::MsgAnswer::No);
+        QVERIFY(c.w->close());
         QCOMPARE(c.exits, 1);
         QVERIFY(c.w->isShutDown());
     }
