@@ -28,6 +28,11 @@ void BoxRules::onLeave(QLineEdit *box, std::function<void()> rule)
 {
     m_leaveRules.insert(box, std::move(rule));
     box->installEventFilter(this);
+    // Only the operator's own changes count: typing, pasting, cutting, dropping.
+    connect(box, &QLineEdit::textEdited, this, [this, box] {
+        if (!m_due.contains(box))
+            m_due << box;
+    });
 }
 
 void BoxRules::runDue()
@@ -38,7 +43,7 @@ void BoxRules::runDue()
 
 void BoxRules::runLeaveRule(QLineEdit *box)
 {
-    // Once per visit: a box left by a commit is not left again when the focus moves on.
+    // Once per change: a box left by a commit is not left again when the focus moves on.
     if (!m_due.removeOne(box) || !box)
         return;
     if (const auto rule = m_leaveRules.value(box))
@@ -60,8 +65,6 @@ bool BoxRules::eventFilter(QObject *watched, QEvent *event)
         // After the click that brought the focus has placed the cursor.
         if (m_selecting.contains(box))
             QMetaObject::invokeMethod(box, &QLineEdit::selectAll, Qt::QueuedConnection);
-        if (m_leaveRules.contains(box) && !m_due.contains(box))
-            m_due << box;
     } else if (event->type() == QEvent::FocusOut && m_due.contains(box)) {
         // A menu opening or another program's window taking over leaves nothing.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

@@ -1,10 +1,12 @@
 #pragma once
 // The text-box rules an editor pane applies to its inputs: a box selects its whole text when it
 // gets the focus, may take only some characters (typed or pasted), and may run a rule when the
-// operator leaves it (an address check, a default put back). A leave rule runs once per visit:
-// when the focus moves on to another input of the console, or when the pane commits while the
-// box still has the focus (runDue()). Showing stored values is never filtered: hold a Showing
-// while the inputs are loaded.
+// operator leaves it (an address check, a default put back). A leave rule runs only for a box
+// the operator changed, once per change: when the focus moves on to another input of the
+// console, or when the pane commits before that (runDue()). A box that only had the focus keeps
+// what the row holds, whatever the rule would make of it. Showing stored values is never
+// filtered: hold a Showing while the inputs are loaded, and clearDue() when they show a row
+// again (a load, Undo).
 
 #include "console/shell/keyfilter.h"
 
@@ -34,11 +36,11 @@ public:
     void selectOnFocus(QLineEdit *box);
     // Only the characters of `allowed` reach `box`, at most `maxLength` of them.
     void filterKeys(QLineEdit *box, const QString &allowed, int maxLength);
-    // `rule` runs when the operator leaves `box` (see above).
+    // `rule` runs when the operator leaves `box` after changing it (see above).
     void onLeave(QLineEdit *box, std::function<void()> rule);
-    // Runs the rule of every box the operator is still in (before a commit).
+    // Runs the rule of every box the operator changed and has not left yet (before a commit).
     void runDue();
-    // Forgets the boxes entered (a new row is shown: nothing was left yet).
+    // Forgets the changes not yet left (a row is shown again: there is nothing to check).
     void clearDue() { m_due.clear(); }
 
     // Every key filter off while it lives.
@@ -59,7 +61,7 @@ private:
     QList<QPointer<QLineEdit>> m_selecting;
     QList<QPointer<KeyFilter>> m_filters;
     QHash<QLineEdit *, std::function<void()>> m_leaveRules;
-    // Boxes with a rule the operator has entered and whose rule has not run since.
+    // Boxes with a rule the operator has changed and whose rule has not run since.
     QList<QPointer<QLineEdit>> m_due;
 };
 

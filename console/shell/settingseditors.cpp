@@ -50,6 +50,8 @@ void SettingsEditor::load()
 
 void SettingsEditor::Undo()
 {
+    // What Undo puts back is the row as shown: no rule of a box left before has anything to do.
+    m_rules.clearDue();
     BoxRules::Showing off(m_rules);
     m_undoing = true;
     m_editor.Undo();

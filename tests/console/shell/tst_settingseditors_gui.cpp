@@ -345,6 +345,73 @@ private slots:
         QCOMPARE(stored.isValid() ? stored.toString() : QString(), after);
     }
 
+    // A box the operator only passes through keeps what the row holds, even where its leave
+    // rule would change it (a port the service takes beyond the box's range, an address the
+    // check refuses, an empty box); a change taken back by Undo takes its rule back with it.
+    void leaveRulesOnlyForChangedBoxes_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("change"); // typed, then taken back by Undo
+        QTest::newRow("agent port above 32000")
+            << Agent << "txtListeningPort" << QVariant(40000) << "0";
+        QTest::newRow("trap server port above 32000")
+            << TrapSrv << "txtListeningPort" << QVariant(40000) << "0";
+        QTest::newRow("agent address refused by the check")
+            << Agent << "txtHostAddress" << QVariant("1.2.3") << "1.2";
+        QTest::newRow("trap server address empty")
+            << TrapSrv << "txtHostAddress" << QVariant("") << "";
+        QTest::newRow("trap server community empty")
+            << TrapSrv << "txtCommunityName" << QVariant("") << "";
+        QTest::newRow("agent Set community empty")
+            << Agent << "txtSetCommunity" << QVariant("") << "";
+        QTest::newRow("trap receiver port 0") << General << "txtTrapRecvPort" << QVariant(0) << "9";
+    }
+    void leaveRulesOnlyForChangedBoxes()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, change);
+        const QString column = columnOf(box);
+        f->db().updateFirstRow(tableOf(form), {{column, stored}});
+        SettingsEditor *p = open(form);
+        QVERIFY(p);
+        QLineEdit *b = input(form, box);
+        const QString shown = stored.toString();
+        QCOMPARE(b->text(), shown);
+
+        // Only passed through, then the row committed (Edit > Update, leaving the pane).
+        enter(b);
+        leave(b);
+        QCOMPARE(b->text(), shown);
+        enter(b);
+        p->commit();
+        QCOMPARE(b->text(), shown);
+        QCOMPARE(row(form).value(column).toString(), shown);
+
+        // Changed (emptied first, so that even an empty change is one), taken back by Undo,
+        // then left or committed: nothing is due any more.
+        for (const bool commitInTheBox : {false, true}) {
+            retype(b, change + "1");
+            QTest::keyClick(b, Qt::Key_Backspace);
+            QCOMPARE(b->text(), change);
+            QVERIFY(f->editState.isEnabled());
+            p->Undo();
+            QCOMPARE(b->text(), shown);
+            if (commitInTheBox)
+                p->commit();
+            else
+                leave(b);
+            QCOMPARE(b->text(), shown);
+        }
+        p->commit();
+        QCOMPARE(row(form).value(column).toString(), shown);
+        QCOMPARE(f->messageBoxes.count(), 0);
+        QVERIFY(!f->editState.isEnabled());
+    }
+
     // Moving into an editable box, by Tab or by a click, selects its whole text.
     void enteringSelectsTheText_data()
     {
