@@ -219,6 +219,10 @@ void FileTestEditor::connectRules()
     for (QLineEdit *box : {ui->txtNodeIpAddress, m_path, ui->txtTrapMessage})
         m_rules.selectOnFocus(box);
     m_rules.filterKeys(ui->txtNodeIpAddress, BoxRules::AddressKeys, 15);
+    // A path or message holds no line break, tab or other control character: the service
+    // writes both into its TAB-separated files.
+    for (QLineEdit *box : {m_path, ui->txtTrapMessage})
+        m_rules.filterPrintable(box, box->maxLength());
     m_rules.onLeave(ui->txtNodeIpAddress, [this] { leaveNodeIpAddress(); });
     for (const KindInput &in : m_kind.inputs) {
         auto *box = qobject_cast<QLineEdit *>(m_byColumn.value(in.column));
@@ -227,6 +231,8 @@ void FileTestEditor::connectRules()
         m_rules.selectOnFocus(box);
         if (in.type == KindInput::Number)
             m_rules.filterKeys(box, KeyFilter::Digits, in.maxLength);
+        if (in.type == KindInput::Text || in.type == KindInput::Pattern)
+            m_rules.filterPrintable(box, box->maxLength());
         if (in.type == KindInput::Pattern)
             m_rules.onLeave(box, [this, in] { leavePattern(in); });
     }

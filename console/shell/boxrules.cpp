@@ -24,6 +24,11 @@ void BoxRules::filterKeys(QLineEdit *box, const QString &allowed, int maxLength)
     m_filters << KeyFilter::install(box, allowed, maxLength);
 }
 
+void BoxRules::filterPrintable(QLineEdit *box, int maxLength)
+{
+    m_filters << KeyFilter::installPrintable(box, maxLength);
+}
+
 void BoxRules::onLeave(QLineEdit *box, std::function<void()> rule)
 {
     m_leaveRules.insert(box, std::move(rule));

@@ -6,20 +6,40 @@ namespace tavrel::console {
 
 const QString KeyFilter::Digits = QStringLiteral("0123456789");
 
-KeyFilter::KeyFilter(QLineEdit *box, QString allowed, int maxLength)
-    : QValidator(box), m_allowed(std::move(allowed)), m_maxLength(maxLength),
-      m_accepted(box->text())
+KeyFilter::KeyFilter(QLineEdit *box, QString allowed, bool printable, int maxLength)
+    : QValidator(box), m_allowed(std::move(allowed)), m_printable(printable),
+      m_maxLength(maxLength), m_accepted(box->text())
 {
     connect(box, &QLineEdit::textChanged, this, [this](const QString &text) { m_accepted = text; });
 }
 
 KeyFilter *KeyFilter::install(QLineEdit *box, QString allowed, int maxLength)
 {
-    auto *filter = new KeyFilter(box, std::move(allowed), maxLength);
+    auto *filter = new KeyFilter(box, std::move(allowed), false, maxLength);
     // The box's own limit would cut a paste before its unwanted characters are dropped.
     box->setMaxLength(32767);
     box->setValidator(filter);
     return filter;
+}
+
+KeyFilter *KeyFilter::installPrintable(QLineEdit *box, int maxLength)
+{
+    auto *filter = new KeyFilter(box, QString(), true, maxLength);
+    box->setMaxLength(32767);
+    box->setValidator(filter);
+    return filter;
+}
+
+bool KeyFilter::isPrintable(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
 }
 
 QValidator::State KeyFilter::validate(QString &input, int &pos) const
@@ -39,7 +59,7 @@ QValidator::State KeyFilter::validate(QString &input, int &pos) const
 
     QString kept;
     for (QChar c : inserted) {
-        if (m_allowed.contains(c))
+        if (takes(c))
             kept += c;
     }
     // A deletion always goes through, even in a box that holds more than it may take.

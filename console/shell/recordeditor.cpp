@@ -1,8 +1,10 @@
 #include "console/shell/recordeditor.h"
 
 #include "common/db/connection.h"
+#include "common/db/schema.h"
 #include "common/error.h"
 #include "console/shell/consolecontext.h"
+#include "console/shell/keyfilter.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -49,9 +52,21 @@ void RecordEditor::bind(QWidget *input, const QString &column, Binding::Type typ
     m_bindings.append(Binding{input, column, type});
 }
 
+int RecordEditor::columnWidth(const QString &column) const
+{
+    const db::TableDef *table = db::findTable(m_buffer.table());
+    const db::ColumnDef *def = table ? table->findColumn(column) : nullptr;
+    return def && def->type == db::ColumnType::Text ? def->width : 0;
+}
+
 void RecordEditor::bindText(QLineEdit *input, const QString &column)
 {
     bind(input, column, Binding::Text);
+    // The operator types no more than the column holds (a hidden box only shows what the
+    // program writes into it).
+    const int width = columnWidth(column);
+    if (width > 0 && !input->isHidden() && input->maxLength() > width)
+        input->setMaxLength(width);
     connect(input, &QLineEdit::textChanged, this, [this, input] { inputChanged(input); });
 }
 
@@ -123,9 +138,14 @@ void RecordEditor::showValue(QWidget *input, const QVariant &value)
     Showing showing(m_showing);
     switch (b->type) {
     case Binding::Text:
-    case Binding::Shown:
-        static_cast<QLineEdit *>(input)->setText(asText(value));
+    case Binding::Shown: {
+        auto *line = static_cast<QLineEdit *>(input);
+        // A stored value is shown as it is, whatever the box lets the operator type.
+        const KeyFilter::Suspend unfiltered(
+            qobject_cast<KeyFilter *>(const_cast<QValidator *>(line->validator())));
+        line->setText(asText(value));
         break;
+    }
     case Binding::PlainText:
         static_cast<QPlainTextEdit *>(input)->setPlainText(asText(value));
         break;
@@ -156,6 +176,8 @@ void RecordEditor::inputChanged(QWidget *input)
     const Binding *b = bindingOf(input);
     if (!b || b->type == Binding::Shown || !m_buffer.hasRow())
         return;
+    if (b->type == Binding::PlainText)
+        limitLength(static_cast<QPlainTextEdit *>(input), columnWidth(b->column));
     const QVariant v = inputValue(input);
     m_buffer.setValue(b->column, v);
     if (b->type == Binding::Choice) {
@@ -166,6 +188,36 @@ void RecordEditor::inputChanged(QWidget *input)
         m_context.editState.SetUndoUpdateEnabled(true);
     }
     emit edited(b->column);
+}
+
+void RecordEditor::limitLength(QPlainTextEdit *input, int width)
+{
+    const QString text = input->toPlainText();
+    if (width <= 0 || text.size() <= width)
+        return;
+    // What the operator put in lies between the unchanged beginning and end of the text; the
+    // part of it beyond the column's width is refused. Deleting always goes through.
+    const Binding *b = bindingOf(input);
+    const QString old = asText(m_buffer.value(b->column));
+    const qsizetype common = std::min(old.size(), text.size());
+    qsizetype head = 0;
+    while (head < common && old[head] == text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    const qsizetype inserted = text.size() - head - tail;
+    const qsizetype keep = std::clamp<qsizetype>(width - (text.size() - inserted), 0,
+                                                 std::max<qsizetype>(inserted, 0));
+    if (keep >= inserted)
+        return;
+    Showing showing(m_showing);
+    QTextCursor cursor(input->document());
+    cursor.setPosition(int(head + keep));
+    cursor.setPosition(int(head + inserted), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.setPosition(int(head + keep));
+    input->setTextCursor(cursor);
 }
 
 void RecordEditor::showRow()

@@ -12,7 +12,8 @@
 // input writes the buffer's current value and turns the edit state on (a choice list only when
 // its new value differs from the snapshot's). The pane runs its own rules (enabling inputs,
 // previews, dependent values) from recordShown(); changes its rules make while handling it go
-// into the buffer like edits, and the record load then turns the edit state off.
+// into the buffer like edits, and the record load then turns the edit state off. A text input
+// takes no more characters than its column holds.
 
 #include "console/shell/recordbuffer.h"
 
@@ -91,6 +92,9 @@ public:
     // Writes the changed columns of the held row; throws tavrel::Error (the edits stay).
     void commit();
 
+    // Most characters of a Text column of the table; 0 for other columns.
+    int columnWidth(const QString &column) const;
+
     // The value an input shows now, as it would be written to its column.
     QVariant inputValue(QWidget *input) const;
     // Shows `value` in a bound input without counting it as an edit.
@@ -114,6 +118,7 @@ private:
     void showRow();
     void listRowChanged(int row);
     void selectListRow(int row);
+    void limitLength(QPlainTextEdit *input, int width);
     const Binding *bindingOf(const QWidget *input) const;
 
     ConsoleContext &m_context;

@@ -75,6 +75,12 @@ void SettingsEditor::filterKeys(QLineEdit *box, const QString &allowed, int maxL
     m_rules.filterKeys(box, allowed, maxLength);
 }
 
+void SettingsEditor::bindPlainBox(QLineEdit *box, const QString &column)
+{
+    bindBox(box, column);
+    m_rules.filterPrintable(box, m_editor.columnWidth(column));
+}
+
 void SettingsEditor::onLeave(QLineEdit *box, std::function<void()> rule)
 {
     m_rules.onLeave(box, std::move(rule));
@@ -94,7 +100,9 @@ void ListenerEditor::setUp(const Inputs &inputs)
     m_in = inputs;
     m_editor.bindCheck(m_in.chkEnable, QStringLiteral("Enabled"));
     bindBox(m_in.txtHostAddress, QStringLiteral("IpAddress"));
-    filterKeys(m_in.txtHostAddress, BoxRules::AddressKeys, 50);
+    // As long as the column: the trap server's holds fewer characters than the agent's.
+    filterKeys(m_in.txtHostAddress, BoxRules::AddressKeys,
+               m_editor.columnWidth(QStringLiteral("IpAddress")));
     onLeave(m_in.txtHostAddress, [this] { leaveHostAddress(); });
     // Digits only: a port is a whole number.
     bindBox(m_in.txtListeningPort, QStringLiteral("UdpPort"));
@@ -158,8 +166,8 @@ AgentSettingsEditor::AgentSettingsEditor(ConsoleContext &context)
            {ui->txtGetCommunity, ui->txtSetCommunity},
            ui->txtStatus,
            ui->chkHidePasswords});
-    bindBox(ui->txtGetCommunity, QStringLiteral("GetComm"));
-    bindBox(ui->txtSetCommunity, QStringLiteral("SetComm"));
+    bindPlainBox(ui->txtGetCommunity, QStringLiteral("GetComm"));
+    bindPlainBox(ui->txtSetCommunity, QStringLiteral("SetComm"));
     // An empty Set community stays allowed, but the operator learns what it opens.
     onLeave(ui->txtSetCommunity, [this] {
         if (ui->txtSetCommunity->text().isEmpty())
@@ -185,7 +193,7 @@ TrapServerEditor::TrapServerEditor(ConsoleContext &context)
            {ui->txtCommunityName},
            ui->txtStatus,
            ui->chkHidePasswords});
-    bindBox(ui->txtCommunityName, QStringLiteral("Community"));
+    bindPlainBox(ui->txtCommunityName, QStringLiteral("Community"));
     onLeave(ui->txtCommunityName, [this] {
         if (ui->txtCommunityName->text().isEmpty())
             ui->txtCommunityName->setText(QLatin1String(DefaultTrapCommunity));
@@ -201,7 +209,7 @@ GeneralSettingsEditor::GeneralSettingsEditor(ConsoleContext &context)
       ui(std::make_unique<Ui::frmSettingsGeneral>())
 {
     ui->setupUi(this);
-    bindBox(ui->txtTrapRecvAddr, QStringLiteral("TrapRecvAddr"));
+    bindPlainBox(ui->txtTrapRecvAddr, QStringLiteral("TrapRecvAddr"));
     bindBox(ui->txtTrapRecvPort, QStringLiteral("TrapRecvPort"));
     filterKeys(ui->txtTrapRecvPort, KeyFilter::Digits, 5);
     onLeave(ui->txtTrapRecvPort, [this] { leaveTrapRecvPort(); });

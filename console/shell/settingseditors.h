@@ -70,6 +70,9 @@ protected:
     void bindBox(QLineEdit *box, const QString &column);
     // Only the characters of `allowed` reach `box`, at most `maxLength` of them.
     void filterKeys(QLineEdit *box, const QString &allowed, int maxLength);
+    // An editable box of plain one-line text: bound to `column`, it takes no control character
+    // and no more characters than the column holds.
+    void bindPlainBox(QLineEdit *box, const QString &column);
     // `rule` runs when the operator leaves `box` for another input of the console, or when the
     // row is committed while the box still has the focus.
     void onLeave(QLineEdit *box, std::function<void()> rule);

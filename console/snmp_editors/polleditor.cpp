@@ -4,6 +4,7 @@
 #include "common/db/shipped.h"
 #include "common/error.h"
 #include "console/shell/consolecontext.h"
+#include "console/shell/keyfilter.h"
 #include "console/snmp_editors/adddialog.h"
 #include "console/snmp_editors/iconfiles.h"
 #include "console/snmp_editors/rules.h"
@@ -231,10 +232,17 @@ void PollEditor::connectRules()
     // Digits only, typed or pasted: the column holds whole seconds.
     txtInterval->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtInterval));
-    QList<QWidget *> boxes{txtIcon, txtInterval, txtTrapInfo, txtComputeOkVal, txtComments};
+    // One-line values: a pasted line break, tab or other control character is dropped (the
+    // service writes these texts into its TAB-separated files and traps).
+    QList<QLineEdit *> lines{txtIcon, txtTrapInfo, txtComputeOkVal};
     for (int n = 1; n <= 5; ++n)
-        boxes << slot(n).value;
-    boxes.removeAll(nullptr);
+        lines << slot(n).value;
+    lines.removeAll(nullptr);
+    for (QLineEdit *box : std::as_const(lines))
+        KeyFilter::installPrintable(box, box->maxLength());
+    QList<QWidget *> boxes{txtInterval, txtComments};
+    for (QLineEdit *box : std::as_const(lines))
+        boxes << box;
     for (QWidget *box : std::as_const(boxes))
         selectAllOnFocus(box);
     txtInterval->installEventFilter(this);

@@ -17,6 +17,7 @@
 #include "service/filetests/filetestscheduler.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -336,6 +337,45 @@ private slots:
         QVERIFY(in("cmdAdd")->isEnabled());
         QVERIFY(!f->editState.isEnabled());
         QVERIFY(!editor()->hasRecords());
+    }
+
+    // The path, the message and the patterns drop a pasted line break, tab or other control
+    // character; a value stored from outside with one is shown as it is.
+    void textBoxesDropControlCharacters_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("file path") << "frmPollFileModified" << "txtFilePath" << "FilePath";
+        QTest::newRow("folder path") << "frmPollFolderSize" << "txtFolderPath" << "FolderPath";
+        QTest::newRow("message") << "frmPollFileExist" << "txtTrapMessage" << "TrapMessage";
+        QTest::newRow("search string") << "frmPollFileContent" << "txtSearchString" << "SearchString";
+        QTest::newRow("filter") << "frmPollFolderFiles" << "txtFileFilter" << "FileFilter";
+        // clang-format on
+    }
+    void textBoxesDropControlCharacters()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        this->form = form;
+        insert("a");
+        QVERIFY(f->open(form));
+        auto *b = in<QLineEdit>(box);
+        b->setFocus();
+        b->selectAll();
+        QApplication::clipboard()->setText(QString::fromUtf8("/p\tt\nc\r\x01\u2028e*"));
+        QTest::keySequence(b, QKeySequence::Paste);
+        QCOMPARE(b->text(), QString("/ptce*"));
+        editor()->commit();
+        QCOMPARE(rows().first().text(column), QString("/ptce*"));
+
+        f->db().updateRow(kind().table, rows().first().rowid(), {{column, "x\ty"}});
+        QVERIFY(f->open(form));
+        QCOMPARE(b->text(), QString("x\ty"));
+        editor()->commit();
+        QCOMPARE(rows().first().text(column), QString("x\ty"));
     }
 
     void listSortedFirstLoaded()

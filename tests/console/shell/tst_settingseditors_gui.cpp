@@ -188,12 +188,29 @@ private slots:
             << Agent << "txtGetCommunity" << true << sixty << sixty.left(50);
         QTest::newRow("agent Set community longer than fifty")
             << Agent << "txtSetCommunity" << false << sixty << sixty.left(50);
-        QTest::newRow("trap server address longer than fifty")
-            << TrapSrv << "txtHostAddress" << false << sixty << sixty.left(50);
+        // The trap server's address column holds 15 characters.
+        QTest::newRow("trap server address longer than its column")
+            << TrapSrv << "txtHostAddress" << false << sixty << sixty.left(15);
         QTest::newRow("trap server community longer than fifty")
             << TrapSrv << "txtCommunityName" << true << sixty << sixty.left(50);
         QTest::newRow("trap receiver address longer than fifty")
             << General << "txtTrapRecvAddr" << true << sixty << sixty.left(50);
+        // Line breaks, tabs and other control characters never reach a one-line box.
+        const QString controls = QString::fromUtf8("paste\ttab\ncr\r\x01"
+                                                   "ctl\x7f\u2029 end");
+        QTest::newRow("trap receiver address, control characters pasted")
+            << General << "txtTrapRecvAddr" << true << controls << "pastetabcrctl end";
+        QTest::newRow("agent Get community, control characters pasted")
+            << Agent << "txtGetCommunity" << true << controls << "pastetabcrctl end";
+        QTest::newRow("agent Set community, control characters pasted")
+            << Agent << "txtSetCommunity" << true << controls << "pastetabcrctl end";
+        QTest::newRow("trap server community, control characters pasted")
+            << TrapSrv << "txtCommunityName" << true << controls << "pastetabcrctl end";
+        QTest::newRow("agent address, control characters pasted")
+            << Agent << "txtHostAddress" << true << controls << "";
+        QTest::newRow("community, fifty characters and a line break")
+            << Agent << "txtGetCommunity" << true << sixty.left(49) + "\nxy"
+            << sixty.left(49) + "x";
     }
     void keyFilter()
     {

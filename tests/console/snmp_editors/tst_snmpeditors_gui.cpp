@@ -2,10 +2,13 @@
 // rules, the condition rules of single and table tests, the icon chooser, the object picker
 // launch (through a fake picker) and the value-list dialogs. Rows are checked in the database,
 // texts and enabled states in the controls.
+#include "console/shell/keyfilter.h"
+#include "support/databaselock.h"
 #include "support/snmpeditorfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -21,11 +24,19 @@ using namespace tavrel;
 using namespace tavrel::console;
 using tavrel::console::snmp::PollEditor;
 using namespace tavrel::test;
+using tavrel::widgets::MsgAnswer;
 using tavrel::widgets::MsgIcon;
 
 class tst_snmpeditors_gui : public QObject {
     Q_OBJECT
     std::unique_ptr<test::SnmpEditorFixture> f;
+
+    // The most characters a box takes from the operator (a one-line box's filter holds it).
+    static int takes(const QLineEdit *box)
+    {
+        const auto *filter = qobject_cast<const KeyFilter *>(box->validator());
+        return filter ? filter->maxLength() : box->maxLength();
+    }
 
 private slots:
     void init() { f = std::make_unique<test::SnmpEditorFixture>(); }
@@ -89,11 +100,11 @@ private slots:
                                  "txtButton", "lblInstCond", "lblHits"})
             QCOMPARE(f->c(form, name) != nullptr, isTable(form));
         QCOMPARE(f->line(form, "txtInterval")->maxLength(), 6);
-        QCOMPARE(f->line(form, "txtTrapInfo")->maxLength(), 200);
-        QCOMPARE(f->line(form, "txtOkVal3")->maxLength(), 250);
-        QCOMPARE(f->line(form, "txtComputeOkVal")->maxLength(), 250);
+        QCOMPARE(takes(f->line(form, "txtTrapInfo")), 200);
+        QCOMPARE(takes(f->line(form, "txtOkVal3")), 250);
+        QCOMPARE(takes(f->line(form, "txtComputeOkVal")), 250);
         if (!isTemplate(form))
-            QCOMPARE(f->line(form, "txtIcon")->maxLength(), 25);
+            QCOMPARE(takes(f->line(form, "txtIcon")), 25);
         // Every input is named by its label, as buddy or accessible name.
         QWidget *pane = f->panes.pane(form)->widget();
         for (QWidget *w : pane->findChildren<QWidget *>()) {
@@ -529,6 +540,113 @@ private slots:
         f->open(form);
         QTest::keyClicks(f->line(form, box), "7");
         QVERIFY(f->editState.isEnabled());
+    }
+
+    // A box takes no more characters than its column holds, typed or pasted; a longer text
+    // stored from outside is shown whole and written back only as the operator changes it.
+    void textBoxesHoldWhatTheirColumnsHold_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("width");
+        for (const QString &form : {Single, SingleTemp, Table, TableTemp}) {
+            const QByteArray name = form.toLatin1();
+            if (!isTemplate(form))
+                QTest::addRow("%s icon", name.data()) << form << "txtIcon" << 25;
+            QTest::addRow("%s info", name.data()) << form << "txtTrapInfo" << 200;
+            for (int k = 1; k <= 5; ++k)
+                QTest::addRow("%s value %d", name.data(), k) << form << n("txtOkVal", k) << 250;
+            QTest::addRow("%s calculation value", name.data()) << form << "txtComputeOkVal" << 250;
+            QTest::addRow("%s comments", name.data()) << form << "txtComments" << 250;
+        }
+    }
+    void textBoxesHoldWhatTheirColumnsHold()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(int, width);
+        const QString column = box.mid(3);
+        const qint64 a = f->addRow(form, "A", fullRow(form));
+        f->open(form);
+        QWidget *w = f->c(form, box);
+        auto *comments = qobject_cast<QPlainTextEdit *>(w);
+        const auto shownText = [&] {
+            return comments ? comments->toPlainText() : static_cast<QLineEdit *>(w)->text();
+        };
+        const auto empty = [&] {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_Delete);
+        };
+        empty();
+        QTest::keyClicks(w, QString(width + 3, 'k'));
+        QCOMPARE(shownText(), QString(width, 'k'));
+        empty();
+        QApplication::clipboard()->setText(QString(width - 2, 'p') + "ABCDE");
+        QTest::keySequence(w, QKeySequence::Paste);
+        QCOMPARE(shownText(), QString(width - 2, 'p') + "AB");
+        // A paste into the middle of a full box changes nothing.
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keySequence(w, QKeySequence::Paste);
+        QCOMPARE(shownText(), QString(width - 2, 'p') + "AB");
+        f->panes.paneAs<EditorPane>(form)->commit();
+        QCOMPARE(f->row(form, a).text(column), QString(width - 2, 'p') + "AB");
+
+        // Stored from outside, longer than the box takes: shown whole, kept by a commit of
+        // other edits; a deletion goes through, a typed character does not.
+        const QString longer = QString(width + 10, 'L');
+        f->db().exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE rowid = ?")
+                         .arg(tableOf(form), column),
+                     {longer, a});
+        f->open(form);
+        QCOMPARE(shownText(), longer);
+        f->line(form, "txtInterval")->setText("45");
+        f->panes.paneAs<EditorPane>(form)->commit();
+        QCOMPARE(f->row(form, a).text(column), longer);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_End);
+        QTest::keyClicks(w, "x");
+        QCOMPARE(shownText(), longer);
+        QTest::keyClick(w, Qt::Key_Backspace);
+        QCOMPARE(shownText(), longer.left(width + 9));
+    }
+
+    // The one-line boxes drop a pasted line break, tab or other control character; a value
+    // stored from outside with one is shown as it is.
+    void oneLineBoxesDropControlCharacters_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("icon") << Single << "txtIcon";
+        QTest::newRow("info") << Table << "txtTrapInfo";
+        QTest::newRow("template info") << SingleTemp << "txtTrapInfo";
+        QTest::newRow("value 1") << Single << "txtOkVal1";
+        QTest::newRow("instance condition 2") << Table << "txtOkVal2";
+        QTest::newRow("value 5") << TableTemp << "txtOkVal5";
+        QTest::newRow("calculation value") << Table << "txtComputeOkVal";
+    }
+    void oneLineBoxesDropControlCharacters()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        const QString column = box.mid(3);
+        const qint64 a = f->addRow(form, "A", fullRow(form));
+        f->open(form);
+        QLineEdit *b = f->line(form, box);
+        b->setFocus();
+        b->selectAll();
+        QApplication::clipboard()->setText(QString::fromUtf8("p\tt\nc\r\x01\x7f\u2028e"));
+        QTest::keySequence(b, QKeySequence::Paste);
+        QCOMPARE(b->text(), QString("ptce"));
+        QVERIFY(f->editState.isEnabled());
+        f->panes.paneAs<EditorPane>(form)->commit();
+        QCOMPARE(f->row(form, a).text(column), QString("ptce"));
+
+        f->db().updateRow(tableOf(form), a, {{column, "a\tb"}});
+        f->open(form);
+        QCOMPARE(b->text(), QString("a\tb"));
+        f->panes.paneAs<EditorPane>(form)->commit();
+        QCOMPARE(f->row(form, a).text(column), QString("a\tb"));
     }
 
     // ---- condition rules
