@@ -660,9 +660,12 @@ void PollEditor::addRow()
             return;
         }
         m_editor.commit();
-        for (int i = 0; i < lbxTestName->count(); ++i) {
-            if (lbxTestName->item(i)->text().toUpper() != name.toUpper())
-                continue;
+        const QString upper = name.toUpper();
+        // "None" is taken whatever its case: it stands for no template in the new-test dialog.
+        bool taken = m_kind.templateRows && upper == NoObject.toUpper();
+        for (int i = 0; i < lbxTestName->count() && !taken; ++i)
+            taken = lbxTestName->item(i)->text().toUpper() == upper;
+        if (taken) {
             m_ctx.message(m_kind.templateRows ? QStringLiteral("Duplicate Template Name.")
                                               : QStringLiteral("Duplicate Test Name."),
                           widgets::MsgIcon::Information);

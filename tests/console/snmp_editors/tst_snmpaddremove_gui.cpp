@@ -154,6 +154,9 @@ private slots:
         QTest::newRow("duplicate in other case") << Single << "cpu load" << "ok" << "Duplicate Test Name." << "" << true;
         QTest::newRow("duplicate table test") << Table << "CPU LOAD" << "enter" << "Duplicate Test Name." << "" << true;
         QTest::newRow("duplicate template") << SingleTemp << "Cpu Load" << "ok" << "Duplicate Template Name." << "" << true;
+        QTest::newRow("template None") << SingleTemp << "None" << "ok" << "Duplicate Template Name." << "" << true;
+        QTest::newRow("table template none") << TableTemp << "none" << "enter" << "Duplicate Template Name." << "" << true;
+        QTest::newRow("test None") << Single << "None" << "ok" << "" << "None" << true;
         QTest::newRow("trailing blank is no duplicate") << Single << "CPU Load " << "ok" << "" << "CPU Load " << true;
         QTest::newRow("leading blank kept") << TableTemp << " Base" << "ok" << "" << " Base" << true;
         QTest::newRow("v2 suffix") << Table << "Router-v2" << "enter" << "" << "Router-v2" << true;
