@@ -182,6 +182,12 @@ void FileTestEditor::bindInputs()
 {
     m_editor.setTestList(ui->lbxTestName);
     m_editor.setListSorted(true);
+    m_editor.setListReloader([this](qint64 rowid) {
+        m_rules.clearDue();
+        BoxRules::Showing showing(m_rules);
+        if (m_editor.loadListAt(rowid) == 0)
+            showNoRow();
+    });
     m_editor.bindCheck(ui->chkEnable, QStringLiteral("Enabled"));
     m_editor.bindText(ui->txtNodeIpAddress, QStringLiteral("NodeIpAddress"));
     m_editor.bindText(m_path, m_kind.pathColumn());
@@ -508,8 +514,17 @@ void FileTestEditor::cmdRemove_Click()
         return;
     try {
         const RecordBuffer &row = m_editor.buffer();
-        if (row.hasRow())
-            db::Connection(m_ctx.state.gDbConnect).removeRow(m_kind.table, row.rowid());
+        if (row.hasRow()) {
+            try {
+                db::Connection(m_ctx.state.gDbConnect).removeRow(m_kind.table, row.rowid());
+            } catch (const Error &e) {
+                // Deleted from outside meanwhile: the list is read again.
+                if (!RecordEditor::isRowGone(e))
+                    throw;
+                m_editor.rowGone();
+                return;
+            }
+        }
         m_rules.clearDue();
         BoxRules::Showing showing(m_rules);
         if (m_editor.loadList() == 0)

@@ -1,6 +1,7 @@
 #include "console/shell/recordeditor.h"
 
 #include "common/db/connection.h"
+#include "common/db/errors.h"
 #include "common/db/schema.h"
 #include "common/error.h"
 #include "console/shell/consolecontext.h"
@@ -8,8 +9,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -233,9 +237,37 @@ void RecordEditor::setTestList(QListWidget *lbxTestName)
 {
     m_list = lbxTestName;
     connect(lbxTestName, &QListWidget::currentRowChanged, this, &RecordEditor::listRowChanged);
+    // A click on another test first stores the edits of the one shown: the view must not take
+    // the click when they cannot be stored.
+    lbxTestName->viewport()->installEventFilter(this);
+}
+
+bool RecordEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_list && watched == m_list->viewport()
+        && (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick)) {
+        const QModelIndex index = m_list->indexAt(
+            static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (index.isValid() && index.row() != m_listRow && index.row() < m_rowids.size())
+            return !leaveRow(m_rowids[index.row()]);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 int RecordEditor::loadList(const QString &select)
+{
+    return fillList([&select](const db::Record &r) {
+        return !select.isEmpty() && asText(r.value(QStringLiteral("TestName"))) == select;
+    });
+}
+
+int RecordEditor::loadListAt(qint64 rowid)
+{
+    return fillList([rowid](const db::Record &r) { return r.rowid() == rowid; });
+}
+
+int RecordEditor::fillList(const std::function<bool(const db::Record &)> &chosen)
 {
     Q_ASSERT_X(m_list, "RecordEditor::loadList", "setTestList() first");
     db::Connection db(m_context.state.gDbConnect);
@@ -263,8 +295,8 @@ int RecordEditor::loadList(const QString &select)
         return 0;
     }
     int row = 0;
-    for (int i = 0; i < rows.size() && !select.isEmpty(); ++i) {
-        if (asText(rows[i].value(QStringLiteral("TestName"))) == select) {
+    for (int i = 0; i < rows.size(); ++i) {
+        if (chosen(rows[i])) {
             row = i;
             break;
         }
@@ -294,22 +326,46 @@ void RecordEditor::listRowChanged(int row)
 {
     if (row < 0 || row >= m_rowids.size() || row == m_listRow)
         return;
+    // The list shows the row being edited until its edits are stored.
+    const qint64 target = m_rowids[row];
+    showListRow(m_listRow);
+    if (leaveRow(target)) {
+        selectListRow(row);
+        return;
+    }
+    // The view may still select the entry it moved to once this handler returns (a key
+    // moves the current entry first, then selects): the entry shown is selected again after.
+    QMetaObject::invokeMethod(
+        this, [this] { showListRow(m_listRow); }, Qt::QueuedConnection);
+}
+
+bool RecordEditor::leaveRow(qint64 target)
+{
     // Leaving a row stores its edits; a refused write keeps the row and its edits.
     try {
         m_buffer.commit(m_context.state.gDbConnect);
+        return true;
     } catch (const Error &e) {
-        {
-            QSignalBlocker block(m_list);
-            m_list->setCurrentRow(m_listRow);
+        if (m_kind == Kind::List && isRowGone(e)) {
+            rowGone(target);
+            return false;
         }
         m_context.showCommitFailure(e, m_formName + QStringLiteral("_lbxTestName_Click"));
-        return;
+        return false;
     }
-    selectListRow(row);
+}
+
+void RecordEditor::showListRow(int row)
+{
+    if (!m_list)
+        return;
+    QSignalBlocker block(m_list);
+    m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
 void RecordEditor::selectListRow(int row)
 {
+    showListRow(row);
     try {
         db::Connection db(m_context.state.gDbConnect);
         const qint64 rowid = m_rowids[row];
@@ -342,8 +398,14 @@ void RecordEditor::recordLoad()
 
 void RecordEditor::Undo()
 {
+    const bool pending = m_buffer.isChanged();
     m_buffer.restoreSnapshot();
     if (m_kind == Kind::List) {
+        // Edits taken back from a row deleted meanwhile: there is nothing to show any more.
+        if (pending && !heldRowExists()) {
+            rowGone();
+            return;
+        }
         recordLoad();
         return;
     }
@@ -359,11 +421,54 @@ bool RecordEditor::hasRecords() const
     return true;
 }
 
-void RecordEditor::commit()
+bool RecordEditor::commit()
 {
     if (!hasRecords())
-        return;
-    m_buffer.commit(m_context.state.gDbConnect);
+        return true;
+    try {
+        m_buffer.commit(m_context.state.gDbConnect);
+    } catch (const Error &e) {
+        if (m_kind != Kind::List || !isRowGone(e))
+            throw;
+        rowGone();
+        return false;
+    }
+    return true;
+}
+
+bool RecordEditor::heldRowExists() const
+{
+    if (!m_buffer.hasRow())
+        return false;
+    try {
+        // A write of no column only looks for the row.
+        db::Connection(m_context.state.gDbConnect)
+            .updateRow(m_buffer.table(), m_buffer.rowid(), {});
+    } catch (const Error &e) {
+        // A database that cannot be read now says nothing about the row.
+        return !isRowGone(e);
+    }
+    return true;
+}
+
+bool RecordEditor::isRowGone(const Error &error)
+{
+    return error.number() == db::err::NoCurrentRecord;
+}
+
+void RecordEditor::rowGone(qint64 select)
+{
+    const QString name = asText(m_buffer.stored(QStringLiteral("TestName")));
+    QString text =
+        QStringLiteral("The test \"%1\" no longer exists: another program removed it.").arg(name);
+    if (m_buffer.isChanged())
+        text += QStringLiteral("\r\n\r\nIts changes could not be saved.");
+    m_buffer.clear();
+    m_context.message(text, widgets::MsgIcon::Exclamation);
+    if (m_reloadList)
+        m_reloadList(select);
+    else
+        loadListAt(select);
 }
 
 } // namespace tavrel::console

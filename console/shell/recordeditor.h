@@ -14,6 +14,10 @@
 // previews, dependent values) from recordShown(); changes its rules make while handling it go
 // into the buffer like edits, and the record load then turns the edit state off. A text input
 // takes no more characters than its column holds.
+//
+// The row of a list editor may be deleted from outside (another console, a script) while the
+// pane shows it. The next write to it finds no row: the operator is told once, the row's edits
+// are dropped and the list is read again (rowGone()).
 
 #include "console/shell/recordbuffer.h"
 
@@ -23,6 +27,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
@@ -31,6 +37,10 @@ class QWidget;
 
 namespace tavrel {
 class Error;
+}
+
+namespace tavrel::db {
+class Record;
 }
 
 namespace tavrel::console {
@@ -71,12 +81,20 @@ public:
     // Lists the names sorted without regard to case (rows of the same name in stored order)
     // instead of in stored order.
     void setListSorted(bool sorted) { m_sorted = sorted; }
+    // How the pane reads its list again after its row was found gone: loadListAt() and what the
+    // pane does with an empty list. Without one, loadListAt() alone.
+    void setListReloader(std::function<void(qint64 rowid)> reload)
+    {
+        m_reloadList = std::move(reload);
+    }
 
     // Pane loader of a list editor: reads the table, lists every TestName in stored order and
     // loads the entry named `select` (the first when empty or not found). Returns the number
     // of rows; with none, the list is emptied, no row is held and the edit state is off (the
     // pane then disables its inputs). Throws tavrel::Error when the table cannot be read.
     int loadList(const QString &select = QString());
+    // The same, loading the row `rowid` (the first entry when it is not listed).
+    int loadListAt(qint64 rowid);
     // Pane loader of a single-row editor: reads the first row (none held when the table is
     // empty) and runs the record load. Throws tavrel::Error when the table cannot be read.
     void loadSingleRow();
@@ -89,8 +107,15 @@ public:
     void Undo();
 
     bool hasRecords() const;
-    // Writes the changed columns of the held row; throws tavrel::Error (the edits stay).
-    void commit();
+    // Writes the changed columns of the held row; throws tavrel::Error (the edits stay). When
+    // the row of a list editor is gone, rowGone() runs and the result is false: nothing was
+    // written and the list shows what the table holds now.
+    bool commit();
+    // The held row of a list editor was deleted from outside: tells the operator, drops the
+    // row's edits and reads the list again, loading the row `select` when it is still there.
+    void rowGone(qint64 select = 0);
+    // Whether `error` says the row written is no longer in its table.
+    static bool isRowGone(const Error &error);
 
     // Most characters of a Text column of the table; 0 for other columns.
     int columnWidth(const QString &column) const;
@@ -116,8 +141,17 @@ private:
     void bind(QWidget *input, const QString &column, Binding::Type type);
     void inputChanged(QWidget *input);
     void showRow();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void listRowChanged(int row);
+    // Stores the edits of the held row before the row `target` is shown. False when that is
+    // not done: the database refused them (reported; the row and its edits stay), or the held
+    // row was gone and the list was read again (loading `target`).
+    bool leaveRow(qint64 target);
+    // Whether the held row is still in its table (true when the table cannot be read now).
+    bool heldRowExists() const;
     void selectListRow(int row);
+    void showListRow(int row);
+    int fillList(const std::function<bool(const db::Record &)> &chosen);
     void limitLength(QPlainTextEdit *input, int width);
     const Binding *bindingOf(const QWidget *input) const;
 
@@ -131,6 +165,7 @@ private:
     int m_listRow = -1;     // entry whose row is held
     int m_showing = 0;      // > 0 while inputs are set by program
     bool m_sorted = false;
+    std::function<void(qint64)> m_reloadList;
 };
 
 } // namespace tavrel::console

@@ -92,6 +92,10 @@ PollEditor::PollEditor(ConsoleContext &context, const EditorKind &kind, ObjectPi
     setTabOrder();
     m_editor.setTestList(lbxTestName);
     m_editor.setListSorted(true);
+    m_editor.setListReloader([this](qint64 rowid) {
+        if (m_editor.loadListAt(rowid) == 0)
+            showEmpty();
+    });
     bindColumns();
     connectRules();
 }
@@ -719,10 +723,19 @@ void PollEditor::removeRow()
         != widgets::MsgAnswer::Yes)
         return;
     try {
-        m_editor.commit();
-        // The row shown, by its rowid: never another row of the same name. (A row deleted
-        // from outside meanwhile is no current record: the error report.)
-        db::Connection(m_ctx.state.gDbConnect).removeRow(m_kind.table, m_editor.buffer().rowid());
+        // A row deleted from outside meanwhile is gone already: the list is read again.
+        if (!m_editor.commit())
+            return;
+        // The row shown, by its rowid: never another row of the same name.
+        try {
+            db::Connection(m_ctx.state.gDbConnect)
+                .removeRow(m_kind.table, m_editor.buffer().rowid());
+        } catch (const Error &e) {
+            if (!RecordEditor::isRowGone(e))
+                throw;
+            m_editor.rowGone();
+            return;
+        }
         if (m_editor.loadList() == 0)
             showEmpty();
     } catch (const Error &) {

@@ -339,6 +339,41 @@ private slots:
         QVERIFY(!editor()->hasRecords());
     }
 
+    // A test deleted by another program while it is shown: the next commit, or Remove, says so
+    // once and shows the list the table holds now.
+    void rowDeletedFromOutside()
+    {
+        form = "frmPollFileExist";
+        insert("a", {{"TrapMessage", "a"}});
+        insert("b", {{"TrapMessage", "b"}});
+        insert("c", {{"TrapMessage", "c"}});
+        QVERIFY(f->open(form));
+        auto *list = in<QListWidget>("lbxTestName");
+        list->setCurrentRow(1);
+        FileEditorsFixture::retype(in<QLineEdit>("txtTrapMessage"), "edited");
+        f->db().removeRow(kind().table, rowNamed("b").rowid());
+        editor()->commit(); // Edit > Update, or leaving the pane
+        const QString gone = "The test \"%1\" no longer exists: another program removed it.";
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList{gone.arg("b") + "\r\n\r\nIts changes could not be saved."});
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
+        QCOMPARE(listed(), (QStringList{"a", "c"}));
+        QCOMPARE(list->currentItem()->text(), QString("a"));
+        QCOMPARE(in<QLineEdit>("txtTrapMessage")->text(), QString("a"));
+        QVERIFY(!f->editState.isEnabled());
+
+        list->setCurrentRow(1);
+        f->db().removeRow(kind().table, rowNamed("c").rowid());
+        f->messageBoxes.clear();
+        f->messageBoxes.answerNext(MsgAnswer::Yes);
+        in<QPushButton>("cmdRemove")->click();
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList({"Are you sure you want to remove this record?", gone.arg("c")}));
+        QCOMPARE(listed(), QStringList{"a"});
+        QCOMPARE(rows().size(), 1);
+        QVERIFY(in<QLineEdit>("txtTrapMessage")->isEnabled());
+    }
+
     // The path, the message and the patterns drop a pasted line break, tab or other control
     // character; a value stored from outside with one is shown as it is.
     void textBoxesDropControlCharacters_data()

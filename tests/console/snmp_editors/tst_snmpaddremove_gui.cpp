@@ -506,8 +506,11 @@ private slots:
         f->db().removeRow("Poll_Single", a);
         f->c<QPushButton>(Single, "cmdRemove")->click();
         QCOMPARE(f->messageBoxes.lastText(),
-                 QString("An Error Occured in Module: frmPollSingle_cmdRemove_Click"));
-        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Critical);
+                 QString("The test \"A\" no longer exists: another program removed it."));
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
+        // The list shows what the table holds: nothing, and the pane is empty.
+        QVERIFY(f->listed(Single).isEmpty());
+        QVERIFY(!f->c(Single, "cmdRemove")->isEnabled());
     }
 };
 

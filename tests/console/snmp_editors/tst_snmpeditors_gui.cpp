@@ -409,6 +409,130 @@ private slots:
         QVERIFY(!f->c(Single, "cmdRemove")->isEnabled());
     }
 
+    // Another test chosen while the edits of the one shown cannot be stored (another program
+    // holds the database): the list keeps showing the test being edited, its edits stay, and
+    // a later Update stores them in its own row.
+    void refusedLeaveKeepsTheEditedTestShown_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("mouse click") << true;
+        QTest::newRow("arrow key") << false;
+    }
+    void refusedLeaveKeepsTheEditedTestShown()
+    {
+        QFETCH(bool, mouse);
+        const qint64 a = f->addRow(Single, "A", {{"Interval", 60}});
+        const qint64 b = f->addRow(Single, "B", {{"Interval", 90}});
+        PollEditor *p = f->open(Single);
+        auto *list = f->c<QListWidget>(Single, "lbxTestName");
+        QLineEdit *interval = f->line(Single, "txtInterval");
+        interval->setFocus();
+        interval->selectAll();
+        QTest::keyClicks(interval, "600");
+        const auto choose = [&](int row) {
+            if (mouse) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(row)).center());
+            } else {
+                list->setFocus();
+                QTest::keyClick(list, row > list->currentRow() ? Qt::Key_Down : Qt::Key_Up);
+            }
+            QCoreApplication::processEvents();
+        };
+        {
+            DatabaseLock lock(f->state.gDbConnect, DatabaseLock::Kind::Write);
+            QVERIFY(lock.isLocked());
+            choose(1);
+        }
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList{"Error when updating the record.\n\nThe record was locked by\r\n"
+                             "another user. Try again.\r\n\r\n\r\n"
+                             "Module: frmPollSingle_lbxTestName_Click"});
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(0)});
+        QCOMPARE(interval->text(), QString("600"));
+        QVERIFY(f->editState.isEnabled());
+
+        p->commit(); // Edit > Update, the database free again
+        QCOMPARE(f->row(Single, a).toLong("Interval"), 600);
+        QCOMPARE(f->row(Single, b).toLong("Interval"), 90);
+        choose(1);
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(1)});
+        QCOMPARE(interval->text(), QString("90"));
+        QCOMPARE(f->messageBoxes.count(), 1);
+    }
+
+    // The test shown, with or without edits, is deleted by another program; whatever the
+    // operator does next says so once, drops its edits and shows the list the table holds now.
+    void rowDeletedFromOutside_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown"); // the test loaded afterwards
+
+        const QString gone = "The test \"B\" no longer exists: another program removed it.";
+        const QString lost = gone + "\r\n\r\nIts changes could not be saved.";
+        QTest::newRow("update") << "update" << true << lost << "A";
+        QTest::newRow("click another test") << "click" << true << lost << "C";
+        QTest::newRow("remove") << "remove" << true << lost << "A";
+        QTest::newRow("remove unedited") << "remove" << false << gone << "A";
+        QTest::newRow("undo") << "undo" << true << gone << "A";
+    }
+    void rowDeletedFromOutside()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, edited);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        f->addRow(Single, "A", {{"TrapInfo", "a"}});
+        const qint64 b = f->addRow(Single, "B", {{"TrapInfo", "b"}});
+        f->addRow(Single, "C", {{"TrapInfo", "c"}});
+        PollEditor *p = f->open(Single);
+        auto *list = f->c<QListWidget>(Single, "lbxTestName");
+        QVERIFY(f->select(Single, "B"));
+        if (edited)
+            QTest::keyClicks(f->line(Single, "txtTrapInfo"), "x");
+        f->db().removeRow("Poll_Single", b);
+        const QStringList others = dump(f->state.gDbConnect, "Poll_Single");
+
+        if (action == "update") {
+            p->commit();
+        } else if (action == "click") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(2)).center());
+        } else if (action == "remove") {
+            f->messageBoxes.answerNext(MsgAnswer::Yes);
+            f->c<QPushButton>(Single, "cmdRemove")->click();
+        } else {
+            p->Undo();
+        }
+        QStringList texts = f->messageBoxes.texts();
+        texts.removeAll("Remove this Test?");
+        QCOMPARE(texts, QStringList{message});
+        QCOMPARE(f->messageBoxes.last().icon, MsgIcon::Exclamation);
+        QCOMPARE(f->listed(Single), QStringList({"A", "C"}));
+        QCOMPARE(f->selected(Single), shown);
+        QCOMPARE(f->line(Single, "txtTrapInfo")->text(), shown.toLower());
+        QVERIFY(f->c(Single, "txtTrapInfo")->isEnabled());
+        QVERIFY(!f->editState.isEnabled());
+        QCOMPARE(f->state.gEditForm, Single);
+
+        // Said once: the pane goes on as usual, and the other rows are as they were.
+        f->line(Single, "txtTrapInfo")->setText(shown.toLower() + "y");
+        p->commit();
+        QVERIFY(f->select(Single, shown == "A" ? "C" : "A"));
+        QCOMPARE(f->messageBoxes.count(), action == "remove" ? 2 : 1);
+        QStringList after = dump(f->state.gDbConnect, "Poll_Single");
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after.filter("TrapInfo=text:'" + shown.toLower() + "y'").size(), 1);
+        for (const QString &r : others) {
+            if (!r.contains("TestName=text:'" + shown + "'"))
+                QVERIFY(after.contains(r));
+        }
+    }
+
     // ---- field rules
 
     void intervalRange_data()
