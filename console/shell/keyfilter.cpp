@@ -42,20 +42,27 @@ bool KeyFilter::isPrintable(QChar c)
     }
 }
 
+KeyFilter::Insertion KeyFilter::insertion(QStringView before, QStringView after)
+{
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < common && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {head, after.size() - head - tail};
+}
+
 QValidator::State KeyFilter::validate(QString &input, int &pos) const
 {
     if (m_suspended > 0)
         return Acceptable;
-    // The change is what lies between the text's unchanged beginning and end.
-    const QString &old = m_accepted;
-    const qsizetype common = std::min(old.size(), input.size());
-    qsizetype head = 0;
-    while (head < common && old[head] == input[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < common - head && old[old.size() - 1 - tail] == input[input.size() - 1 - tail])
-        ++tail;
-    const QStringView inserted = QStringView(input).sliced(head, input.size() - head - tail);
+    const Insertion change = insertion(m_accepted, input);
+    const qsizetype head = change.at;
+    const qsizetype tail = input.size() - change.at - change.size;
+    const QStringView inserted = QStringView(input).sliced(change.at, change.size);
 
     QString kept;
     for (QChar c : inserted) {

@@ -22,6 +22,13 @@ public:
     static KeyFilter *installPrintable(QLineEdit *box, int maxLength);
     // Whether a plain-text box takes `c`.
     static bool isPrintable(QChar c);
+    // What an edit put into a text that read `before` and reads `after` now: the part of
+    // `after` between the beginning and the end the two have in common.
+    struct Insertion {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    static Insertion insertion(QStringView before, QStringView after);
 
     State validate(QString &input, int &pos) const override;
     // The most characters the box takes from the operator.

@@ -202,17 +202,11 @@ void RecordEditor::limitLength(QPlainTextEdit *input, int width)
     // What the operator put in lies between the unchanged beginning and end of the text; the
     // part of it beyond the column's width is refused. Deleting always goes through.
     const Binding *b = bindingOf(input);
-    const QString old = asText(m_buffer.value(b->column));
-    const qsizetype common = std::min(old.size(), text.size());
-    qsizetype head = 0;
-    while (head < common && old[head] == text[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < common - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
-        ++tail;
-    const qsizetype inserted = text.size() - head - tail;
-    const qsizetype keep = std::clamp<qsizetype>(width - (text.size() - inserted), 0,
-                                                 std::max<qsizetype>(inserted, 0));
+    const KeyFilter::Insertion change = KeyFilter::insertion(asText(m_buffer.value(b->column)),
+                                                             text);
+    const qsizetype head = change.at;
+    const qsizetype inserted = change.size;
+    const qsizetype keep = std::clamp<qsizetype>(width - (text.size() - inserted), 0, inserted);
     if (keep >= inserted)
         return;
     Showing showing(m_showing);
