@@ -12,6 +12,13 @@ namespace tavrel::srv {
 // be written.
 void appendDebugLines(ServiceContext &ctx, const QString &file, const QStringList &lines);
 
+// Appends `lines` to the trace file `path`. A failed append is an error event of `module`, but
+// only the first of a run of failures of one file: the rest are counted, and the append that
+// succeeds again writes one event with their number, so that a full disk does not flood the
+// event log. False when the append failed.
+bool appendTraceLines(ServiceContext &ctx, const QString &path, const QStringList &lines,
+                      const QString &module);
+
 // Deletes the trace files of the last run from "Debug" (whatever the debug setting is).
 void ClearDebugDir(ServiceContext &ctx);
 

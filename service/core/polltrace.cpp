@@ -93,7 +93,7 @@ void PrintPollList(ServiceContext &ctx, const PollList &list, int entry, int row
         if (!QFileInfo::exists(path))
             lines << pollStatusHeader().join(QLatin1Char('\t'));
         lines << pollStatusCells(ctx, e, row, action, delta).join(QLatin1Char('\t'));
-        appendLines(path, lines);
+        appendTraceLines(ctx, path, lines, QStringLiteral("PrintPollList"));
     } catch (const Error &e) {
         ctx.errorEvent(e, QStringLiteral("PrintPollList"));
     }

@@ -20,7 +20,8 @@ QStringList pollStatusCells(const ServiceContext &ctx, const PollListEntry &entr
                             const QString &action, quint32 delta);
 
 // Appends the line of entry `entry` (1..1001) at row `row` (1..101) and sets TraceTick. An
-// entry or row outside, or a file that cannot be written, is an error event ("PrintPollList").
+// entry or row outside is an error event ("PrintPollList"); so is the first of a run of failed
+// writes (appendTraceLines).
 void PrintPollList(ServiceContext &ctx, const PollList &list, int entry, int row,
                    const QString &action);
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -86,6 +87,8 @@ struct SrvState {
     bool EventFilterPending = false;
     // Alarm logs whose last append failed: a further failure writes no event of its own.
     QSet<QString> FailingAlarmLogs;
+    // Trace files whose last append failed, with the failures since the one reported.
+    QHash<QString, qint64> FailingTraceFiles;
     // Export tools killed but not yet reaped when their kill stopped waiting; a later kill or
     // export reaps them.
     QList<qint64> KilledToolsNotReaped;

@@ -875,6 +875,44 @@ private slots:
         QCOMPARE(f.state.ErrorCount, 0);
     }
 
+    // A trace file that cannot be written reports the first failure of a run, counts the rest
+    // and says how many there were when a write succeeds again; a new run is reported anew.
+    void traceWriteFailuresReportedOncePerRun()
+    {
+        OneTest f;
+        f.start();
+        const QString debug = f.ctx.debugFile(QString());
+        const QString file = f.ctx.debugFile(QStringLiteral("PollStatus-Snmp.txt"));
+        QVERIFY(QDir(debug).removeRecursively());
+        for (int n = 0; n < 5; ++n)
+            PrintPollList(f.ctx, f.engine.list(), 1, 1, "Get");
+        QStringList events = f.eventTexts(106);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0], "[76] Path not found: " + file + " (Module: PrintPollList)");
+
+        QVERIFY(QDir().mkpath(debug));
+        PrintPollList(f.ctx, f.engine.list(), 1, 1, "Get");
+        PrintPollList(f.ctx, f.engine.list(), 1, 1, "Response");
+        QCOMPARE(test::readCrlfLines(file).size(), 3); // the header and both lines
+        events = f.eventTexts(106);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[1], "[0] 4 more writes to " + file
+                                + " failed after the one reported; the file is written again"
+                                  " (Module: PrintPollList)");
+
+        QVERIFY(QDir(debug).removeRecursively());
+        PrintPollList(f.ctx, f.engine.list(), 1, 1, "Get");
+        PrintPollList(f.ctx, f.engine.list(), 1, 1, "Get");
+        QVERIFY(QDir().mkpath(debug));
+        PrintPollList(f.ctx, f.engine.list(), 1, 1, "Get");
+        events = f.eventTexts(106);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(events[2], events[0]);
+        QVERIFY(events[3].startsWith("[0] 1 more writes to "));
+        // Trace failures are events only: the error counter stays.
+        QCOMPARE(f.state.ErrorCount, 0);
+    }
+
     void trapWithoutBackupFolder()
     {
         OneTest f;
