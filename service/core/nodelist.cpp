@@ -4,6 +4,7 @@
 #include "service/core/textfiles.h"
 
 #include "common/fileerror.h"
+#include "common/linereader.h"
 #include "common/taskexist.h"
 #include "platform/mapdb/snmpcfolder.h"
 
@@ -168,6 +169,17 @@ void GetSnmpcPath(ServiceContext &ctx)
     }
 }
 
+void forEachNodeFileLine(const QString &path,
+                         const std::function<void(const QString &line, bool tooLong)> &line)
+{
+    QFile file;
+    openRegularFile(path, file);
+    LineReader reader(file, NodeRowMaxBytes, LineReader::Ends::AnyOfCrLf);
+    QByteArray bytes;
+    while (reader.next(&bytes))
+        line(QString::fromUtf8(bytes), reader.lastLineCut());
+}
+
 bool CreateKelvoTmp(ServiceContext &ctx)
 {
     const QString module = QStringLiteral("CreateKelvoTmp");
@@ -179,13 +191,13 @@ bool CreateKelvoTmp(ServiceContext &ctx)
         BadRowEvents badRows;
         const QString source = ctx.appFile(QLatin1String(NodeSourceFile));
         if (QFileInfo::exists(source)) {
-            const QStringList lines = readTextLines(source);
-            for (const QString &line : lines) {
+            forEachNodeFileLine(source, [&](const QString &line, bool tooLong) {
                 if (line.size() < 6 || line.startsWith(QLatin1Char('#')))
-                    continue;
+                    return;
                 QStringList c;
                 bool ok = false;
-                SplitUpRow_Kelvo(line, 7, c, ok);
+                if (!tooLong)
+                    SplitUpRow_Kelvo(line, 7, c, ok);
                 qint64 number = 0;
                 // Only this list carries real retry counts, so both numbers are checked here.
                 if (ok)
@@ -201,7 +213,7 @@ bool CreateKelvoTmp(ServiceContext &ctx)
                         countError(ctx.state);
                         ctx.setErrorStatus(text);
                     }
-                    continue;
+                    return;
                 }
                 out << QStringList{c[0],
                                    c[1],
@@ -214,7 +226,7 @@ bool CreateKelvoTmp(ServiceContext &ctx)
                                    c[5],
                                    c[6]}
                            .join(QLatin1Char(';'));
-            }
+            });
             const QString rest = badRows.restText();
             if (!rest.isEmpty())
                 ctx.errorEventText(rest, false);

@@ -20,6 +20,17 @@ inline constexpr char ExportToolName[] = "Kelvo";
 inline constexpr char KelvoTmpHeader[] =
     "#Name;Address;Status;Icon;ID;Get Community;Set Community;Group;Has USER1;Has USER2";
 
+// The longest row a node file may hold, in bytes. The export tool writes ten cells of at most
+// 1023 bytes each; a longer row is a bad row, and no more of it is ever held than this.
+inline constexpr qsizetype NodeRowMaxBytes = 16 * 1024;
+
+// Calls `line` with each line of the node file `path` (UTF-8; CR LF, LF or a lone CR ends a
+// line), and whether it was longer than NodeRowMaxBytes: such a line comes as its first
+// NodeRowMaxBytes bytes. The file is read in blocks, so memory stays flat whatever it holds.
+// Throws tavrel::Error when the file cannot be read.
+void forEachNodeFileLine(const QString &path,
+                         const std::function<void(const QString &line, bool tooLong)> &line);
+
 // The export tool's command line: the output file, then the separator and field keywords.
 QStringList exportToolArguments();
 

@@ -318,7 +318,6 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
                   const std::vector<SnmpTestDef> &tests, const QString &path, PollList &fresh,
                   Pacer &pacer)
 {
-    const QStringList lines = readTextLines(path);
     std::vector<PollListEntry> &entries = fresh.entries();
     qint64 dropped = 0;
     BadRowEvents badRows;
@@ -329,13 +328,16 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
                            QStringLiteral("Problem reading this row: ") + rowForLog(line, 10, 5, 6),
                            module, QStringLiteral(" - ") + why);
     };
-    for (const QString &line : lines) {
+    forEachNodeFileLine(path, [&](const QString &line, bool tooLong) {
         if (line.size() >= 6 && !line.startsWith(QLatin1Char('#'))) {
             QStringList cells;
             bool ok = false;
-            SplitUpRow_Kelvo(line, 10, cells, ok, TrailingSeparator::EmptyLastCell);
+            if (!tooLong)
+                SplitUpRow_Kelvo(line, 10, cells, ok, TrailingSeparator::EmptyLastCell);
             if (!ok) {
-                badRow(line, QStringLiteral("it has not ten cells"));
+                badRow(line, tooLong
+                                 ? QStringLiteral("it is longer than %1 bytes").arg(NodeRowMaxBytes)
+                                 : QStringLiteral("it has not ten cells"));
             } else if (cells[1] != QLatin1String("0.0.0.0")) {
                 NodeRow node;
                 bool converted = false;
@@ -359,7 +361,7 @@ void readNodeFile(ServiceContext &ctx, const QString &module, BuildKind kind,
             }
         }
         pacer.step();
-    }
+    });
     const QString rest = badRows.restText();
     if (!rest.isEmpty())
         ctx.errorEvent(0, rest, module);

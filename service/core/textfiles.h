@@ -1,8 +1,8 @@
 #pragma once
-// The service's own text files. Node files and "PollList.txt" are read whole into lines, and
-// written whole under a temporary name in the same folder and renamed into place, so that a
-// reader never sees half a file; they hold communities, so they are made with mode 0640. The
-// TAB-separated logs are appended to line by line, their cells cleaned.
+// The service's own text files. Node files are read row by row (nodelist.h); they and
+// "PollList.txt" are written whole under a temporary name in the same folder and renamed into
+// place, so that a reader never sees half a file; they hold communities, so they are made with
+// mode 0640. The TAB-separated logs are appended to line by line, their cells cleaned.
 
 #include "common/textfile.h" // readTextLines, crlfLines, replaceFile (mode 0640), appendToFile
 

@@ -258,20 +258,24 @@ private slots:
         QCOMPARE(f->state.ErrorCount, 226);
     }
 
-    // A row of 10 MB is shown cut to its first 300 characters.
+    // A row of 10 MB is shown cut to its first 300 characters. A row of seven good cells and
+    // 40 MB is longer than any row of a node file may be: a bad row too, not read whole.
     void createKelvoTmpHugeRow()
     {
         const QByteArray huge = "big" + QByteArray(10 << 20, 'x');
+        const QByteArray hugeIcon = "n3;10.0.0.3;" + QByteArray(40 << 20, 'i') + ";pub;trp;2;1";
         QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.txt")),
-                                "n1;10.0.0.1;router.bmp;pub;trp;2;1\r\n" + huge
+                                "n1;10.0.0.1;router.bmp;pub;trp;2;1\r\n" + huge + "\r\n" + hugeIcon
                                     + "\r\nn2;10.0.0.2;router.bmp;pub;trp;2;1\r\n"));
         CreateKelvoTmp(f->ctx);
         QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))),
                  (QStringList{KelvoTmpHeader, "n1;10.0.0.1;6;router.bmp;30;pub;trp;000=Unknown;2;1",
                               "n2;10.0.0.2;6;router.bmp;30;pub;trp;000=Unknown;2;1"}));
         QCOMPARE(errorEvents(),
-                 QStringList{"Problem reading this row: big" + QString(297, u'x') + "..."});
-        QCOMPARE(f->state.ErrorCount, 1);
+                 (QStringList{"Problem reading this row: big" + QString(297, u'x') + "...",
+                              "Problem reading this row: n3;10.0.0.3;" + QString(288, u'i')
+                                  + "..."}));
+        QCOMPARE(f->state.ErrorCount, 2);
     }
 
     // ---- SNMPc's folder ----

@@ -352,7 +352,7 @@ private slots:
 
     // Node files the build cannot take as they are: CR line ends are line ends; of rows that
     // cannot be read the first 20 of a build are shown, the rest in one event, and a row is shown
-    // cut to 300 characters.
+    // cut to 300 characters. A row longer than any valid row is a bad row.
     void damagedNodeFiles_data()
     {
         QTest::addColumn<QString>("file");
@@ -371,7 +371,15 @@ private slots:
             << "huge"
             << QStringList{pollRow("1-r1", "10.0.0.1", "pub", "trp", 60, 2, 1, "s1", true)} << 1
             << "[0] Problem reading this row: big" + QString(297, u'x')
-                   + "... - it has not ten cells (Module: CreatePollList)";
+                   + "... - it is longer than 16384 bytes (Module: CreatePollList)";
+        // Its cells would do, the group cell not being read: it is not read whole all the same.
+        QTest::newRow("a row of ten cells and 40 MB")
+            << "huge cells"
+            << QStringList{pollRow("1-r1", "10.0.0.1", "pub", "trp", 60, 2, 1, "s1", true),
+                           pollRow("3-r3", "10.0.0.3", "pub", "trp", 60, 2, 1, "s1", true)}
+            << 1
+            << "[0] Problem reading this row: r2;10.0.0.2;3;router.bmp;2;..."
+               " - it is longer than 16384 bytes (Module: CreatePollList)";
     }
     void damagedNodeFiles()
     {
@@ -381,11 +389,19 @@ private slots:
         QFETCH(QString, lastEvent);
         test::addSnmpTest(*f, Single, QStringLiteral("s1"),
                           {{"Icon", "router*"}, {"Interval", 60}});
-        if (file == QLatin1String("huge"))
+        if (file == QLatin1String("huge")) {
             writeNodeFile(
                 {nodeRow("r1", "10.0.0.1", "router.bmp", "1"), "big" + QString(10 << 20, u'x')});
-        else
+        } else if (file == QLatin1String("huge cells")) {
+            QVERIFY(
+                test::writeFile(app(QStringLiteral("Kelvo.tmp")),
+                                test::crlf({nodeRow("r1", "10.0.0.1", "router.bmp", "1")})
+                                    + "r2;10.0.0.2;3;router.bmp;2;pub;trp;"
+                                    + QByteArray(40 << 20, 'g') + ";2;1\r\n"
+                                    + test::crlf({nodeRow("r3", "10.0.0.3", "router.bmp", "3")})));
+        } else {
             QVERIFY(QFile::copy(fixture(file), app(QStringLiteral("Kelvo.tmp"))));
+        }
         CreatePollList(f->ctx, list);
         QCOMPARE(pollListRows(), rows);
         QCOMPARE(int(f->state.PollListCount), rows.size());
