@@ -66,17 +66,23 @@ void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 
     });
 }
 
-void ClearOpenAlarms(ServiceContext &ctx, const PollListEntry &entry)
+void ClearRowAlarms(ServiceContext &ctx, PollListEntry &entry, int firstRow)
 {
-    const RowStateTable &rows = entry.object(1).Rows;
+    RowStateTable &rows = entry.object(1).Rows;
     const auto clearRow = [&](int r) {
-        const RowState &row = rows.row(r);
-        if (row.PollStatus == 2)
-            SendSnmpTrap(ctx, entry, r + 1, row.TrapId, QLatin1String(AlarmCleared));
+        if (rows.row(r).PollStatus == 2) {
+            rows.edit(r).PollStatus = 1;
+            SendSnmpTrap(ctx, entry, r + 1, rows.row(r).TrapId, QLatin1String(AlarmCleared));
+        }
     };
-    for (int r = 0; r < rows.heldWalkRows(); ++r)
+    for (int r = firstRow; r < rows.heldWalkRows(); ++r)
         clearRow(r);
     clearRow(RowStateRows - 1);
+}
+
+void ClearOpenAlarms(ServiceContext &ctx, PollListEntry &entry)
+{
+    ClearRowAlarms(ctx, entry, 0);
     if (ctx.state.GenSettings.SendNoRespTrap && entry.NoRespAlarm
         && entry.NoRespNode == entry.NodeName)
         SendSnmpTrapNoResp(ctx, entry, entry.NoRespTrapId, QLatin1String(AlarmCleared));

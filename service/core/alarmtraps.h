@@ -33,8 +33,12 @@ void SendSnmpTrap(ServiceContext &ctx, const PollListEntry &entry, int row, qint
 void SendSnmpTrapNoResp(ServiceContext &ctx, const PollListEntry &entry, qint32 trapId,
                         const QString &kind);
 
-// Sends "alarmCleared" with its trap id for every open alarm of `entry`, its rows' and its
-// no-response alarm, for an entry whose states the poll list drops.
-void ClearOpenAlarms(ServiceContext &ctx, const PollListEntry &entry);
+// Ends the open alarm of every row of `entry` from row `firstRow` + 1 on (rows 1..101) with its
+// "alarmCleared" and its trap id: rows that its test no longer covers.
+void ClearRowAlarms(ServiceContext &ctx, PollListEntry &entry, int firstRow);
+
+// Ends every open alarm of `entry`, its rows' and its no-response alarm, the same way, for an
+// entry whose states the poll list drops.
+void ClearOpenAlarms(ServiceContext &ctx, PollListEntry &entry);
 
 } // namespace tavrel::srv

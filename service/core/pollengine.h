@@ -92,6 +92,7 @@ private:
     void evaluateSingle(int i, PollListEntry &e, const snmp::Message &m);
     void evaluateTableRow(int i, PollListEntry &e, const snmp::Message &m);
     void rowCountConditions(int i, PollListEntry &e);
+    void confirmRows(int i, PollListEntry &e, int rowsReached);
     void endWalk(int i, PollListEntry &e, const QString &action);
     void nextRow(int i, PollListEntry &e);
     bool conditionHolds(const PollObject &o, const QString &value, const QString &prev);

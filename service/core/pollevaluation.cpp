@@ -170,6 +170,17 @@ void PollEngine::nextRow(int i, PollListEntry &e)
         m_ctx.clock.sleepMs(m_ctx.state.GenSettings.PollPauseMs);
 }
 
+void PollEngine::confirmRows(int i, PollListEntry &e, int rowsReached)
+{
+    // The first whole walk after the test changed: a row beyond the rows it reached is not
+    // covered any more, and its open alarm would never end.
+    if (!e.RowsToConfirm)
+        return;
+    e.RowsToConfirm = false;
+    for (int r = rowsReached + 1; r <= e.object(1).Rows.heldWalkRows(); ++r)
+        alarmStep(i, e, r, true, r);
+}
+
 void PollEngine::rowCountConditions(int i, PollListEntry &e)
 {
     bool testOk = true;
@@ -196,6 +207,7 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
 {
     e.ErrStatus = 0;
     if (e.InstRow >= 100) {
+        confirmRows(i, e, 100);
         endWalk(i, e, QStringLiteral("Response"));
         return;
     }
@@ -229,6 +241,7 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
     }
     if (tableEnded) {
         rowCountConditions(i, e);
+        confirmRows(i, e, r - 1);
         endWalk(i, e, QStringLiteral("Response"));
         return;
     }
@@ -250,6 +263,7 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
     for (const PollObject &o : e.Objects) {
         const QString &first = o.Rows.row(0).RowOid;
         if (!first.isEmpty() && first == firstOid) {
+            confirmRows(i, e, r - 1);
             endWalk(i, e, QStringLiteral("Response-TableLoop"));
             return;
         }
@@ -299,6 +313,9 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
                                                              : QString(o.Oid).append(rowInstance);
     }
     if (!selected) {
+        // A test that changed may no longer select a row whose alarm is open: it ends now.
+        if (e.RowsToConfirm)
+            alarmStep(i, e, r, true, r);
         nextRow(i, e);
         return;
     }

@@ -419,6 +419,27 @@ SavedStates saveStates(const PollList &list, Pacer &pacer)
     return saved;
 }
 
+// Whether a table test selects its rows as it did: the same type, the same columns, and the
+// same instance conditions.
+bool sameRowSelection(const PollListEntry &a, const PollListEntry &b)
+{
+    if (a.Type != b.Type)
+        return false;
+    for (int k = 1; k <= ObjectSlots; ++k) {
+        const PollObject &x = a.object(k);
+        const PollObject &y = b.object(k);
+        if (isNone(x) != isNone(y))
+            return false;
+        if (isNone(x))
+            continue;
+        if (x.Oid != y.Oid)
+            return false;
+        if (k <= 3 && (x.Syntax != y.Syntax || x.OkExp != y.OkExp || x.OkVal != y.OkVal))
+            return false;
+    }
+    return true;
+}
+
 // The n-th new entry of a key takes the row states and the no-response alarm of the n-th old
 // entry of that key, so that each open alarm goes on in one entry only.
 void giveBack(SavedStates &saved, PollList &fresh, Pacer &pacer)
@@ -437,6 +458,7 @@ void giveBack(SavedStates &saved, PollList &fresh, Pacer &pacer)
                 e.NoRespAlarm = old.NoRespAlarm;
                 e.NoRespTrapId = old.NoRespTrapId;
                 e.NoRespNode = old.NoRespNode;
+                e.RowsToConfirm = e.Type != 1 && (old.RowsToConfirm || !sameRowSelection(old, e));
                 saved.given[k] = true;
             }
         }
@@ -493,8 +515,14 @@ void buildPollList(ServiceContext &ctx, PollList &list, BuildKind kind)
                 if (!saved.given[k])
                     ClearOpenAlarms(ctx, saved.entries[k]);
             }
+            // A single-instance test polls its first row only: the alarms of a table test of
+            // the same name in the other rows would never end.
+            for (PollListEntry &e : list) {
+                if (e.Type == 1)
+                    ClearRowAlarms(ctx, e, 1);
+            }
         } else {
-            for (const PollListEntry &old : fresh)
+            for (PollListEntry &old : fresh)
                 ClearOpenAlarms(ctx, old);
         }
     } catch (const Error &e) {

@@ -75,7 +75,10 @@ struct PollListEntry {
     qint16 TimeoutLeft = 0;
     qint16 RetriesLeft = 0;
     bool PollProgress = false;
-    qint16 InstRow = 0;                          // current row of a table walk, 0: none yet
+    qint16 InstRow = 0; // current row of a table walk, 0: none yet
+    // The table test changed in what selects its rows when a soft rebuild gave the entry its
+    // states: its next whole walk clears the open alarm of every row that it does not select.
+    bool RowsToConfirm = false;
     std::array<PollObject, ObjectSlots> Objects; // Objects[k - 1] is slot k
     QString ComputeExp;
     QString ComputeOkExp;
@@ -130,10 +133,13 @@ void CreatePollList(ServiceContext &ctx, PollList &list);
 // The same build keeping the row states (values, counter bases, alarm states, trap ids) and the
 // no-response alarm of every entry that stays: same test name (exact case), record number and
 // node name; the n-th new entry of these takes the states of the n-th old one. Once the new list
-// is in place, the open alarms of the old entries that found no place are cleared. Every entry,
-// old or new, waits one Interval (NextPoll = Interval). Waits 2000 ms before reading the tests
-// and 2000 ms between the two tables, and 15 ms after every 51 steps. Module name
-// "UpdatePollList".
+// is in place, the open alarms of the old entries that found no place are cleared, and so are
+// those of rows that a test no longer covers: at once the rows of a single-instance test other
+// than its one row (a table test of that name before), and at the next whole walk the rows that
+// a table test changed in its type, objects or instance conditions does not select
+// (RowsToConfirm). Every entry, old or new, waits one Interval (NextPoll = Interval). Waits
+// 2000 ms before reading the tests and 2000 ms between the two tables, and 15 ms after every 51
+// steps. Module name "UpdatePollList".
 void UpdatePollList(ServiceContext &ctx, PollList &list);
 
 } // namespace tavrel::srv

@@ -881,6 +881,68 @@ private slots:
         QCOMPARE(alarmLog(), QStringList{"2 alarmCleared ifUp dup"});
     }
 
+    // A table test replaced by a single-instance test of the same name: that test polls one
+    // row, so the alarms of the table's other rows and of its row count end at the rebuild.
+    void softRebuildTableTestBecomesSingle()
+    {
+        sendTrapsNowhere();
+        test::addSnmpTest(*f, Table, QStringLiteral("ifUp"), {{"Icon", "*"}});
+        const QString node = nodeRow("core1", "10.0.0.1", "x", "30");
+        writeNodeFile({node});
+        CreatePollList(f->ctx, list);
+        QCOMPARE(list.count(), 1);
+        list.slot(1).object(1).Rows.edit(0) = RowState{{}, {}, {}, 1, 2};
+        list.slot(1).object(1).Rows.edit(2) = RowState{{}, {}, {}, 3, 2};
+        list.slot(1).object(1).Rows.edit(100) = RowState{{}, {}, {}, 4, 2};
+        f->db().exec(QStringLiteral("DELETE FROM Poll_Table"));
+        test::addSnmpTest(*f, Single, QStringLiteral("ifUp"), {{"Icon", "*"}});
+        writeNodeFile({node});
+        UpdatePollList(f->ctx, list);
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.slot(1).Type, qint16(1));
+        QCOMPARE(alarmLog(),
+                 (QStringList{"3 alarmCleared ifUp core1", "4 alarmCleared ifUp core1"}));
+        const RowStateTable &rows = list.slot(1).object(1).Rows;
+        QCOMPARE(rows.row(0).PollStatus, qint16(2));
+        QCOMPARE(rows.row(0).TrapId, 1);
+        QCOMPARE(rows.row(2).PollStatus, qint16(1));
+        QCOMPARE(rows.row(100).PollStatus, qint16(1));
+    }
+
+    // A table test that changed in what selects its rows leaves its next whole walk to find
+    // the rows it no longer covers; another soft rebuild before that walk keeps the mark.
+    void softRebuildMarksChangedTableTests()
+    {
+        sendTrapsNowhere();
+        test::addSnmpTest(*f, Table, QStringLiteral("links"),
+                          {{"Icon", "*"},
+                           {"ObjName1", "ifDescr"},
+                           {"Oid1", "1.3.6.1.2.1.2.2.1.2"},
+                           {"OkVal1", "eth*"},
+                           {"ObjName4", "ifOperStatus"},
+                           {"Oid4", "1.3.6.1.2.1.2.2.1.8"},
+                           {"OkVal4", "1"}});
+        const QString node = nodeRow("core1", "10.0.0.1", "x", "30");
+        const auto rebuild = [&] {
+            writeNodeFile({node});
+            UpdatePollList(f->ctx, list);
+            return list.count() == 1 && list.slot(1).RowsToConfirm;
+        };
+        writeNodeFile({node});
+        CreatePollList(f->ctx, list);
+        QVERIFY(!list.slot(1).RowsToConfirm);
+        QVERIFY(!rebuild());
+        f->db().exec(QStringLiteral("UPDATE Poll_Table SET OkVal4 = '1<OR>2'"));
+        QVERIFY(!rebuild()); // a compare condition selects no rows
+        f->db().exec(QStringLiteral("UPDATE Poll_Table SET OkVal1 = 'eth0'"));
+        QVERIFY(rebuild());
+        QVERIFY(rebuild());
+        list.slot(1).RowsToConfirm = false;
+        f->db().exec(QStringLiteral("UPDATE Poll_Table SET Oid4 = '1.3.6.1.2.1.2.2.1.7'"));
+        QVERIFY(rebuild());
+        QCOMPARE(alarmLog(), QStringList());
+    }
+
     void softRebuildWaits_data()
     {
         QTest::addColumn<int>("nodes");

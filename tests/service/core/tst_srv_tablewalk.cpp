@@ -121,6 +121,67 @@ private slots:
         QCOMPARE(f.sink.id(2), 2);
     }
 
+    // Rows 1 and 2 hold open alarms when a soft rebuild brings a changed test. Each row: the
+    // change, and the ids of the alarms that the first walk after it clears.
+    void rowsNoLongerCovered_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<int>>("cleared");
+        QTest::newRow("instance condition narrowed") << "narrowed" << QList<int>{2};
+        QTest::newRow("instance object changed") << "instance column" << QList<int>{2};
+        QTest::newRow("table of fewer rows") << "other table" << QList<int>{2};
+        QTest::newRow("compare object changed") << "compare column" << QList<int>{};
+        QTest::newRow("test unchanged, row renamed on the device") << "device" << QList<int>{};
+    }
+    void rowsNoLongerCovered()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<int>, cleared);
+        Walk f("eth0<OR>eth1", "1", "n/a");
+        f.rows({"eth0", "eth1", "eth2"}, {2, 2, 1});
+        f.walk(true);
+        QCOMPARE(f.sink.traps.size(), 2);
+        QCOMPARE(f.row(1, 1, 1).PollStatus, qint16(2));
+
+        if (change == QLatin1String("narrowed")) {
+            f.db().exec("UPDATE Poll_Table SET OkVal1 = 'eth0'");
+        } else if (change == QLatin1String("instance column")) {
+            for (int r = 1; r <= 3; ++r)
+                f.dev.set(cell(3, r), r == 2 ? "b" : "a");
+            f.db().exec("UPDATE Poll_Table SET Oid1 = ?, OkVal1 = 'a'", {column(3)});
+        } else if (change == QLatin1String("other table")) {
+            // Columns 4 and 5 hold one row: row 2 is never reached again.
+            f.dev.set(cell(4, 1), "eth0");
+            f.dev.setInt(cell(5, 1), 2);
+            f.db().exec("UPDATE Poll_Table SET Oid1 = ?, Oid4 = ?", {column(4), column(5)});
+        } else if (change == QLatin1String("compare column")) {
+            for (int r = 1; r <= 3; ++r)
+                f.dev.setInt(cell(9, r), r == 3 ? 1 : 2);
+            f.db().exec("UPDATE Poll_Table SET Oid4 = ?", {column(9)});
+        } else {
+            f.dev.set(cell(2, 2), "lo");
+        }
+        f.state.CommandWord = 3;
+        f.walk();
+        QVERIFY(!f.entry(1).PollProgress);
+        QList<int> ids;
+        for (int n = 2; n < f.sink.traps.size(); ++n) {
+            QCOMPARE(f.sink.specific(n), 2);
+            ids << f.sink.id(n);
+        }
+        QCOMPARE(ids, cleared);
+        // Row 1 stays selected and failing: its alarm goes on under its id.
+        QCOMPARE(f.row(1, 1, 0).PollStatus, qint16(2));
+        QCOMPARE(f.row(1, 1, 0).TrapId, 1);
+        QCOMPARE(f.row(1, 1, 1).PollStatus, qint16(cleared.contains(2) ? 1 : 2));
+        QCOMPARE(f.alarmLog().size(), 2 + cleared.size());
+
+        // Later walks send nothing more.
+        const int traps = int(f.sink.traps.size());
+        f.walk();
+        QCOMPARE(int(f.sink.traps.size()), traps);
+    }
+
     void rowCountConditions_data()
     {
         QTest::addColumn<QString>("okCount");
