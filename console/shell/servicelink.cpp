@@ -2,6 +2,7 @@
 
 #include "common/agentmib.h"
 #include "console/shell/consolecontext.h"
+#include "platform/snmp/octets.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -102,7 +103,7 @@ void ServiceLink::GetServerInfo()
     snmp::Message &msg = m_manager.message();
     msg.clear();
     msg.kind = snmp::Kind::V1Get;
-    msg.community = st.gGetComm;
+    msg.community = snmp::textToOctets(st.gGetComm);
     msg.requestId = nextRequestId();
     for (const char *oid : {agentmib::sysUpTime, agentmib::srvErrorCount, agentmib::srvStatusText,
                             agentmib::pollListEntries})
@@ -128,7 +129,7 @@ bool ServiceLink::sendSet(const QString &oid, int value, const QString &module, 
     snmp::Message &msg = m_manager.message();
     msg.clear();
     msg.kind = snmp::Kind::V1Set;
-    msg.community = m_ctx.state.gSetComm;
+    msg.community = snmp::textToOctets(m_ctx.state.gSetComm);
     msg.requestId = nextRequestId();
     msg.addVariable(oid, snmp::Type::Integer, QString::number(value));
     remember(msg.requestId, Pending::Set);
@@ -205,7 +206,7 @@ void ServiceLink::snmpManager_Response(const snmp::Message &message, const QHost
         return;
     const Pending kind = m_outstanding[index].kind;
     if (kind == Pending::Set) {
-        if (message.community != m_ctx.state.gSetComm)
+        if (message.community != snmp::textToOctets(m_ctx.state.gSetComm))
             return;
         m_outstanding.removeAt(index);
         m_setAnswers.append({message.requestId, message.errorStatus});
@@ -214,7 +215,7 @@ void ServiceLink::snmpManager_Response(const snmp::Message &message, const QHost
         emit setAnswered(message.requestId);
         return;
     }
-    if (message.community != m_ctx.state.gGetComm || message.errorStatus != 0)
+    if (message.community != snmp::textToOctets(m_ctx.state.gGetComm) || message.errorStatus != 0)
         return;
     // A status answer carries the up-time as TimeTicks; an echo of the request does not.
     bool hasUptime = false;
@@ -252,7 +253,7 @@ void ServiceLink::handleStatusAnswer(const snmp::Message &message)
             errorCount = v.value.toLongLong(&ok);
             errorCountUnreadable = !ok;
         } else if (v.oid == instance(agentmib::srvStatusText)) {
-            statusText = v.value;
+            statusText = snmp::octetsToText(v.value);
         } else if (v.oid == instance(agentmib::pollListEntries)) {
             m_display.setPanelText(2, QStringLiteral("Polled SNMP Devices = ") + v.value);
         }

@@ -4,7 +4,8 @@
 // (Clear Error Info and the command word). The wire is SNMPv1 with one request-id counter, as the
 // service expects. Answers are taken only from the agent's address and port, with the request id
 // of a request still awaited and that request's community; a status answer must carry the
-// up-time as TimeTicks. Everything else is dropped.
+// up-time as TimeTicks. Everything else is dropped. Communities and the status text travel as
+// UTF-8 (platform/snmp/octets.h).
 
 #include "console/shell/statusdisplay.h"
 #include "platform/snmp/manager.h"

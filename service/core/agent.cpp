@@ -3,6 +3,7 @@
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 #include "platform/snmp/agent.h"
+#include "platform/snmp/octets.h"
 
 #include <array>
 
@@ -78,14 +79,20 @@ int nextObjectIndex(const QString &oid)
     return -1;
 }
 
+// A text of the service as the value of an OCTET STRING.
+void answerText(snmp::VarBind &var, const QString &text)
+{
+    var.type = OctetString;
+    var.value = snmp::textToOctets(text);
+}
+
 void answer(ServiceContext &ctx, snmp::VarBind &var, int index)
 {
     const SrvState &s = ctx.state;
     var.oid = QLatin1String(Objects[index].oid) + QLatin1String(".0");
     switch (Objects[index].obj) {
     case Obj::sysDescr:
-        var.type = OctetString;
-        var.value = systemDescription(s.GenSettings.Version);
+        answerText(var, systemDescription(s.GenSettings.Version));
         break;
     case Obj::sysObjectID:
         var.type = ObjectId;
@@ -98,16 +105,13 @@ void answer(ServiceContext &ctx, snmp::VarBind &var, int index)
         break;
     }
     case Obj::sysContact:
-        var.type = OctetString;
-        var.value = s.AgentSettings.SysContact;
+        answerText(var, s.AgentSettings.SysContact);
         break;
     case Obj::sysName:
-        var.type = OctetString;
-        var.value = s.AgentSettings.SysName;
+        answerText(var, s.AgentSettings.SysName);
         break;
     case Obj::sysLocation:
-        var.type = OctetString;
-        var.value = s.AgentSettings.SysLocation;
+        answerText(var, s.AgentSettings.SysLocation);
         break;
     case Obj::sysServices:
         var.type = Integer;
@@ -118,8 +122,7 @@ void answer(ServiceContext &ctx, snmp::VarBind &var, int index)
         var.value = QString::number(s.ErrorCount);
         break;
     case Obj::srvStatusText:
-        var.type = OctetString;
-        var.value = s.StatusText;
+        answerText(var, s.StatusText);
         break;
     case Obj::pollListEntries:
         var.type = Integer;
@@ -129,6 +132,12 @@ void answer(ServiceContext &ctx, snmp::VarBind &var, int index)
     case Obj::None:
         break;
     }
+}
+
+// Whether the request's community is `community`, a text of the settings.
+bool communityIs(const snmp::Message &m, const QString &community)
+{
+    return m.community == snmp::textToOctets(community);
 }
 
 void fail(snmp::Message &m, int status, int n)
@@ -146,7 +155,7 @@ QString systemDescription(const QString &version)
 
 bool SnmpGetRequest(ServiceContext &ctx, snmp::Message &m)
 {
-    if (m.community != ctx.state.AgentSettings.GetComm)
+    if (!communityIs(m, ctx.state.AgentSettings.GetComm))
         return false;
     trapErrors(ctx, QStringLiteral("SnmpGetRequest"), [&] {
         for (int n = 1; n <= m.variables.size(); ++n) {
@@ -163,7 +172,7 @@ bool SnmpGetRequest(ServiceContext &ctx, snmp::Message &m)
 
 bool SnmpGetNextRequest(ServiceContext &ctx, snmp::Message &m)
 {
-    if (m.community != ctx.state.AgentSettings.GetComm)
+    if (!communityIs(m, ctx.state.AgentSettings.GetComm))
         return false;
     trapErrors(ctx, QStringLiteral("SnmpGetNextRequest"), [&] {
         for (int n = 1; n <= m.variables.size(); ++n) {
@@ -180,7 +189,7 @@ bool SnmpGetNextRequest(ServiceContext &ctx, snmp::Message &m)
 
 bool SnmpSetRequest(ServiceContext &ctx, snmp::Message &m)
 {
-    if (m.community != ctx.state.AgentSettings.SetComm)
+    if (!communityIs(m, ctx.state.AgentSettings.SetComm))
         return false;
     trapErrors(ctx, QStringLiteral("SnmpSetRequest"), [&] {
         SrvState &s = ctx.state;
@@ -200,7 +209,9 @@ bool SnmpSetRequest(ServiceContext &ctx, snmp::Message &m)
             case Obj::sysContact:
             case Obj::sysName:
             case Obj::sysLocation: {
-                QString value = var.value.left(100);
+                QString value = snmp::octetsToText(var.value);
+                // The first 100 characters; a pair that stands for one character stays whole.
+                value.truncate(value.size() > 100 && value[99].isHighSurrogate() ? 99 : 100);
                 if (value.isEmpty())
                     value = QStringLiteral(" ");
                 QString column;
@@ -215,8 +226,7 @@ bool SnmpSetRequest(ServiceContext &ctx, snmp::Message &m)
                     column = QStringLiteral("SysLocation");
                 }
                 SnmpDbUpdate(ctx, column, value);
-                var.value = value;
-                var.type = OctetString;
+                answerText(var, value);
                 var.oid = QLatin1String(Objects[i].oid) + QLatin1String(".0");
                 break;
             }

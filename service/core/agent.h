@@ -1,7 +1,8 @@
 #pragma once
 // The service's own SNMP agent: the system group and the private subtree that the console reads
 // (up-time, error counter, status text, poll-list size) and writes (error counter reset, the
-// command word). Answers go out at once, from inside the request event.
+// command word). Answers go out at once, from inside the request event. Communities are compared
+// and texts answered and stored as their UTF-8 bytes on the wire (platform/snmp/octets.h).
 
 #include "service/core/context.h"
 

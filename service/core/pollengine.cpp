@@ -12,6 +12,7 @@
 #include "common/dateformat.h"
 #include "platform/snmp/endpoint.h"
 #include "platform/snmp/manager.h"
+#include "platform/snmp/octets.h"
 
 #include <QFile>
 
@@ -237,7 +238,7 @@ bool PollEngine::sendRequest(int entry, bool next)
                         || e.TestName.endsWith(QLatin1String("-V2"));
         m.kind = snmp::makeKind(v2 ? snmp::Version::V2c : snmp::Version::V1,
                                 next ? snmp::Pdu::GetNext : snmp::Pdu::Get);
-        m.community = e.GetComm;
+        m.community = snmp::textToOctets(e.GetComm);
         const bool continueWalk = next && e.PollProgress && e.InstRow > 0;
         const auto oidOf = [&](const PollObject &o) -> const QString & {
             return continueWalk ? o.Rows.row(e.InstRow - 1).RowOid : o.Oid;

@@ -7,6 +7,8 @@
 #include "service/core/splitters.h"
 #include "service/core/valuelist.h"
 
+#include "platform/snmp/octets.h"
+
 namespace tavrel::srv {
 
 namespace {
@@ -22,7 +24,8 @@ bool isException(const snmp::VarBind &v)
 bool PollEngine::convertValue(qint16 syntaxCode, const QString &value, RowState &row)
 {
     // The value of slots 1 to 5 into the row by the slot's syntax: a counter's delta against its
-    // baseline (false when there is none), the hex form of an octet string, else the value.
+    // baseline (false when there is none), the hex form of an octet string (its bytes), else the
+    // value read as a text (octets.h), as the conditions and the alarm texts hold texts.
     if (syntaxCode == syntax::Counter) {
         QString delta;
         const bool ok = counterDelta(row.PrevRaw, value, delta);
@@ -31,7 +34,8 @@ bool PollEngine::convertValue(qint16 syntaxCode, const QString &value, RowState 
         row.PrevRaw = value;
         return ok;
     }
-    row.LastVal = sharedRowText(syntaxCode == syntax::OctetString ? hexForm(value) : value);
+    row.LastVal = sharedRowText(syntaxCode == syntax::OctetString ? hexForm(value)
+                                                                  : snmp::octetsToText(value));
     row.PrevRaw = row.LastVal;
     return true;
 }
@@ -288,8 +292,9 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
         if (const snmp::VarBind *v = stepVar(k)) {
             RowState &row = o.Rows.edit(idx);
             row.RowOid = v->oid;
-            row.LastVal = o.Syntax == syntax::OctetString ? hexForm(v->value)
-                                                          : trimBlanks(v->value);
+            row.LastVal = o.Syntax == syntax::OctetString
+                              ? hexForm(v->value)
+                              : trimBlanks(snmp::octetsToText(v->value));
             ValueCells cells;
             SplitUpString(o.OkVal,
                           o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")

@@ -6,6 +6,7 @@
 
 #include "common/dateformat.h"
 #include "platform/snmp/manager.h"
+#include "platform/snmp/octets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +17,10 @@ namespace {
 
 const QString MaskedCommunity = QStringLiteral("********");
 
-// The relay's community as the bytes a message carries (one character per byte).
+// The relay's community as the bytes a message carries: the settings' text in UTF-8.
 QString relayCommunity(const ServiceContext &ctx)
 {
-    return QString::fromLatin1(ctx.state.TrapServerSettings.Community.toUtf8());
+    return snmp::textToOctets(ctx.state.TrapServerSettings.Community);
 }
 
 // One number of the coded source name as its character: a code 0-255.
@@ -58,14 +59,15 @@ void windowsEventPath(ServiceContext &ctx, const snmp::Message &m)
 
     bool relayed = false;
     for (const snmp::VarBind &vb : m.variables) {
+        // The translator's texts are read as texts: they go on in the trap and in the log alike.
         if (vb.oid == QLatin1String(translatorOids::description)) {
-            QString text = vb.value;
+            QString text = snmp::octetsToText(vb.value);
             text.remove(QStringLiteral("\r\n"));
             vars[3] = {QLatin1String(winEventOids::winEventDescription), snmp::Type::OctetString,
                        text};
         } else if (vb.oid == QLatin1String(translatorOids::computer)) {
             vars[2] = {QLatin1String(winEventOids::winEventComputer), snmp::Type::OctetString,
-                       vb.value};
+                       snmp::octetsToText(vb.value)};
         } else if (vb.oid == QLatin1String(translatorOids::eventType)) {
             vars[0].oid = QLatin1String(winEventOids::winEventType);
             vars[0].type = snmp::Type::Integer;
@@ -104,7 +106,7 @@ snmp::Message sentMessage(const TrapEnvelope &t)
 {
     snmp::Message m;
     m.kind = snmp::Kind::V1Trap;
-    m.community = t.community;
+    m.community = snmp::textToOctets(t.community);
     m.enterprise = t.enterprise;
     m.genericTrap = t.genericTrap;
     m.specificTrap = t.specificTrap;
@@ -186,7 +188,9 @@ QStringList trapDumpLines(const snmp::Message &m, const QString &relayCommunity)
         lines << QStringLiteral("Variable ") + n + QStringLiteral(" OID     = ") + vb.oid;
         lines << QStringLiteral("Variable ") + n + QStringLiteral(" Type    = ")
                      + QString::number(vb.type);
-        lines << QStringLiteral("Variable ") + n + QStringLiteral(" Value   = ") + vb.value;
+        lines << QStringLiteral("Variable ") + n + QStringLiteral(" Value   = ")
+                     + (vb.type == snmp::Type::OctetString ? snmp::octetsToText(vb.value)
+                                                           : vb.value);
     }
     lines << QString();
     return lines;
@@ -225,13 +229,17 @@ void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QSt
     const QString module = QStringLiteral("SendSnmpTrapWinEvent");
     trapErrors(ctx, module, [&] {
         TrapEnvelope t;
-        t.community = relayCommunity(ctx);
+        t.community = ctx.state.TrapServerSettings.Community;
         t.enterprise = QLatin1String(srvTraps);
         t.genericTrap = 6;
         t.specificTrap = WinEventSpecificTrap;
         t.agentAddress = agentAddress;
-        for (int i = 0; i < 4; ++i)
-            t.variables.append(vars[i]);
+        for (int i = 0; i < 4; ++i) {
+            snmp::VarBind vb = vars[i];
+            if (vb.type == snmp::Type::OctetString)
+                vb.value = snmp::textToOctets(vb.value);
+            t.variables.append(vb);
+        }
         sendServiceTrap(ctx, t);
 
         // Received texts may hold TAB, CR or LF; the row must stay one line of five cells.
@@ -253,7 +261,7 @@ void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars, const Q
 {
     trapErrors(ctx, QStringLiteral("SendSnmpTrapNoWinEvent"), [&] {
         TrapEnvelope t;
-        t.community = relayCommunity(ctx);
+        t.community = ctx.state.TrapServerSettings.Community;
         t.enterprise = enterprise;
         t.genericTrap = generic;
         t.specificTrap = specific;

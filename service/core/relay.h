@@ -51,11 +51,12 @@ void snmpTrapSrv_Trap(ServiceContext &ctx, const snmp::Message &message);
 void connectTrapReceiver(ServiceContext &ctx, snmp::Manager &receiver, QObject *context);
 
 // Sends the `winEvent` trap from slots 1 to 4 with `agentAddress` and appends its row to
-// "LogFiles-WinEvent.txt" and its Backup copy. Errors are reported as "SendSnmpTrapWinEvent".
+// "LogFiles-WinEvent.txt" and its Backup copy. The slots' values are texts: the trap carries
+// them as their UTF-8 bytes, the log as they are. Errors are reported as "SendSnmpTrapWinEvent".
 void SendSnmpTrapWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &agentAddress);
 
-// Re-sends a foreign trap with the filled slots. Generic and specific are held as 32-bit
-// values, as SNMP carries them. Errors are reported as "SendSnmpTrapNoWinEvent".
+// Re-sends a foreign trap with the filled slots, their values as they came. Generic and specific
+// are held as 32-bit values, as SNMP carries them. Errors are reported as "SendSnmpTrapNoWinEvent".
 void SendSnmpTrapNoWinEvent(ServiceContext &ctx, const RelaySlots &vars, const QString &enterprise,
                             qint32 generic, qint32 specific, const QString &agentAddress);
 
@@ -72,7 +73,8 @@ std::optional<int> relayedWinEventType(const QString &code, const EventFilterSet
 QString winEventTypeText(int type);
 
 // The lines of one trap dump in "Debug". The community is never written: it shows as
-// "********", followed by a note when it is not the relay's own.
+// "********", followed by a note when it is not the relay's own. OCTET STRING values show as
+// texts (octets.h).
 QStringList trapDumpLines(const snmp::Message &message, const QString &relayCommunity);
 
 } // namespace tavrel::srv

@@ -4,6 +4,7 @@
 
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
+#include "platform/snmp/octets.h"
 
 namespace tavrel::srv {
 
@@ -18,9 +19,10 @@ QList<snmp::VarBind> alarmVariables(qint32 trapId, const QString &testName, qint
 {
     return {
         {QLatin1String(alarmOids::alarmTrapId), snmp::Type::Integer, QString::number(trapId)},
-        {QLatin1String(alarmOids::alarmTestName), snmp::Type::OctetString, testName},
+        {QLatin1String(alarmOids::alarmTestName), snmp::Type::OctetString,
+         snmp::textToOctets(testName)},
         {QLatin1String(alarmOids::alarmSeverity), snmp::Type::Integer, QString::number(severity)},
-        {QLatin1String(alarmOids::alarmInfo), snmp::Type::OctetString, text},
+        {QLatin1String(alarmOids::alarmInfo), snmp::Type::OctetString, snmp::textToOctets(text)},
     };
 }
 
@@ -38,7 +40,7 @@ void sendServiceTrap(ServiceContext &ctx, const TrapEnvelope &trap)
 
     snmp::Message &m = agent.message();
     m.clear();
-    m.community = trap.community;
+    m.community = snmp::textToOctets(trap.community);
     m.kind = snmp::Kind::V1Trap;
     m.enterprise = trap.enterprise;
     m.genericTrap = trap.genericTrap;

@@ -21,7 +21,7 @@ inline constexpr char alarmInfo[] = "1.3.6.1.4.1.87311.1.12.1.3.4";
 } // namespace alarmOids
 
 struct TrapEnvelope {
-    QString community;
+    QString community; // a text: it goes on the wire as its UTF-8 bytes
     QString enterprise = QLatin1String(srvTraps);
     qint32 genericTrap = 6;
     qint32 specificTrap = 0;
@@ -32,7 +32,8 @@ struct TrapEnvelope {
 // Hundredths of a second since StartTime, capped at 2147483647.
 quint32 trapTimeStamp(const ServiceContext &ctx);
 
-// The four alarm variables: trap id, test name, severity and alarm text.
+// The four alarm variables: trap id, test name, severity and alarm text, the texts as their
+// UTF-8 bytes.
 QList<snmp::VarBind> alarmVariables(qint32 trapId, const QString &testName, qint32 severity,
                                     const QString &text);
 

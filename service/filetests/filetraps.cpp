@@ -20,12 +20,6 @@ QString trimBlanks(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
-// OCTET STRING values are bytes: our texts travel as their UTF-8 bytes.
-QString octets(const QString &text)
-{
-    return QString::fromLatin1(text.toUtf8());
-}
-
 } // namespace
 
 QString fileTrapAlarmText(const QString &message, qint32 severity)
@@ -55,10 +49,10 @@ void FilePollSendSnmpTrap(ServiceContext &ctx, const QString &testType, const QS
     trapErrors(ctx, module, [&] {
         const QString text = fileTrapAlarmText(message, severity);
         TrapEnvelope trap;
-        trap.community = octets(testName);
+        trap.community = testName;
         trap.specificTrap = fileTrapSpecific(trapKind);
         trap.agentAddress = nodeAddress;
-        trap.variables = alarmVariables(trapId, octets(testName), severity, octets(text));
+        trap.variables = alarmVariables(trapId, testName, severity, text);
         sendServiceTrap(ctx, trap);
 
         const QString row = QStringList{logTimestamp(ctx.clock.now()),

@@ -135,6 +135,33 @@ private slots:
         QCOMPARE(f->state.gUnanswered, 0);
     }
 
+    // The communities go out as their UTF-8 bytes, an answer must carry the same, and the status
+    // text is read as UTF-8.
+    void utf8CommunitiesAndStatusText()
+    {
+        f->state.gGetComm = QStringLiteral("l\u00e4s");
+        f->state.gSetComm = QStringLiteral("skriv-\u20ac");
+        const QString getWire = QString::fromLatin1("l\xc3\xa4s");
+        link->GetServerInfo();
+        snmp::Message m;
+        QVERIFY(agent->receive(m));
+        QCOMPARE(m.community, getWire);
+        // The Latin-1 byte of the letter is another community: not believed.
+        agent->answer(statusAnswer(m, QString::fromLatin1("l\xe4s"), "100", "0", "x", "1"));
+        settle();
+        QCOMPARE(f->state.gUnanswered, 1);
+        agent->answer(statusAnswer(m, getWire, "100", "0",
+                                   QString::fromLatin1("Fil saknas: /srv/t\xc3\xa4vrel"), "1"));
+        settle();
+        QCOMPARE(f->state.gUnanswered, 0);
+        QCOMPARE(display->panels[0], QStringLiteral("Fil saknas: /srv/t\u00e4vrel"));
+
+        link->ResetErrorInfo();
+        QVERIFY(agent->receive(m));
+        QCOMPARE(m.kind, int(snmp::Kind::V1Set));
+        QCOMPARE(m.community, QString::fromLatin1("skriv-\xe2\x82\xac"));
+    }
+
     void upTimeText_data()
     {
         QTest::addColumn<quint64>("ticks");

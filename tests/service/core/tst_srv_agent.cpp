@@ -28,6 +28,12 @@ VarBind var(const QString &oid, int type = snmp::Type::Null, const QString &valu
     return VarBind{oid, type, value};
 }
 
+// Bytes as a message holds them, one character per byte.
+QString bytes(const QByteArray &b)
+{
+    return QString::fromLatin1(b);
+}
+
 } // namespace
 
 class tst_srv_agent : public QObject {
@@ -318,6 +324,50 @@ private slots:
         const QStringList texts = f->eventTexts(106);
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts[0].endsWith(QLatin1String("(Module: SnmpSetRequest)")));
+    }
+
+    // Communities and texts are UTF-8 on the wire: the bytes a UTF-8 terminal sends for
+    // "rd-örebro" are the community; the byte 0xF6 alone is not. A value that is no UTF-8 is
+    // taken byte for byte.
+    void textsAreUtf8OnTheWire()
+    {
+        AgentSettingsRec &a = f->state.AgentSettings;
+        a.GetComm = QStringLiteral("rd-\u00f6rebro");
+        a.SetComm = QStringLiteral("skriv-\u20ac");
+        a.SysLocation = QStringLiteral("\u00d6rebro, hall 2");
+        f->state.StatusText = QStringLiteral("2026-01-05: Fil saknas: /srv/t\u00e4vrel");
+
+        Message get = request(snmp::Kind::V1Get, bytes("rd-\xc3\xb6rebro"),
+                              {var("1.3.6.1.2.1.1.6.0"), var("1.3.6.1.4.1.87311.1.12.1.1.2.0")});
+        QVERIFY(SnmpGetRequest(f->ctx, get));
+        QCOMPARE(get.variables[0].value, bytes("\xc3\x96rebro, hall 2"));
+        QCOMPARE(get.variables[1].value, bytes("2026-01-05: Fil saknas: /srv/t\xc3\xa4vrel"));
+        Message latin1 = request(snmp::Kind::V1Get, bytes("rd-\xf6rebro"),
+                                 {var("1.3.6.1.2.1.1.6.0")});
+        QVERIFY(!SnmpGetRequest(f->ctx, latin1));
+
+        Message set =
+            request(snmp::Kind::V1Set, bytes("skriv-\xe2\x82\xac"),
+                    {var("1.3.6.1.2.1.1.5.0", snmp::Type::OctetString, bytes("Z\xc3\xbcrich")),
+                     var("1.3.6.1.2.1.1.4.0", snmp::Type::OctetString, bytes("\xe9t\xe9")),
+                     var("1.3.6.1.2.1.1.6.0", snmp::Type::OctetString,
+                         bytes(QByteArray("\xc3\xb6").repeated(150)))});
+        QVERIFY(SnmpSetRequest(f->ctx, set));
+        QCOMPARE(set.errorStatus, 0);
+        QCOMPARE(a.SysName, QStringLiteral("Z\u00fcrich"));
+        QCOMPARE(a.SysContact, QStringLiteral("\u00e9t\u00e9"));
+        QCOMPARE(a.SysLocation, QString(100, QChar(0xf6))); // 100 characters, not bytes
+        const db::Record row = f->db().firstRow(QStringLiteral("Settings_SNMP_Agent"));
+        QCOMPARE(row.text("SysName"), a.SysName);
+        QCOMPARE(row.text("SysContact"), a.SysContact);
+        // The answer carries what was stored, as UTF-8.
+        QCOMPARE(set.variables[0].value, bytes("Z\xc3\xbcrich"));
+        QCOMPARE(set.variables[1].value, bytes("\xc3\xa9t\xc3\xa9"));
+        QCOMPARE(set.variables[2].value, bytes(QByteArray("\xc3\xb6").repeated(100)));
+        Message latin1Set = request(snmp::Kind::V1Set, bytes("skriv-\x80"),
+                                    {var("1.3.6.1.2.1.1.5.0", snmp::Type::OctetString, "x")});
+        QVERIFY(!SnmpSetRequest(f->ctx, latin1Set));
+        QCOMPARE(f->state.ErrorCount, 3);
     }
 
     void wrongCommunityIsDropped_data()

@@ -13,6 +13,7 @@
 #include "service/core/pollvalues.h"
 
 #include "common/dateformat.h"
+#include "platform/snmp/octets.h"
 
 #include <QtTest>
 
@@ -156,6 +157,40 @@ private slots:
                  (QStringList{"1", "alarmCleared", "Ports", "dev", "ifNumber back at 3"}));
         QCOMPARE(test::readFile(f.ctx.backupFile("LogFiles-Snmp.txt")),
                  test::readFile(f.ctx.appFile("LogFiles-Snmp.txt")));
+    }
+
+    // The texts of a poll and of its alarms travel as UTF-8: the read community, a device's
+    // display string (compared as a text), and the trap's community, test name and alarm text,
+    // which carry the same text as the alarm log.
+    void textsAreUtf8OnTheWire()
+    {
+        PollFixture f;
+        FakeDevice &dev = f.device();
+        dev.community = QString::fromLatin1("l\xc3\xa4s");
+        f.addTest(QStringLiteral("Pr\u00fcfung"), false,
+                  {{1, "sysName", SysName, 3, "=", QStringLiteral("\u00d6rebro-core")}},
+                  {{"TrapInfo", QStringLiteral("Namn \u00e4r $1//Namn \u00e5ter $1")}});
+        f.nodes({QStringLiteral("dev;%1;dev.bmp;l\u00e4s;trp-\u00f6;0;0").arg(dev.address())});
+        dev.set(inst0(SysName), QString::fromLatin1("\xc3\x96rebro-edge"));
+        f.start();
+        QCOMPARE(f.sink.traps.size(), 1);
+        const snmp::Message &t = f.sink.traps[0];
+        QCOMPARE(t.community, QString::fromLatin1("trp-\xc3\xb6"));
+        QCOMPARE(t.variables.value(1).value, QString::fromLatin1("Pr\xc3\xbc"
+                                                                 "fung"));
+        QCOMPARE(t.variables.value(3).value,
+                 QString::fromLatin1("Namn \xc3\xa4r \xc3\x96rebro-edge"));
+        QCOMPARE(f.alarmLog().value(0).split('\t').mid(2),
+                 (QStringList{"alarmNew", QStringLiteral("Pr\u00fcfung"), "dev",
+                              QStringLiteral("Namn \u00e4r \u00d6rebro-edge")}));
+        QCOMPARE(snmp::octetsToText(t.variables.value(3).value), f.alarmLog()[0].section('\t', 5));
+
+        // The name the test expects, as the device sends it in UTF-8, passes.
+        dev.set(inst0(SysName), QString::fromLatin1("\xc3\x96rebro-core"));
+        f.tick();
+        QCOMPARE(f.sink.traps.size(), 2);
+        QCOMPARE(f.sink.specific(1), 2);
+        QCOMPARE(f.sink.info(1), QString::fromLatin1("Namn \xc3\xa5ter \xc3\x96rebro-core"));
     }
 
     void conditionsOnAnswers_data()

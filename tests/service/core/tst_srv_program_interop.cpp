@@ -136,6 +136,38 @@ private slots:
         QVERIFY(r.err.contains(QLatin1String("Timeout")));
     }
 
+    // Communities and texts set in the console are UTF-8 on the wire, as net-snmp's tools send
+    // and show them on a UTF-8 terminal.
+    void agentTakesUtf8Communities()
+    {
+        db().updateFirstRow(QStringLiteral("Settings_SNMP_Agent"),
+                            {{"GetComm", QStringLiteral("rd-\u00f6rebro")},
+                             {"SetComm", QStringLiteral("skriv-\u00e5")},
+                             {"SysLocation", QStringLiteral("\u00d6rebro hall 2")}});
+        QVERIFY(srv->start());
+        // net-snmp shows bytes beyond ASCII in hex.
+        const auto bytesOf = [](const QString &out) {
+            return QByteArray::fromHex(out.section(QStringLiteral("Hex-STRING: "), 1).toLatin1());
+        };
+        test::ToolResult r = snmp(QStringLiteral("snmpget"), QStringLiteral("rd-\u00f6rebro"),
+                                  {SysLocation});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(bytesOf(r.out), QByteArray("\xc3\x96rebro hall 2"));
+
+        r = snmp(QStringLiteral("snmpset"), QStringLiteral("skriv-\u00e5"),
+                 {SysLocation, QStringLiteral("s"), QStringLiteral("K\u00f8benhavn")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(db().firstRow(QStringLiteral("Settings_SNMP_Agent")).text("SysLocation"),
+                 QStringLiteral("K\u00f8benhavn"));
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("rd-\u00f6rebro"), {SysLocation});
+        QCOMPARE(bytesOf(r.out), QByteArray("K\xc3\xb8"
+                                            "benhavn"));
+
+        // The letter alone is another community.
+        r = snmp(QStringLiteral("snmpget"), QStringLiteral("rd-orebro"), {SysLocation});
+        QVERIFY(r.err.contains(QLatin1String("Timeout")));
+    }
+
     void statusColumnsAndTheStopRequest()
     {
         const quint16 trapPort = test::freeUdpPort();

@@ -353,6 +353,37 @@ private slots:
         QCOMPARE(f->state.ErrorCount, 0);
     }
 
+    // The relay's community is a text of the settings, which a trap carries as its UTF-8
+    // bytes: those pass and go on as they came; the Latin-1 byte of the same letter is another
+    // community. The texts of a translator trap reach the winEvent trap and the log as one text.
+    void nonAsciiCommunityAndTexts()
+    {
+        f->state.TrapServerSettings.Community = QStringLiteral("f\u00e4lt-\u00f6");
+        const QString wire = QString::fromLatin1("f\xc3\xa4lt-\xc3\xb6");
+        snmpTrapSrv_Trap(f->ctx, v1Trap("1.3.6.1.4.1.99999.3", 6, 5, numberedVars(1),
+                                        QString::fromLatin1("f\xe4lt-\xf6")));
+        snmpTrapSrv_Trap(f->ctx, v1Trap("1.3.6.1.4.1.99999.3", 6, 6, numberedVars(1), wire));
+        QVERIFY(waitForTraps(1));
+        QCOMPARE(received[0].specificTrap, 6);
+        QCOMPARE(received[0].community, wire);
+
+        snmpTrapSrv_Trap(
+            f->ctx, v1Trap(Prefix + "2.65.246", 6, 1,
+                           {{ComputerOid, Type::OctetString, QString::fromLatin1("v\xc3\xa4rd")},
+                            {DescOid, Type::OctetString, QString::fromLatin1("Disk \xe4r full")},
+                            {TypeOid, Type::Integer, "2"}},
+                           wire));
+        QVERIFY(waitForTraps(2));
+        QCOMPARE(received[1].community, wire);
+        // The source's code 246 and the description's Latin-1 byte read as their letters.
+        QCOMPARE(received[1].variables, winEventVars("2", QString::fromLatin1("A\xc3\xb6"),
+                                                     QString::fromLatin1("v\xc3\xa4rd"),
+                                                     QString::fromLatin1("Disk \xc3\xa4r full")));
+        QCOMPARE(winEventLog().section('\t', 1),
+                 QStringLiteral("Warning\tA\u00f6\tv\u00e4rd\tDisk \u00e4r full\r\n"));
+        QCOMPARE(received.size(), 2);
+    }
+
     void throughTheReceiverEndpoint()
     {
         // The same path as in the program: a datagram at the trap port reaches the handler.

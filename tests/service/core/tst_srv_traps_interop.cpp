@@ -113,6 +113,47 @@ private slots:
         QCOMPARE(trapd.lines().size(), 4);
     }
 
+    // A poll with non-ASCII texts raises an alarm that snmptrapd takes with the node's trap
+    // community "trp-ö" (it logs only that community), and whose test name and alarm text are
+    // the same UTF-8 bytes as the alarm log holds.
+    void nonAsciiAlarmTextsAreTheLogsBytes()
+    {
+        test::Snmptrapd trapd;
+        QVERIFY(trapd.start(QStringLiteral("%v\n"), 0,
+                            {QStringLiteral("disableAuthorization no"),
+                             QStringLiteral("authCommunity log trp-\u00f6"),
+                             QStringLiteral("[snmp] hexOutputLength 0")}));
+        test::PollFixture f;
+        const QString sysName = QStringLiteral("1.3.6.1.2.1.1.5");
+        test::FakeDevice &dev = f.device();
+        dev.set(sysName + QStringLiteral(".0"), QString::fromLatin1("Z\xc3\xbcrich-edge"));
+        f.addTest(QStringLiteral("Pr\u00fcfstand"), false,
+                  {{1, "sysName", sysName, 3, "=", QStringLiteral("Z\u00fcrich-core")}},
+                  {{"TrapInfo", QStringLiteral("Namn \u00e4r $1//Namn \u00e5ter $1")}});
+        f.nodes({QStringLiteral("dev;%1;dev.bmp;pub;trp-\u00f6;0;0").arg(dev.address())});
+        f.state.GenSettings.TrapRecvPort = trapd.port();
+        f.start();
+        QCOMPARE(f.sink.traps.size(), 0); // it went to snmptrapd
+        const QStringList lines = trapd.waitForLines(1);
+        QCOMPARE(lines.size(), 1);
+        const QStringList vars = lines[0].split(QLatin1Char('\t'));
+        QCOMPARE(vars.size(), 4);
+        const QList<QByteArray> log = test::readFile(
+                                          f.ctx.appFile(QStringLiteral("LogFiles-Snmp.txt")))
+                                          .trimmed()
+                                          .split('\t');
+        QCOMPARE(log.size(), 6);
+        QCOMPARE(log[3], QByteArray("Pr\xc3\xbc"
+                                    "fstand"));
+        QCOMPARE(log[5], QByteArray("Namn \xc3\xa4r Z\xc3\xbcrich-edge"));
+        // net-snmp shows bytes beyond ASCII in hex (on one line, as configured).
+        const auto bytesOf = [](const QString &var) {
+            return QByteArray::fromHex(var.section(QStringLiteral("Hex-STRING: "), 1).toLatin1());
+        };
+        QCOMPARE(bytesOf(vars[1]), log[3]);
+        QCOMPARE(bytesOf(vars[3]), log[5]);
+    }
+
     void agentOnLoopbackReachesOnlyLoopback_data()
     {
         // clang-format off
