@@ -1,7 +1,9 @@
 #include "common/mibdb/mibdb.h"
 
+#include "common/error.h"
 #include "common/mibdb/mibrules.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -226,13 +228,13 @@ MibWriter::~MibWriter() = default;
 
 void MibWriter::clear()
 {
-    begin();
+    beginPart();
     try {
         m_db.exec(QStringLiteral("DELETE FROM MIB_Object"));
         m_db.exec(QStringLiteral("DELETE FROM MIB_SubTree"));
-        commit();
+        endPart();
     } catch (...) {
-        rollback();
+        rollbackPart();
         throw;
     }
 }
@@ -323,9 +325,21 @@ MibDb::~MibDb()
 
 db::Connection &MibDb::reader()
 {
-    if (!m_reader)
-        m_reader = std::make_unique<db::Connection>(path(), db::Connection::Mode::ReadOnly,
+    if (!m_reader) {
+        const QString file = path();
+        // A compile cut short (the console killed) leaves its journal, and only a writable
+        // connection plays it back: a read-only one would refuse the file until then.
+        if (QFileInfo::exists(file + QStringLiteral("-journal")) && !m_writer) {
+            try {
+                db::Connection(file, db::Connection::Mode::ReadWrite,
+                               db::Connection::Journal::AsStored);
+            } catch (const Error &) {
+                // The read-only open below reports what is wrong.
+            }
+        }
+        m_reader = std::make_unique<db::Connection>(file, db::Connection::Mode::ReadOnly,
                                                     db::Connection::Journal::AsStored);
+    }
     return *m_reader;
 }
 

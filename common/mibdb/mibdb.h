@@ -86,7 +86,7 @@ public:
     MibWriter(const MibWriter &) = delete;
     MibWriter &operator=(const MibWriter &) = delete;
 
-    // Deletes every object, then every subtree, in one transaction.
+    // Deletes every object, then every subtree, inside the open transaction: both or neither.
     void clear();
     // Stores a row; false when the table holds its key already (the stored row stays as it is).
     bool insertObject(const MibObject &object);

@@ -58,30 +58,42 @@ void CompileRun::run()
     }
 
     if (backedUp) {
+        // The clear and the compile are one transaction: the old objects go only when the new
+        // ones are stored.
+        CompileOptions options;
+        options.mibFolder = m_setup.appPath + QStringLiteral("/mibfiles");
+        options.debugMode = m_setup.debugMode;
+        options.prepare = m_setup.prepare;
+        options.clearFirst = true;
+        CompileOutcome outcome;
         try {
             mibdb::MibWriter writer(m_db.writer());
-            try {
-                writer.clear();
-                m_changed = true;
-            } catch (const Error &) {
-                moduleError(QStringLiteral("ClearMibDatabase"));
-            }
-            CompileOptions options;
-            options.mibFolder = m_setup.appPath + QStringLiteral("/mibfiles");
-            options.debugMode = m_setup.debugMode;
-            options.prepare = m_setup.prepare;
-            m_changed = true;
-            const CompileOutcome outcome = compileMibFiles(writer, m_parser, options, m_view);
-            if (outcome.end == CompileOutcome::End::Ok && m_markTreeForReload)
+            outcome = compileMibFiles(writer, m_parser, options, m_view);
+        } catch (const Error &e) {
+            outcome.end = CompileOutcome::End::ClearFailed; // the database could not be opened
+            outcome.error = e.description();
+        }
+        m_changed = outcome.committed;
+        switch (outcome.end) {
+        case CompileOutcome::End::Ok:
+            if (m_markTreeForReload)
                 m_markTreeForReload();
-        } catch (const Error &) {
+            break;
+        case CompileOutcome::End::ClearFailed:
+            moduleError(QStringLiteral("ClearMibDatabase"));
+            break;
+        case CompileOutcome::End::DatabaseFailed:
             moduleError(QStringLiteral("CompileMibFiles"));
+            break;
+        case CompileOutcome::End::NamesMissing:
+        case CompileOutcome::End::LoadFailed:
+            break;
         }
         m_db.closeAll();
     }
 
-    // Without a backup the database was not touched: there is nothing to keep or take back,
-    // and Abort just closes.
+    // Without a backup the database was not touched, nor after a run that stored nothing: there
+    // is nothing to keep or take back, and Abort just closes.
     m_state = State::Waiting;
     m_view.setButtons(backedUp, true);
     removeRunFile(WorkCopyName);
@@ -105,6 +117,8 @@ void CompileRun::done()
             message(QStringLiteral("Error when Compact TavrelMib.mdb"),
                     QStringLiteral("Compact MIB Database"));
         }
+    } else {
+        m_steps.removeBackup(); // the database is as the backup has it
     }
     close();
 }
@@ -121,6 +135,10 @@ void CompileRun::abort()
             message(QStringLiteral("Error when Restore TavrelMib.mdb"),
                     QStringLiteral("Restore MIB Database"));
         }
+    } else {
+        // Never put a file in place of one that another program may hold: the database is as
+        // the backup has it.
+        m_steps.removeBackup();
     }
     close();
 }

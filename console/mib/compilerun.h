@@ -1,6 +1,7 @@
 #pragma once
 // A MIB compile run, as the compile window carries it out: the window's activation frees the
-// database of every connection, backs it up, empties it and compiles the list into it; then the
+// database of every connection, backs it up, empties it and compiles the list into it, in one
+// transaction, so that a run cut short or refused by the database keeps the old objects; then the
 // operator keeps the result (Done: the file is compacted) or takes it back (Abort: the backup
 // returns). A failed backup empties nothing; closing the window once the run waits acts as
 // Abort, and is refused while the run goes on; the backup is given up only once the compacted

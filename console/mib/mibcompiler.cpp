@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tavrel::console {
 
 namespace {
@@ -49,14 +51,13 @@ void appendOidTree(const CompileOptions &o, const QByteArray &text)
         f.write(text);
 }
 
-// "compile.err": every line of the prepared file, numbered from 1.
-void writeCompileErr(const CompileOptions &o)
+// "compile.err": every line of the file the parser read, numbered from 1.
+void writeCompileErr(const CompileOptions &o, const char *readFile)
 {
     QByteArray out;
-    const QString workCopy = filePath(o, WorkCopyName);
-    const QList<QByteArray> lines = QFileInfo::exists(workCopy)
-                                        ? splitLines(readWholeFile(workCopy))
-                                        : QList<QByteArray>();
+    const QString read = filePath(o, readFile);
+    const QList<QByteArray> lines = QFileInfo::exists(read) ? splitLines(readWholeFile(read))
+                                                            : QList<QByteArray>();
     int n = 0;
     for (const QByteArray &l : lines)
         out += QByteArray::number(++n) + ":\t" + l + "\r\n";
@@ -79,6 +80,47 @@ void showCounters(CompileView &view, const CompileCounters &c)
 {
     view.showCounters(c.mgmt, c.priv, c.total);
 }
+
+const QString ErrorStatus = QStringLiteral("Error: See Compile Log for more info...");
+
+// The compile log of a run. A line saying that a file's objects are stored holds only once the
+// run's transaction is committed: when the commit fails, the log is written anew without them.
+class RunLog {
+public:
+    explicit RunLog(CompileView &view) : m_view(view) {}
+
+    void clear()
+    {
+        m_lines.clear();
+        m_view.clearLog();
+    }
+    void append(const QString &text) { add(text, false); }
+    void appendStored(const QString &text) { add(text, true); }
+
+    void takeBackStored()
+    {
+        if (std::none_of(m_lines.cbegin(), m_lines.cend(), [](const Line &l) { return l.stored; }))
+            return;
+        m_view.clearLog();
+        m_lines.removeIf([](const Line &l) { return l.stored; });
+        for (const Line &l : std::as_const(m_lines))
+            m_view.appendLog(l.text);
+    }
+
+private:
+    struct Line {
+        QString text;
+        bool stored;
+    };
+    void add(const QString &text, bool stored)
+    {
+        m_lines.append({text, stored});
+        m_view.appendLog(text);
+    }
+
+    CompileView &m_view;
+    QList<Line> m_lines;
+};
 
 } // namespace
 
@@ -128,7 +170,7 @@ std::optional<ObjectRows> objectRows(const mib::MibNode &node, const mib::MibLoa
 namespace {
 
 CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
-                              const CompileOptions &o, CompileView &view)
+                              const CompileOptions &o, CompileView &view, RunLog &log)
 {
     CompileOutcome outcome;
     CompileCounters &c = outcome.counters;
@@ -142,7 +184,7 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
         return outcome;
     }
     const QStringList entries = list.read();
-    view.clearLog();
+    log.clear();
     view.setLookUpErrorVisible(false);
     view.setProgressRange(int(entries.size()));
 
@@ -151,31 +193,38 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
         view.advanceProgress();
         view.setStatus(QStringLiteral("Reading  ") + f + QStringLiteral(" ..."));
 
-        if (!isCompilableEntry(o, f)) {
-            view.appendLog(f
+        // The conventional first entry of older lists names the base definitions, which are
+        // loaded with every file anyway: alone they store their own objects.
+        const bool standard = CompileList::isStandard(f);
+        if (!standard) {
+            if (!isCompilableEntry(o, f)) {
+                log.append(f
                            + QStringLiteral(" skipped: only a MIB file of the folder mibfiles "
                                             "can be compiled.")
                            + CrLf);
-            continue;
-        }
-        try {
-            prepareFile(o.mibFolder, f, conventions, o.prepare);
-        } catch (const Error &e) {
-            // Never load what another file left in the work copy.
-            QFile::remove(filePath(o, WorkCopyName));
-            view.showPrepareError();
-            view.appendLog(f + QStringLiteral(" skipped: it could not be prepared (")
+                continue;
+            }
+            try {
+                prepareFile(o.mibFolder, f, conventions, o.prepare);
+            } catch (const Error &e) {
+                // Never load what another file left in the work copy.
+                QFile::remove(filePath(o, WorkCopyName));
+                view.showPrepareError();
+                log.append(f + QStringLiteral(" skipped: it could not be prepared (")
                            + e.description() + QStringLiteral(").") + CrLf);
-            continue;
+                continue;
+            }
         }
 
-        const mib::MibLoad load =
-            parser.load(o.mibFolder, {QStringLiteral("standard.txt"), QLatin1String(WorkCopyName)},
-                        [&view] { view.idle(); });
+        const char *lastFile = standard ? StandardFileName : WorkCopyName;
+        QStringList files{QLatin1String(StandardFileName)};
+        if (!standard)
+            files << QLatin1String(WorkCopyName);
+        const mib::MibLoad load = parser.load(o.mibFolder, files, [&view] { view.idle(); });
         view.idle();
         if (!load.ok) {
-            view.appendLog(CrLf + loadFailureText(load.error, f) + CrLf);
-            writeCompileErr(o);
+            log.append(CrLf + loadFailureText(load.error, f) + CrLf);
+            writeCompileErr(o, lastFile);
             view.setLookUpErrorVisible(true);
             view.beep();
             view.setStatus(QStringLiteral("Error: See Compile Log for more info..."));
@@ -193,10 +242,10 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
                     continue;
                 if (c.total >= o.objectLimit) {
                     if (!limitLogged) {
-                        view.appendLog(QStringLiteral("The limit of %1 objects is reached: the "
-                                                      "objects that follow are not stored.")
-                                           .arg(o.objectLimit)
-                                       + CrLf);
+                        log.append(QStringLiteral("The limit of %1 objects is reached: the "
+                                                  "objects that follow are not stored.")
+                                       .arg(o.objectLimit)
+                                   + CrLf);
                         limitLogged = true;
                     }
                     continue;
@@ -217,6 +266,12 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
                 writer.insertSubTree(rows->subTree);
             }
             writer.endPart();
+        } catch (const Error &e) {
+            writer.rollbackPart();
+            outcome.end = CompileOutcome::End::DatabaseFailed;
+            outcome.failedFile = f;
+            outcome.error = e.description();
+            return outcome;
         } catch (...) {
             writer.rollbackPart();
             throw;
@@ -224,13 +279,12 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
 
         showCounters(view, c);
         view.idle();
-        view.appendLog(f + QStringLiteral(" load complete.") + CrLf);
+        log.appendStored(f + QStringLiteral(" load complete.") + CrLf);
         if (o.debugMode) {
             appendOidTree(o, "\r\n****************************** " + f.toUtf8()
                                  + " ******************************\r\n" + nodeLines(load));
         }
     }
-    view.setStatus(QStringLiteral("Compile OK."));
     return outcome;
 }
 
@@ -239,22 +293,64 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
 CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
                                const CompileOptions &o, CompileView &view)
 {
-    // One transaction for the run: a commit per file costs several waits for the disk. Each file
-    // is a part of it, so a file the database refuses takes back its own rows alone, and what
-    // the files before it stored is committed as it would have been file by file.
+    // One transaction for the run, the clear included: a run cut short (the console killed, the
+    // disk full) leaves the objects the database had, and a commit per file would cost several
+    // waits for the disk. Each file is a part of it, so a file the database refuses takes back
+    // its own rows alone.
+    RunLog log(view);
     writer.begin();
+    if (o.clearFirst) {
+        try {
+            writer.clear();
+        } catch (const Error &e) {
+            // Nothing is compiled into the old objects.
+            writer.rollback();
+            CompileOutcome outcome;
+            outcome.end = CompileOutcome::End::ClearFailed;
+            outcome.error = e.description();
+            log.clear();
+            log.append(QStringLiteral("TavrelMib.mdb could not be emptied: ") + e.description()
+                       + CrLf
+                       + QStringLiteral("   Nothing was compiled; the database keeps its "
+                                        "objects.")
+                       + CrLf);
+            view.setStatus(ErrorStatus);
+            return outcome;
+        }
+    }
+
     CompileOutcome outcome;
     try {
-        outcome = compileEntries(writer, parser, o, view);
+        outcome = compileEntries(writer, parser, o, view, log);
     } catch (...) {
-        try {
-            writer.commit();
-        } catch (...) {
-            writer.rollback();
-        }
+        writer.rollback();
         throw;
     }
-    writer.commit();
+    if (outcome.end == CompileOutcome::End::DatabaseFailed) {
+        log.append(CrLf + outcome.failedFile + QStringLiteral(": its objects could not be stored: ")
+                   + outcome.error + CrLf);
+        view.setStatus(ErrorStatus);
+    }
+    try {
+        writer.commit();
+        outcome.committed = true;
+    } catch (const Error &e) {
+        writer.rollback();
+        const bool first = outcome.end != CompileOutcome::End::DatabaseFailed;
+        outcome.end = CompileOutcome::End::DatabaseFailed;
+        if (first)
+            outcome.error = e.description();
+        log.takeBackStored();
+        log.append(CrLf + QStringLiteral("The objects could not be stored: ") + e.description()
+                   + CrLf
+                   + QStringLiteral("   TavrelMib.mdb keeps the objects it had before "
+                                    "this compile.")
+                   + CrLf);
+        view.setStatus(ErrorStatus);
+        return outcome;
+    }
+    if (outcome.end == CompileOutcome::End::Ok)
+        view.setStatus(QStringLiteral("Compile OK."));
     return outcome;
 }
 

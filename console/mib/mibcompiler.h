@@ -3,7 +3,8 @@
 // it with the base definitions into a fresh parser, and stores every node that is an object
 // below a subtree of the management or private root as a row of MIB_Object, with its subtree
 // as a row of MIB_SubTree. It stops at the first file the parser cannot load, leaving
-// "compile.err", a numbered copy of what the parser read. The caller has emptied the database.
+// "compile.err", a numbered copy of what the parser read. The entry "STANDARD.MIB" stands for
+// the base definitions alone.
 
 #include "common/mibdb/mibdb.h"
 #include "console/mib/mibprepare.h"
@@ -37,6 +38,9 @@ struct CompileOptions {
     bool debugMode = false; // "oidtree.tmp": every node of every file
     PrepareOptions prepare;
     qint32 objectLimit = 100000;
+    // Empty the database first, in the compile's own transaction: the old objects go only
+    // together with the new ones coming.
+    bool clearFirst = false;
 };
 
 struct CompileCounters {
@@ -47,18 +51,28 @@ struct CompileCounters {
 };
 
 struct CompileOutcome {
-    enum class End { Ok, NamesMissing, LoadFailed };
+    enum class End {
+        Ok,
+        NamesMissing,
+        LoadFailed,
+        ClearFailed,    // the database could not be emptied: nothing was compiled
+        DatabaseFailed, // the database refused a file's rows, or the compile's commit
+    };
     End end = End::Ok;
     CompileCounters counters;
-    QString failedFile; // the entry that did not load
+    QString failedFile;     // the entry that did not load, or whose rows were refused
+    QString error;          // ClearFailed, DatabaseFailed: what the database said
+    bool committed = false; // the database holds what this run stored (and lost what it cleared)
 };
 
+inline constexpr char StandardFileName[] = "standard.txt"; // the base definitions
 inline constexpr char CompileErrName[] = "compile.err";
 inline constexpr char OidTreeName[] = "oidtree.tmp";
 
-// CompileMibFiles. Writes through `writer` (one transaction for the run; a file the database
-// refuses leaves none of its rows). Throws tavrel::Error only when the database cannot take a
-// file's rows at all; the rows of the files before it stay stored.
+// CompileMibFiles. Writes through `writer` in one transaction for the run, committed at its
+// end: a run cut short stores nothing and leaves what the database held. A file whose rows the
+// database refuses stores none of them, ends the run and keeps what the files before it stored.
+// When the commit fails, everything is taken back and the log keeps no "load complete." line.
 CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
                                const CompileOptions &options, CompileView &view);
 

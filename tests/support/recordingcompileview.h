@@ -25,11 +25,17 @@ public:
     int idles = 0;
     bool doneEnabled = false, abortEnabled = false;
     bool closed = false;
-    std::function<void()> onIdle; // runs at every idle (a test looks in mid-run)
+    std::function<void()> onIdle;                  // runs at every idle (a test looks in mid-run)
+    std::function<void(const QString &)> onStatus; // runs at every status shown
 
     QString status() const { return statuses.value(statuses.size() - 1); }
 
-    void setStatus(const QString &text) override { statuses << text; }
+    void setStatus(const QString &text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
     void showCounters(qint32 m, qint32 p, qint32 t) override
     {
         mgmt = m;

@@ -3,19 +3,26 @@
 // SMIv1 module with a trap, textual conventions, a module that imports another, and a broken
 // file; then Done, Abort and closing the window, and the file steps failing at each point.
 
+#include "common/error.h"
 #include "common/mibdb/mibdb.h"
 #include "console/mib/compilerun.h"
 #include "platform/mib/mibparserprocess.h"
+#include "support/databaselock.h"
 #include "support/fakewidgets.h"
 #include "support/mibfixtures.h"
 #include "support/recordingcompileview.h"
 #include "support/testenv.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace tavrel;
 using namespace tavrel::console;
@@ -43,6 +50,17 @@ MibObject acmeRow(const QString &arcs, const char *name, const char *syntax, int
     o.accessible = accessible;
     o.prevSiblingName = QLatin1String(prev);
     return o;
+}
+
+bool waitForFile(const QString &path, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!QFile::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 QList<MibObject> acmeRows()
@@ -83,6 +101,10 @@ private slots:
     void failedBackupEmptiesNothing();
     void failedCompactKeepsTheBackup();
     void missingBackupIsNotRestored();
+    void failedCommitIsReportedAsAFailure();
+    void failedClearCompilesNothing();
+    void killedRunKeepsTheOldObjects();
+    void standardEntryIsTheBaseDefinitions();
 
 private:
     void names(const QStringList &entries);
@@ -91,6 +113,12 @@ private:
     QStringList appFiles() const;
     void run(bool debug = false);
     QList<MibObject> stored(const QString &subTreeOid);
+    // A database from an earlier compile of SYSX.mib: its two objects.
+    QList<MibObject> compileEarlier();
+    // A compile run in a child process, through the parse host `parser`, that stops when the
+    // compile window would show `holdAt` and then writes the file `marker`.
+    void startChildRun(QProcess &child, const QString &parser, const QString &holdAt,
+                       const QString &marker);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<mibdb::MibDb> m_db;
@@ -403,6 +431,168 @@ void TestCompileRun::missingBackupIsNotRestored()
     QCOMPARE(m_boxes.lastText(), QStringLiteral("Error when Restore TavrelMib.mdb"));
     QCOMPARE(m_boxes.last().title, QStringLiteral("Restore MIB Database"));
     QCOMPARE(fileBytes(mdb()), compiled);
+}
+
+QList<MibObject> TestCompileRun::compileEarlier()
+{
+    names({"SYSX.mib"});
+    run();
+    m_run->done();
+    m_view = test::RecordingCompileView();
+    m_boxes.clear();
+    m_reloads = 0;
+    const QList<MibObject> rows = stored(QStringLiteral("1.3.6.1.2.1.1"));
+    m_db->closeAll();
+    return rows;
+}
+
+void TestCompileRun::startChildRun(QProcess &child, const QString &parser, const QString &holdAt,
+                                   const QString &marker)
+{
+    child.setProgram(test::programPath(QStringLiteral("tavrel_test_compilechild")));
+    child.setArguments({m_dir->path(), parser, holdAt, marker});
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start();
+    QVERIFY(child.waitForStarted(10000));
+}
+
+// Another program reads the database while the run commits: the commit fails, everything is
+// taken back, and neither the window nor the log says that anything was stored.
+void TestCompileRun::failedCommitIsReportedAsAFailure()
+{
+    const QList<MibObject> old = compileEarlier();
+    QCOMPARE(old.size(), 2);
+    names({"ACME.mib"});
+    std::unique_ptr<test::DatabaseLock> reader;
+    m_view.onStatus = [&](const QString &status) {
+        if (status.startsWith(QLatin1String("Reading")) && !reader) {
+            reader = std::make_unique<test::DatabaseLock>(mdb(), test::DatabaseLock::Kind::Read);
+            QVERIFY(reader->isLocked());
+        }
+    };
+    run();
+    QVERIFY(reader);
+    reader.reset();
+
+    QCOMPARE(m_boxes.texts(), QStringList{"An Error Occured in Module: "
+                                          "frmMibCompileInfo_CompileMibFiles"});
+    QVERIFY2(!m_view.statuses.contains(QStringLiteral("Compile OK.")),
+             qPrintable(m_view.statuses.join(u'|')));
+    QCOMPARE(m_view.status(), QStringLiteral("Error: See Compile Log for more info..."));
+    QVERIFY2(!m_view.log.contains(QLatin1String("load complete.")), qPrintable(m_view.log));
+    QVERIFY2(m_view.log.startsWith(QLatin1String("\r\nThe objects could not be stored: ")),
+             qPrintable(m_view.log));
+    QVERIFY(m_view.log.endsWith(
+        QLatin1String("\r\n   TavrelMib.mdb keeps the objects it had before this compile.\r\n")));
+    QCOMPARE(m_reloads, 0);
+    QCOMPARE(mibdb::objectCount(m_db->reader()), 2);
+    QCOMPARE(stored(QStringLiteral("1.3.6.1.2.1.1")), old);
+
+    // Nothing to keep or take back: Done leaves the database as it is, without a backup.
+    const QByteArray before = fileBytes(mdb());
+    m_run->done();
+    QCOMPARE(m_boxes.count(), 1);
+    QCOMPARE(fileBytes(mdb()), before);
+    QCOMPARE(appFiles(), QStringList{"TavrelMib.mdb"});
+}
+
+// Another program holds a write on the database while the run empties it: nothing is compiled,
+// so no new row is mixed into the old ones once that program lets go.
+void TestCompileRun::failedClearCompilesNothing()
+{
+    const QList<MibObject> old = compileEarlier();
+    names({"ACME.mib"});
+    std::unique_ptr<test::DatabaseLock> writer;
+    m_view.onStatus = [&](const QString &status) {
+        if (status == QLatin1String("Backup of MIB Database...")) {
+            writer = std::make_unique<test::DatabaseLock>(
+                mdb(), test::DatabaseLock::Kind::Write,
+                QStringLiteral("UPDATE MIB_SubTree SET SubTreeName = SubTreeName"));
+            QVERIFY(writer->isLocked());
+        } else if (writer) {
+            writer->release(); // the other program is done by the time the files are read
+        }
+    };
+    run();
+    writer.reset();
+
+    QCOMPARE(m_boxes.texts(), QStringList{"An Error Occured in Module: "
+                                          "frmMibCompileInfo_ClearMibDatabase"});
+    QCOMPARE(m_view.status(), QStringLiteral("Error: See Compile Log for more info..."));
+    QVERIFY2(m_view.log.startsWith(QLatin1String("TavrelMib.mdb could not be emptied: ")),
+             qPrintable(m_view.log));
+    QVERIFY(m_view.log.endsWith(
+        QLatin1String("\r\n   Nothing was compiled; the database keeps its objects.\r\n")));
+    QCOMPARE(mibdb::objectCount(m_db->reader()), 2);
+    QCOMPARE(stored(QStringLiteral("1.3.6.1.2.1.1")), old);
+    QCOMPARE(mibdb::subTreeCount(m_db->reader()), 1);
+    m_run->abort();
+    QCOMPARE(m_boxes.count(), 1);
+    QCOMPARE(mibdb::objectCount(m_db->reader()), 2);
+}
+
+// The console is killed while the second file is read, the first one's objects so many that
+// the database file was written to already: the objects from before the run are all there, none
+// of the run's, a reader sees them at once, and the next run goes on from them.
+void TestCompileRun::killedRunKeepsTheOldObjects()
+{
+    const QList<MibObject> old = compileEarlier();
+    {
+        QFile big(mibFile(QStringLiteral("BIG-MIB.mib")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write("BIG-MIB DEFINITIONS ::= BEGIN\r\nIMPORTS OBJECT-TYPE, Integer32, enterprises "
+                  "FROM SNMPv2-SMI;\r\nbig OBJECT IDENTIFIER ::= { enterprises 4299 }\r\n");
+        for (int i = 1; i <= 12000; ++i) {
+            big.write(QStringLiteral("bigObject%1 OBJECT-TYPE\r\n    SYNTAX Integer32\r\n"
+                                     "    MAX-ACCESS read-only\r\n    STATUS current\r\n"
+                                     "    DESCRIPTION \"%2\"\r\n    ::= { big %1 }\r\n")
+                          .arg(i)
+                          .arg(QString(240, QLatin1Char('d')))
+                          .toLatin1());
+        }
+        big.write("END\r\n");
+    }
+    names({"BIG-MIB.mib", "SYSX.mib"});
+    const QString marker = m_dir->filePath(QStringLiteral("holding"));
+    QProcess child;
+    startChildRun(child, test::programPath(QStringLiteral("tavrel-mibparse")),
+                  QStringLiteral("Reading  SYSX.mib ..."), marker);
+    QVERIFY2(waitForFile(marker, 60000), "the run did not reach the second file");
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    QFile::remove(marker);
+    QVERIFY(QFile::exists(mdb() + QStringLiteral("-journal"))); // what the run wrote is undone
+
+    try {
+        QCOMPARE(mibdb::objectCount(m_db->reader()), 2);
+    } catch (const Error &e) {
+        QFAIL(qPrintable(e.description()));
+    }
+    QCOMPARE(stored(QStringLiteral("1.3.6.1.2.1.1")), old);
+    QCOMPARE(mibdb::subTreeCount(m_db->reader()), 1);
+    m_db->closeAll();
+
+    names({"ACME.mib"});
+    run();
+    m_run->done();
+    QCOMPARE(m_boxes.count(), 0);
+    QCOMPARE(stored(QStringLiteral("1.3.6.1.4.1.4242")), acmeRows());
+    QCOMPARE(appFiles(), QStringList{"TavrelMib.mdb"});
+}
+
+// Older compile lists start with "STANDARD.MIB": it stands for the base definitions, shipped as
+// "standard.txt", and compiles without a word.
+void TestCompileRun::standardEntryIsTheBaseDefinitions()
+{
+    names({"STANDARD.MIB", "ACME.mib"});
+    run();
+    QCOMPARE(m_boxes.count(), 0);
+    QCOMPARE(m_view.prepareErrors, 0);
+    QCOMPARE(m_view.log,
+             QStringLiteral("STANDARD.MIB load complete.\r\nACME.mib load complete.\r\n"));
+    QCOMPARE(m_view.status(), QStringLiteral("Compile OK."));
+    QCOMPARE(stored(QStringLiteral("1.3.6.1.4.1.4242")), acmeRows());
+    QVERIFY(!QFile::exists(mibFile(QStringLiteral("STANDARD.MIB"))));
 }
 
 QTEST_GUILESS_MAIN(TestCompileRun)

@@ -81,6 +81,7 @@ private slots:
     void failedPreparationSkipsTheFile();
     void objectLimitIsLogged();
     void conventionsGiveTheSyntax();
+    void standardEntryLoadsTheBaseDefinitions();
     void loadFailureText_data();
     void loadFailureText();
 
@@ -285,7 +286,15 @@ void TestMibCompiler::fileTheDatabaseRefuses()
         mibFile(QLatin1String(name));
     names({QStringLiteral("A.mib"), QStringLiteral("B.mib"), QStringLiteral("C.mib")});
 
-    QVERIFY_THROWS_EXCEPTION(Error, compile());
+    const CompileOutcome out = compile();
+    QCOMPARE(int(out.end), int(CompileOutcome::End::DatabaseFailed));
+    QCOMPARE(out.failedFile, QStringLiteral("B.mib"));
+    QVERIFY2(out.error.contains(QLatin1String("refused")), qPrintable(out.error));
+    QVERIFY(out.committed);
+    QCOMPARE(m_view.status(), QStringLiteral("Error: See Compile Log for more info..."));
+    QCOMPARE(m_view.log, QStringLiteral("A.mib load complete.\r\n\r\nB.mib: its objects could "
+                                        "not be stored: ")
+                             + out.error + CrLf);
     QCOMPARE(m_parser.calls.size(), 2);
     QCOMPARE(mibdb::objectCount(*m_db), 4);
     QCOMPARE(mibdb::subTreeCount(*m_db), 1);
@@ -454,6 +463,48 @@ void TestMibCompiler::conventionsGiveTheSyntax()
     QCOMPARE(truth->syntaxInternal, 3);
     QCOMPARE(mibdb::objectByOid(*m_db, QStringLiteral("1.3.6.1.4.1.5001.1.3"))->syntaxAsText,
              QStringLiteral("AcmeState (1..2)"));
+}
+
+// The conventional first entry of older compile lists: the base definitions alone, never a
+// file of that name prepared or read; in any case of letters.
+void TestMibCompiler::standardEntryLoadsTheBaseDefinitions()
+{
+    MibLoad base = baseLoad();
+    addObjects(base, 5000, 1, 2);
+    MibLoad a = base;
+    addObjects(a, 5001, 1, 3);
+    m_parser.loads << base << a << base;
+    mibFile(QStringLiteral("A.mib"));
+    names(
+        {QStringLiteral("STANDARD.MIB"), QStringLiteral("A.mib"), QStringLiteral("standard.mib")});
+
+    const CompileOutcome out = compile();
+    QCOMPARE(int(out.end), int(CompileOutcome::End::Ok));
+    QCOMPARE(m_view.prepareErrors, 0);
+    QCOMPARE(m_parser.calls.size(), 3);
+    QCOMPARE(m_parser.calls[0].files, QStringList{"standard.txt"});
+    QCOMPARE(m_parser.calls[1].files, (QStringList{"standard.txt", "workcopy.tmp"}));
+    QCOMPARE(m_parser.calls[2].files, QStringList{"standard.txt"});
+    QCOMPARE(m_view.log, QStringLiteral("STANDARD.MIB load complete.\r\nA.mib load complete.\r\n"
+                                        "standard.mib load complete.\r\n"));
+    QCOMPARE(m_view.totalsShown, (QList<qint32>{2, 5, 5}));
+    QCOMPARE(mibdb::objectCount(*m_db), 5);
+    QCOMPARE(m_view.status(), QStringLiteral("Compile OK."));
+
+    // Base definitions that do not load: "compile.err" numbers what the parser read.
+    init();
+    MibLoad bad = baseLoad();
+    bad.ok = false;
+    bad.error = QStringLiteral("standard.txt:2: syntax error");
+    m_parser.loads << bad;
+    names({QStringLiteral("STANDARD.MIB")});
+    QCOMPARE(int(compile().end), int(CompileOutcome::End::LoadFailed));
+    QCOMPARE(m_view.log, QStringLiteral("\r\nstandard.txt:2: syntax error\r\n"));
+    const QList<QByteArray> err = fileBytes(m_folder + QStringLiteral("/compile.err")).split('\n');
+    QVERIFY(err.size() > 2);
+    QVERIFY2(err.first().startsWith("1:\t"), err.first().constData());
+    QCOMPARE(err.first().mid(3).trimmed(),
+             fileBytes(m_folder + QStringLiteral("/standard.txt")).split('\n').first().trimmed());
 }
 
 void TestMibCompiler::loadFailureText_data()
