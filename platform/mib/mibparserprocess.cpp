@@ -8,6 +8,10 @@
 
 #include <string_view>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace tavrel::mib {
 
 namespace {
@@ -57,6 +61,13 @@ MibLoad MibParserProcess::load(const QString &folder, const QStringList &files,
     env.remove(QStringLiteral("SMIPATH"));
     proc.setProcessEnvironment(env);
     proc.setStandardErrorFile(QProcess::nullDevice());
+    // The parser ends with the console: a killed console must not leave a parser busy on a file
+    // behind. The parent may be gone before the request is made; then the child ends at once.
+    const pid_t parent = ::getpid();
+    proc.setChildProcessModifier([parent] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted())
         return failedLoad(last, QStringLiteral("the MIB parser %1 could not be started: %2")

@@ -1,7 +1,8 @@
 #pragma once
 // The MIB parser as a child process: every load runs tavrel-mibparse once, so each load gets a
 // fresh libsmi instance, and a MIB file that crashes the parser or keeps it busy past the time
-// limit fails its own load instead of taking the console down.
+// limit fails its own load instead of taking the console down. The child ends with the process
+// that started it.
 
 #include "platform/mib/mibparser.h"
 

@@ -7,6 +7,7 @@
 #include "common/mibdb/mibdb.h"
 #include "console/mib/compilerun.h"
 #include "platform/mib/mibparserprocess.h"
+#include "platform/service/servicetestutil.h"
 #include "support/databaselock.h"
 #include "support/fakewidgets.h"
 #include "support/mibfixtures.h"
@@ -104,6 +105,7 @@ private slots:
     void failedCommitIsReportedAsAFailure();
     void failedClearCompilesNothing();
     void killedRunKeepsTheOldObjects();
+    void parserEndsWithTheConsole();
     void standardEntryIsTheBaseDefinitions();
 
 private:
@@ -578,6 +580,35 @@ void TestCompileRun::killedRunKeepsTheOldObjects()
     QCOMPARE(m_boxes.count(), 0);
     QCOMPARE(stored(QStringLiteral("1.3.6.1.4.1.4242")), acmeRows());
     QCOMPARE(appFiles(), QStringList{"TavrelMib.mdb"});
+}
+
+// A parser that hangs on a file, and the console is killed meanwhile: the parser goes with it.
+void TestCompileRun::parserEndsWithTheConsole()
+{
+    names({"ACME.mib"});
+    const QString pidFile = m_dir->filePath(QStringLiteral("parser.pid"));
+    const QString hanging = m_dir->filePath(QStringLiteral("hanging-parser"));
+    {
+        QFile f(hanging);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 300\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QProcess child;
+    startChildRun(child, hanging, QString(), m_dir->filePath(QStringLiteral("unused")));
+    QVERIFY2(waitForFile(pidFile, 30000), "the parser was not started");
+    QTest::qWait(50); // the pid is written whole
+    const qint64 parserPid = QString::fromLatin1(fileBytes(pidFile)).trimmed().toLongLong();
+    QVERIFY(parserPid > 0);
+    QVERIFY(!test::processGone(parserPid));
+
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    const bool gone = test::waitGone(parserPid);
+    if (!gone)
+        ::kill(pid_t(parserPid), SIGKILL);
+    QVERIFY2(gone, "the parser outlived the console");
 }
 
 // Older compile lists start with "STANDARD.MIB": it stands for the base definitions, shipped as
