@@ -7,7 +7,6 @@
 #include "common/error.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -65,12 +64,6 @@ QVariant shippedValue(const db::TableDef &table, const QString &column)
             return cv.value;
     }
     return {};
-}
-
-void removeJournals(const QString &path)
-{
-    for (const char *suffix : {"-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
 }
 
 } // namespace
@@ -203,41 +196,34 @@ void UpgradeDatabase(UpgState &state, const Wait &wait)
                     QStringLiteral("Path not found: %1").arg(QFileInfo(backup).absolutePath()));
     db::copyDatabaseSnapshot(state.gDbConnect, backup);
 
+    // The whole chain is one transaction: a failure anywhere, or a run cut short, leaves the
+    // database as it was, and what another program wrote to it stays. The file itself, its
+    // journals, its mode and its owner are never touched.
     DbVersion failing = steps.first();
     try {
         db::Connection conn(state.gDbConnect);
-        for (const DbVersion &step : steps) {
-            failing = step;
-            conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            try {
+        conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            for (const DbVersion &step : steps) {
+                failing = step;
                 runUpgradeStep(conn, step, wait);
-                conn.exec(QStringLiteral("COMMIT"));
-            } catch (...) {
-                try {
-                    conn.exec(QStringLiteral("ROLLBACK"));
-                } catch (const Error &) {
-                    // The copy is put back below whatever state the file is in.
-                }
-                throw;
+                state.gVersion = step.text();
             }
-            state.gVersion = step.text();
+            conn.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                conn.exec(QStringLiteral("ROLLBACK"));
+            } catch (const Error &) {
+                // Closing the connection takes the transaction back all the same.
+            }
+            throw;
         }
     } catch (const Error &e) {
-        QString outcome;
-        try {
-            removeJournals(state.gDbConnect);
-            db::copyDatabaseSnapshot(backup, state.gDbConnect);
-            state.gVersion = storedText;
-            outcome = QStringLiteral("Tavrel.mdb was put back as it was before the upgrade "
-                                     "(version %1).")
-                          .arg(storedText);
-        } catch (const Error &restore) {
-            outcome = QStringLiteral("Tavrel.mdb could not be put back (%1); its copy from "
-                                     "before the upgrade is %2.")
-                          .arg(restore.description(), backup);
-        }
-        throw Error(e.number(), QStringLiteral("The database upgrade to version %1 failed: %2\n%3")
-                                    .arg(failing.text(), e.description(), outcome));
+        state.gVersion = storedText;
+        throw Error(e.number(), QStringLiteral("The database upgrade to version %1 failed: %2\n"
+                                               "Tavrel.mdb was left as it was before the upgrade "
+                                               "(version %3); its copy from then is %4.")
+                                    .arg(failing.text(), e.description(), storedText, backup));
     }
 }
 

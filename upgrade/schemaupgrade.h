@@ -11,8 +11,8 @@
 // that exists already, does not stop a later run.
 //
 // Before the first step the file is copied with SQLite's backup into
-// "Backup/Tavrel_<stored version>.mdb"; each step runs in one transaction, and on a failure the
-// copy is put back over the database, so a failed upgrade leaves the file as it was.
+// "Backup/Tavrel_<stored version>.mdb". The steps run in one transaction, so a failed upgrade
+// leaves the database as it was, without replacing the file that other programs may hold.
 
 #include "upgrade/upgstate.h"
 
@@ -69,8 +69,8 @@ QString upgradeBackupPath(const UpgState &state, DbVersion stored);
 // Brings the database state.gDbConnect from the stored version state.gVersion to 3.10, setting
 // state.gVersion to each version it stores. A stored version that cannot be read, is older
 // than 1.00 or newer than 3.10 throws before anything is written. A failing step throws an
-// Error whose text names the step, after the database was put back as it was before the chain
-// (state.gVersion then holds the stored version again).
+// Error whose text names the step; the database is then as it was before the chain
+// (state.gVersion holds the stored version again).
 void UpgradeDatabase(UpgState &state, const Wait &wait);
 
 } // namespace tavrel::upg

@@ -1,6 +1,7 @@
-// The schema upgrade: databases of every older version, built from the history the schema
-// records, brought to exactly the schema of a fresh database with their rows kept; the versions
-// it refuses; a step that fails midway leaving the file as it was.
+// The schema upgrade: databases of every older version, built by the old chain's own steps (and
+// some with a step an earlier run had cut short), brought to the tables and columns of a fresh
+// database with their rows kept; the versions it refuses; a step that fails midway, or another
+// program holding a write, leaving the file as it was.
 #include "upgrade/schemaupgrade.h"
 
 #include "olddatabase.h"
@@ -49,16 +50,6 @@ QStringList dump(const QString &path)
                 cells << rows.record().fieldName(i) + u'=' + rows.value(i).toString();
             out << t + u':' + cells.join(u',');
         }
-    }
-    return out;
-}
-
-QStringList schemaText(const QString &path)
-{
-    QStringList out;
-    for (const QString &line : dump(path)) {
-        if (line.startsWith(QLatin1String("table|")) || line.startsWith(QLatin1String("index|")))
-            out << line;
     }
     return out;
 }
@@ -156,34 +147,59 @@ private slots:
 
     void upgradesToTheFreshSchema_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("waited"); // the chain's pauses add up to what it changed
-        QTest::newRow("1.00") << "1.00" << 3300;
-        QTest::newRow("1.02") << "1.02" << 3300;
-        QTest::newRow("1.03") << "1.03" << 3300;
-        QTest::newRow("1.04") << "1.04" << 2800;
-        QTest::newRow("1.08") << "1.08" << 2800;
-        QTest::newRow("1.09") << "1.09" << 2800;
-        QTest::newRow("2.00") << "2.00" << 1400;
-        QTest::newRow("2.10") << "2.10" << 1000;
-        QTest::newRow("2.11") << "2.11" << 800;
-        QTest::newRow("2.12") << "2.12" << 800;
-        QTest::newRow("3.00") << "3.00" << 400;
-        QTest::newRow("3.06") << "3.06" << 200;
-        QTest::newRow("3.07") << "3.07" << 200;
+        QTest::addColumn<int>("cutShort"); // statements of the next step an earlier run made
+        QTest::addColumn<bool>("lowerCase"); // ... spelling its names in small letters
+        QTest::newRow("1.00") << "1.00" << 3300 << 0 << false;
+        QTest::newRow("1.02") << "1.02" << 3300 << 0 << false;
+        QTest::newRow("1.03") << "1.03" << 3300 << 0 << false;
+        QTest::newRow("1.04") << "1.04" << 2800 << 0 << false;
+        QTest::newRow("1.08") << "1.08" << 2800 << 0 << false;
+        QTest::newRow("1.09") << "1.09" << 2800 << 0 << false;
+        QTest::newRow("2.00") << "2.00" << 1400 << 0 << false;
+        QTest::newRow("2.10") << "2.10" << 1000 << 0 << false;
+        QTest::newRow("2.11") << "2.11" << 800 << 0 << false;
+        QTest::newRow("2.12") << "2.12" << 800 << 0 << false;
+        QTest::newRow("3.00") << "3.00" << 400 << 0 << false;
+        QTest::newRow("3.06") << "3.06" << 200 << 0 << false;
+        QTest::newRow("3.07") << "3.07" << 200 << 0 << false;
+        // Steps an earlier run had started: their columns added, not yet filled; tables made
+        // in part, or without their row.
+        QTest::newRow("1.02, 1.04 cut short") << "1.02" << 2800 << 1 << false;
+        QTest::newRow("1.09, 2.00 cut short in its second table")
+            << "1.09" << 2800 - 400 + 11 * 200 << 20 << false;
+        QTest::newRow("2.10, 2.11 cut short") << "2.10" << 800 << 1 << false;
+        QTest::newRow("2.11, 3.00 cut short before its second table's row")
+            << "2.11" << 800 - 400 + 3 * 200 << 5 << false;
+        QTest::newRow("3.00, 3.06 cut short") << "3.00" << 200 << 1 << false;
+        QTest::newRow("3.07, 3.10 cut short") << "3.07" << 0 << 1 << false;
+        // Names that differ from the program's only in letter case.
+        QTest::newRow("3.07, column in small letters") << "3.07" << 0 << 1 << true;
+        QTest::newRow("2.00, table in small letters")
+            << "2.00" << 1400 - 200 + 16 * 200 << 3 << true;
+        // clang-format on
     }
     void upgradesToTheFreshSchema()
     {
         QFETCH(QString, stored);
         QFETCH(int, waited);
+        QFETCH(int, cutShort);
+        QFETCH(bool, lowerCase);
         const DbVersion v = *parseDbVersion(stored);
         QTemporaryDir home;
         const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
-        test::buildDatabaseAt(path, v, stored);
+        test::buildDatabaseAt(path, v, stored, test::CutShort{cutShort, lowerCase});
+        if (QTest::currentTestFailed())
+            return;
         const QStringList tablesBefore = [&] {
+            db::Connection conn(path, db::Connection::Mode::ReadOnly);
+            QSqlQuery q(conn.database());
+            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
             QStringList names;
-            for (const db::TableDef &t : schemaAt(v))
-                names << t.name;
+            while (q.next())
+                names << db::tableDef(q.value(0).toString()).name;
             return names;
         }();
         QHash<QString, QList<QVariantMap>> before;
@@ -192,21 +208,34 @@ private slots:
 
         UpgState st = stateFor(path, stored);
         Recorder rec;
-        UpgradeDatabase(st, rec.wait());
+        try {
+            UpgradeDatabase(st, rec.wait());
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.description()));
+        }
 
         QCOMPARE(st.gVersion, QStringLiteral("3.10"));
         QCOMPARE(rec.total(), waited);
-        QCOMPARE(schemaText(path), schemaText(freshPath));
+        QCOMPARE(test::databaseShape(path, lowerCase), test::databaseShape(freshPath, lowerCase));
 
-        // Every row is kept with every value it had; the new one-row tables got their row.
+        // Every row is kept with every value it had; a one-row table made without its row got
+        // it, and what an earlier run had left empty is filled.
         for (const QString &t : tablesBefore) {
             const QList<QVariantMap> after = rowsOf(path, t);
+            if (before[t].isEmpty() && db::tableDef(t).oneRow) {
+                QCOMPARE(after, rowsOf(freshPath, t));
+                continue;
+            }
             QCOMPARE(after.size(), before[t].size());
             for (qsizetype i = 0; i < after.size(); ++i) {
                 for (auto it = before[t][i].cbegin(); it != before[t][i].cend(); ++it) {
                     if (t == General && it.key() == QLatin1String("Version"))
                         continue;
-                    QCOMPARE(after[i].value(it.key()), it.value());
+                    const QVariant now = after[i].value(it.key());
+                    if (it.value().isValid())
+                        QCOMPARE(now, it.value());
+                    else if (db::tableDef(t).oneRow)
+                        QVERIFY2(now.isValid(), qPrintable(t + u'.' + it.key() + " left empty"));
                 }
             }
         }
@@ -307,12 +336,59 @@ private slots:
             QVERIFY2(e.description().startsWith(
                          QLatin1String("The database upgrade to version 3.00 failed:")),
                      qPrintable(e.description()));
-            QVERIFY(e.description().contains(
-                QLatin1String("put back as it was before the upgrade (version 1.02)")));
+            QVERIFY2(e.description().contains(
+                         QLatin1String("Tavrel.mdb was left as it was before the upgrade (version "
+                                       "1.02); its copy from then is ")
+                         + home.filePath(QStringLiteral("Backup/Tavrel_1.02.mdb"))),
+                     qPrintable(e.description()));
         }
         QVERIFY(rec.total() > 0); // earlier steps had changed the file
         QCOMPARE(dump(path), before);
         QCOMPARE(st.gVersion, QStringLiteral("1.02"));
+    }
+
+    // A program started by hand (a service, a console, an SQLite tool) writes to the database
+    // in WAL mode and holds a write while the upgrade runs: the upgrade fails and leaves
+    // everything of that program's alone, its journal, what it had committed and what it
+    // commits afterwards, and the file keeps its mode.
+    void anotherWriterKeepsItsRows()
+    {
+        QTemporaryDir home;
+        const QString path = home.filePath(QStringLiteral("Tavrel.mdb"));
+        test::buildDatabaseAt(path, DbVersion{3, 7}, QStringLiteral("3.07"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                | QFile::ReadOther));
+        test::WalWriter writer(path, {QStringLiteral("Written 1"), QStringLiteral("Written 2")},
+                               QStringLiteral("Later"));
+        QVERIFY(writer.isHolding());
+
+        UpgState st = stateFor(path, QStringLiteral("3.07"));
+        try {
+            UpgradeDatabase(st, {});
+            QFAIL("the upgrade went through");
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), 3218);
+            QVERIFY2(e.description().contains(QLatin1String("locked")),
+                     qPrintable(e.description()));
+        }
+        QCOMPARE(st.gVersion, QStringLiteral("3.07"));
+        QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+        QVERIFY(QFile::exists(path + QStringLiteral("-shm")));
+        QVERIFY(writer.finish());
+
+        QStringList tests;
+        for (const QVariantMap &r : rowsOf(path, QStringLiteral("Poll_Single")))
+            tests << r.value(QStringLiteral("TestName")).toString();
+        QCOMPARE(tests, (QStringList{"Operator's test", "Written 1", "Written 2", "Later"}));
+        QCOMPARE(db::Connection(path).firstRow(General).text("Version"), QStringLiteral("3.07"));
+        struct stat sb {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
+        QCOMPARE(sb.st_mode & 0777, mode_t(0644));
+
+        // Once that program is done, the upgrade goes through.
+        UpgradeDatabase(st, {});
+        QCOMPARE(db::Connection(path).firstRow(General).text("Version"), QStringLiteral("3.10"));
+        QCOMPARE(rowsOf(path, QStringLiteral("Poll_Single")).size(), 4);
     }
 
     // A table that exists already (an earlier run cut short) does not stop the step: what it
