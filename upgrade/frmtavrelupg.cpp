@@ -121,6 +121,8 @@ void frmTavrelUpg::cmdContinue_Click()
 {
     ProgressWindow upgrading(RunKind::Upgrade, m_ctx, this);
     upgrading.exec();
+    // An installer that runs the program learns from its exit status how the upgrade went.
+    m_exitCode = upgrading.succeeded() ? 0 : 1;
     close();
 }
 
@@ -135,9 +137,11 @@ int runUpgradeProgram(UpgContext &ctx, const QStringList &arguments, const QStri
         newInst.exec();
         return newInst.succeeded() ? 0 : 1;
     }
-    case frmTavrelUpg::Next::ShowWindow:
+    case frmTavrelUpg::Next::ShowWindow: {
         form.show();
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        return status != 0 ? status : form.exitCode();
+    }
     }
     return 1;
 }

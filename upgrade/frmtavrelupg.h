@@ -39,7 +39,8 @@ public:
     // whose message was shown.
     bool UnInstallService();
 
-    // Shows the upgrade window modally and closes this one when it is done.
+    // Shows the upgrade window modally and closes this one when it is done; a failed upgrade
+    // makes the exit status 1.
     void cmdContinue_Click();
 
 private:
@@ -54,7 +55,8 @@ private:
     int m_exitCode = 0;
 };
 
-// The start-up and what follows it, as the program runs it; the exit status.
+// The start-up and what follows it, as the program runs it; the exit status: 0 after a run
+// that succeeded or when the operator leaves before any ("&Exit"), 1 after any failure.
 int runUpgradeProgram(UpgContext &ctx, const QStringList &arguments, const QString &programFolder);
 
 } // namespace tavrel::upg

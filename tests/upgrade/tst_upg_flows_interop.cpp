@@ -1,6 +1,8 @@
 // The upgrade program against the local service manager and the real TavrelSrv: an upgrade of
 // an installation whose old service runs, a new installation, and "TavrelUpg -uninstall" as a
 // program. Afterwards the service runs from the replaced program and its agent answers snmpget.
+// The real TavrelUpg, its operator played by a plug-in, upgrades the oldest and a middle
+// version, and ends with a failing exit status after a failed run.
 #include "upgfixture.h"
 
 #include "upgrade/upgraderun.h"
@@ -15,6 +17,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -136,6 +140,35 @@ class tst_upg_flows_interop : public QObject {
         QVERIFY2(r.out.contains(QLatin1String("Tavrel, ver 3.10")), qPrintable(r.out + r.err));
     }
 
+    struct ProgramRun {
+        int exitCode = -1;
+        QStringList seen; // what the operator saw and did, in order
+    };
+
+    // Runs the real TavrelUpg on the installation, its operator played by the test plug-in.
+    ProgramRun runUpgradeProgram()
+    {
+        ProgramRun r;
+        const QString robotLog = file(QStringLiteral("robot.log"));
+        QProcess upg;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TAVREL_TEST_PLUGINS_DIR));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tavrel-uirobot"));
+        env.insert(QStringLiteral("TAVREL_UIROBOT_LOG"), robotLog);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        upg.setProcessEnvironment(env);
+        upg.setProcessChannelMode(QProcess::ForwardedChannels);
+        upg.start(programPath(QStringLiteral("TavrelUpg")), {folder()});
+        const bool ended = upg.waitForFinished(180000);
+        if (!ended) {
+            upg.kill();
+            upg.waitForFinished();
+        }
+        r.exitCode = ended && upg.exitStatus() == QProcess::NormalExit ? upg.exitCode() : -1;
+        r.seen = QString::fromUtf8(readFile(robotLog)).split(u'\n', Qt::SkipEmptyParts);
+        return r;
+    }
+
     upg::UpgContext context()
     {
         return upg::UpgContext{state,     *service,     boxes,
@@ -211,6 +244,11 @@ private slots:
 
     // The program with "-uninstall": the running service is stopped and removed, then the
     // installation's uninstaller gets the product code.
+    void realProgramUpgrades_data();
+    void realProgramUpgrades();
+    void realProgramFailureExitStatus_data();
+    void realProgramFailureExitStatus();
+
     void uninstallProgram()
     {
         prepare(QStringLiteral("3.10"));
@@ -240,6 +278,96 @@ private slots:
                  (QStringList{QStringLiteral("--uninstall"), code}));
     }
 };
+
+// Through the real program: the oldest version and one from the middle of the chain reach the
+// tables and columns of a fresh database with every row kept, the service runs from the new
+// program, and the program ends with the status 0.
+void tst_upg_flows_interop::realProgramUpgrades_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("oldest") << "1.00";
+    QTest::newRow("middle") << "2.10";
+}
+
+void tst_upg_flows_interop::realProgramUpgrades()
+{
+    QFETCH(QString, version);
+    prepare(version);
+    const QString fresh = file(QStringLiteral("fresh.mdb"));
+    db::createDatabase(fresh);
+    const QList<db::Record> testsBefore =
+        db::Connection(state.gDbConnect).readTable(QStringLiteral("Poll_Single"));
+
+    const ProgramRun r = runUpgradeProgram();
+    QVERIFY2(r.exitCode == 0, qPrintable(r.seen.join(u'|')));
+    QCOMPARE(r.seen.first(), QStringLiteral("continue"));
+    QCOMPARE(r.seen.last(),
+             QStringLiteral("end Tavrel upgraded successfully. The service is started. | &Done"));
+    QCOMPARE(databaseShape(state.gDbConnect), databaseShape(fresh));
+    db::Connection conn(state.gDbConnect);
+    const db::Record general = conn.firstRow(QStringLiteral("Settings_General"));
+    QCOMPARE(general.text("Version"), QStringLiteral("3.10"));
+    QCOMPARE(general.text("TrapRecvAddr"), QStringLiteral("10.1.2.3"));
+    const QList<db::Record> testsAfter = conn.readTable(QStringLiteral("Poll_Single"));
+    QCOMPARE(testsAfter.size(), testsBefore.size());
+    QCOMPARE(testsAfter.first().text("TestName"), QStringLiteral("Operator's test"));
+    QCOMPARE(readFile(file(QStringLiteral("Tavrel"))),
+             readFile(programPath(QStringLiteral("Tavrel"))));
+    checkServiceAnswers();
+}
+
+// Every failed run ends the program with a failing status, so that an installer can tell:
+// new program files missing, and a database that another program holds a write on (its rows
+// and journal then stay as they were, and the file keeps its mode).
+void tst_upg_flows_interop::realProgramFailureExitStatus_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new files missing") << "no Temp"
+                                       << "box The new program file ";
+    QTest::newRow("database held by another program")
+        << "writer"
+        << "box Run-time error '3218':\\n\\nThe database upgrade to version 3.10 failed";
+}
+
+void tst_upg_flows_interop::realProgramFailureExitStatus()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    prepare(QStringLiteral("3.07"));
+    const QString db = state.gDbConnect;
+    QVERIFY(QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther));
+    std::unique_ptr<WalWriter> writer;
+    if (cause == QLatin1String("no Temp")) {
+        QVERIFY(QDir(file(QStringLiteral("Temp"))).removeRecursively());
+    } else {
+        writer = std::make_unique<WalWriter>(db, QStringList{QStringLiteral("Written")},
+                                             QStringLiteral("Later"));
+        QVERIFY(writer->isHolding());
+    }
+
+    const ProgramRun r = runUpgradeProgram();
+    QVERIFY2(r.exitCode == 1, qPrintable(QString::number(r.exitCode) + u' ' + r.seen.join(u'|')));
+    QVERIFY2(std::any_of(r.seen.cbegin(), r.seen.cend(),
+                         [&](const QString &l) { return l.startsWith(message); }),
+             qPrintable(r.seen.join(u'|')));
+    QVERIFY2(r.seen.last().endsWith(QLatin1String(" | Exit")), qPrintable(r.seen.last()));
+
+    if (cause == QLatin1String("writer")) {
+        QVERIFY(QFile::exists(db + QStringLiteral("-wal")));
+        QVERIFY(writer->finish());
+        QStringList tests;
+        for (const db::Record &t : db::Connection(db).readTable(QStringLiteral("Poll_Single")))
+            tests << t.text("TestName");
+        QCOMPARE(tests, (QStringList{"Operator's test", "Written", "Later"}));
+    }
+    QCOMPARE(db::Connection(db).firstRow(QStringLiteral("Settings_General")).text("Version"),
+             QStringLiteral("3.07"));
+    struct stat sb {};
+    QCOMPARE(::stat(QFile::encodeName(db).constData(), &sb), 0);
+    QCOMPARE(sb.st_mode & 0777, mode_t(0644));
+}
 
 QTEST_MAIN(tst_upg_flows_interop)
 #include "tst_upg_flows_interop.moc"
