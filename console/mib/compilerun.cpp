@@ -68,7 +68,12 @@ void CompileRun::run()
         CompileOutcome outcome;
         try {
             mibdb::MibWriter writer(m_db.writer());
-            outcome = compileMibFiles(writer, m_parser, options, m_view);
+            try {
+                outcome = compileMibFiles(writer, m_parser, options, m_view);
+            } catch (const Error &e) {
+                outcome.end = CompileOutcome::End::DatabaseFailed; // taken back whole
+                outcome.error = e.description();
+            }
         } catch (const Error &e) {
             outcome.end = CompileOutcome::End::ClearFailed; // the database could not be opened
             outcome.error = e.description();

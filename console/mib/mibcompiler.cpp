@@ -227,7 +227,7 @@ CompileOutcome compileEntries(mibdb::MibWriter &writer, mib::MibParser &parser,
             writeCompileErr(o, lastFile);
             view.setLookUpErrorVisible(true);
             view.beep();
-            view.setStatus(QStringLiteral("Error: See Compile Log for more info..."));
+            view.setStatus(ErrorStatus);
             if (o.debugMode)
                 appendOidTree(o, nodeLines(load));
             outcome.end = CompileOutcome::End::LoadFailed;
@@ -298,9 +298,11 @@ CompileOutcome compileMibFiles(mibdb::MibWriter &writer, mib::MibParser &parser,
     // waits for the disk. Each file is a part of it, so a file the database refuses takes back
     // its own rows alone.
     RunLog log(view);
-    writer.begin();
-    if (o.clearFirst) {
+    if (!o.clearFirst) {
+        writer.begin();
+    } else {
         try {
+            writer.begin();
             writer.clear();
         } catch (const Error &e) {
             // Nothing is compiled into the old objects.
