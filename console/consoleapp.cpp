@@ -21,6 +21,16 @@ constexpr char WebAddress[] = "https://www.virudi.com/";
 
 } // namespace
 
+std::unique_ptr<MainWindow> assembleConsole(ConsoleContext &context, ServiceControl &serviceControl)
+{
+    context.panes.setContext(&context);
+    registerAllPanes(context.panes);
+    auto window = std::make_unique<MainWindow>(context);
+    connectServiceControl(*window, context, serviceControl);
+    window->setWebAddress(QLatin1String(WebAddress));
+    return window;
+}
+
 int runConsole(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -34,14 +44,9 @@ int runConsole(int argc, char *argv[])
     SystemClock clock;
     PaneRegistry panes;
     ConsoleContext context{state, editState, messageBoxes, fileDialogs, shellOpener, clock, panes};
-    panes.setContext(&context);
-    registerAllPanes(panes);
-
     ServiceControl serviceControl;
-    MainWindow window(context);
-    connectServiceControl(window, context, serviceControl);
-    window.setWebAddress(QLatin1String(WebAddress));
-    ConsoleStartup startup(context, window);
+    const std::unique_ptr<MainWindow> window = assembleConsole(context, serviceControl);
+    ConsoleStartup startup(context, *window);
     switch (startup.run(appPath())) {
     case ConsoleStartup::Result::Started:
         break;
@@ -50,7 +55,7 @@ int runConsole(int argc, char *argv[])
     case ConsoleStartup::Result::Failed:
         return 1;
     }
-    window.show();
+    window->show();
     return app.exec();
 }
 

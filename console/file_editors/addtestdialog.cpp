@@ -9,7 +9,7 @@ namespace tavrel::console {
 
 AddTestDialog::AddTestDialog(ConsoleState &state, EditState &editState, bool folder,
                              QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::AddTestDialog>()), m_state(state),
+    : QDialog(parent), ui(std::make_unique<Ui::FileAddTestDialog>()), m_state(state),
       m_editState(editState), m_folder(folder)
 {
     ui->setupUi(this);

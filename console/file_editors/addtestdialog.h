@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace Ui {
-class AddTestDialog;
+class FileAddTestDialog;
 }
 
 namespace tavrel::console {
@@ -37,7 +37,7 @@ private:
     void cmdOK_Click();
     void cmdCancel_Click();
 
-    std::unique_ptr<Ui::AddTestDialog> ui;
+    std::unique_ptr<Ui::FileAddTestDialog> ui;
     ConsoleState &m_state;
     EditState &m_editState;
     bool m_folder;

@@ -19,7 +19,7 @@ AddDialog::AddDialog(ConsoleContext &context, Kind kind, QWidget *parent)
     : QDialog(parent), m_context(context)
 {
     if (kind == Kind::Test)
-        Ui::AddTestDialog().setupUi(this);
+        Ui::SnmpAddTestDialog().setupUi(this);
     else
         Ui::AddTemplateDialog().setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

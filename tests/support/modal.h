@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -32,5 +36,80 @@ inline void whenModal(std::function<void(QDialog *)> f, const QString &objectNam
     });
     timer->start(5);
 }
+
+} // namespace tavrel::test
+
+namespace tavrel::test {
+
+// Answers the modal dialogs of a whole session by object name, as they come up: each showing
+// once, with the answer registered for its name, once `ready` says the dialog waits for the
+// operator (by default at once). An answer runs from the dialog's own event loop, so it may
+// open further dialogs, which are answered in turn. A dialog nobody expects is noted as
+// "unexpected <name>" and cancelled, so a session never hangs on it. `seen` lists the names in
+// the order the dialogs came up.
+class ModalAnswers {
+public:
+    using Answer = std::function<void(QDialog *)>;
+    using Ready = std::function<bool(QDialog *)>;
+
+    ModalAnswers()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    void on(const QString &name, Answer answer, Ready ready = {})
+    {
+        m_answers.insert(name, Entry{std::move(answer), std::move(ready)});
+    }
+    // The names seen since the last call, and forgets them.
+    QStringList take()
+    {
+        QStringList out = seen;
+        seen.clear();
+        return out;
+    }
+
+    QStringList seen;
+
+private:
+    struct Entry {
+        Answer answer;
+        Ready ready;
+    };
+
+    void poll()
+    {
+        // A dialog kept for the next opening is answered again once it is shown again.
+        m_handled.removeIf([](const QPointer<QDialog> &d) { return !d || !d->isVisible(); });
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || m_handled.contains(dialog))
+            return;
+        const QString name = dialog->objectName();
+        const auto entry = m_answers.constFind(name);
+        if (entry == m_answers.constEnd()) {
+            m_handled.append(dialog);
+            seen << QStringLiteral("unexpected ") + name;
+            dialog->reject();
+            return;
+        }
+        if (entry->ready && !entry->ready(dialog))
+            return;
+        m_handled.append(dialog);
+        seen << name;
+        // From a timer of its own: this one must go on polling while the answer runs.
+        const QPointer<QDialog> target(dialog);
+        const Answer answer = entry->answer;
+        QTimer::singleShot(0, dialog, [target, answer] {
+            if (target)
+                answer(target);
+        });
+    }
+
+    QTimer m_timer;
+    QHash<QString, Entry> m_answers;
+    QList<QPointer<QDialog>> m_handled;
+};
 
 } // namespace tavrel::test

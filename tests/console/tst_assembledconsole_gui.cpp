@@ -1,0 +1,331 @@
+// The console as one program: every console library linked together and every pane registered
+// as the program registers them, started by its own start-up (the SNMPc folder prompt, the
+// getting-started dialog). The operator clicks through every pane of the bar and, from each,
+// opens every window that can be opened there (the add dialogs with their template lists, the
+// icon chooser, the object pickers with the MIB object details, the value-list dialog, the
+// compile window, File Info and Folder Info, Service Control, Restart Polling, About), answers
+// it, and checks that the pane still works: what the windows changed reaches the database at
+// Update, and the pane loads again when the operator comes back.
+#include "assembledconsole.h"
+
+#include "console/file_editors/filetestkinds.h"
+#include "console/mib/objectpickerdialog.h"
+#include "console/snmp_editors/editorkinds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace tavrel;
+using namespace tavrel::console;
+using namespace tavrel::test;
+
+namespace {
+
+bool isSnmpEditor(const QString &form)
+{
+    return snmp::findEditorKind(form) != nullptr;
+}
+
+bool isFileEditor(const QString &form)
+{
+    return fileTestKind(form) != nullptr;
+}
+
+QString tableOf(const QString &form)
+{
+    if (const snmp::EditorKind *k = snmp::findEditorKind(form))
+        return k->table;
+    return fileTestKind(form)->table;
+}
+
+} // namespace
+
+class TestAssembledConsole : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startUpAsksForSnmpcAndShowsGettingStarted();
+    void everyPaneAndItsWindows_data();
+    void everyPaneAndItsWindows();
+    void cleanupTestCase() { c.reset(); }
+
+private:
+    void answerMenuWindows();
+    void menuWindows(const QString &form);
+    void snmpEditorWindows(const QString &form);
+    void fileEditorWindows(const QString &form);
+    void compileWindow();
+    // The name of the test the pane adds.
+    static QString newName(const QString &form) { return QStringLiteral("Assembled ") + form; }
+
+    std::unique_ptr<AssembledConsole> c;
+    ConsoleStartup::Result m_started = ConsoleStartup::Result::Failed;
+};
+
+void TestAssembledConsole::initTestCase()
+{
+    c = std::make_unique<AssembledConsole>();
+    QString why;
+    QVERIFY2(c->prepare(&why), qPrintable(why));
+    c->answers.on("frmEnterPath", [this](QDialog *d) {
+        retype(d->findChild<QLineEdit *>("txtName"), c->snmpcDir() + "/");
+        clickButton(d, "cmdOK");
+    });
+    c->answers.on("frmStartupMessage", [](QDialog *d) {
+        QVERIFY(!d->findChild<QCheckBox *>("chkNotShowMessage")->isChecked());
+        clickButton(d, "cmdContinue");
+    });
+    answerMenuWindows();
+    m_started = c->start();
+}
+
+void TestAssembledConsole::startUpAsksForSnmpcAndShowsGettingStarted()
+{
+    QCOMPARE(m_started, ConsoleStartup::Result::Started);
+    QCOMPARE(c->answers.take(), QStringList({"frmEnterPath", "frmStartupMessage"}));
+    QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+    QCOMPARE(c->f.state.gSnmpcDir, c->snmpcDir());
+    QCOMPARE(c->f.db().firstRow("Settings_General").text("SnmpcDir"), c->snmpcDir());
+    // The program's first pane, with every pane of every library registered.
+    QCOMPARE(c->f.state.gPaneForm, QString("frmPollSingle"));
+    QStringList missing;
+    for (const PaneRow &row : paneTable()) {
+        if (!c->f.panes.isRegistered(row.firstForm))
+            missing << row.firstForm;
+    }
+    QCOMPARE(missing, QStringList());
+}
+
+void TestAssembledConsole::answerMenuWindows()
+{
+    c->answers.on("frmVirudiAbout", [](QDialog *d) { clickButton(d, "cmdDone"); });
+    c->answers.on("frmRestartPoll", [](QDialog *d) { clickButton(d, "cmdCancel"); });
+    c->answers.on(
+        "frmNtService",
+        [](QDialog *d) {
+            QCOMPARE(d->findChild<QLabel *>("lblInfo")->text(),
+                     QString("The service is not installed."));
+            clickButton(d, "cmdDone");
+        },
+        [](QDialog *d) { return d->findChild<QPushButton *>("cmdDone")->isEnabled(); });
+}
+
+// The windows of the menus, open over every pane.
+void TestAssembledConsole::menuWindows(const QString &form)
+{
+    c->trigger("mnuHelpAbout");
+    c->trigger("mnuFileRestartPoll");
+    c->trigger("mnuFileService");
+    QCOMPARE(c->answers.take(), QStringList({"frmVirudiAbout", "frmRestartPoll", "frmNtService"}));
+    const int opened = int(c->f.shellOpener.opened.size());
+    c->trigger("mnuHelpGettingStarted");
+    QCOMPARE(c->f.shellOpener.opened.size(), opened + 1);
+    QCOMPARE(c->f.shellOpener.opened.last().toLocalFile(), c->f.home.filePath("Tavrel.pdf"));
+    QCOMPARE(c->f.state.gPaneForm, form);
+}
+
+void TestAssembledConsole::snmpEditorWindows(const QString &form)
+{
+    const bool table = form.startsWith(QLatin1String("frmPollTable"));
+    const bool templ = form.endsWith(QLatin1String("Temp"));
+    const QString addForm = templ ? "frmAddPollTestTemp" : "frmAddPollTest";
+
+    // Add: the name, and for a test the list of templates to copy.
+    c->answers.on(addForm, [&](QDialog *d) {
+        if (auto *templates = d->findChild<QComboBox *>("cboCopyTemplate")) {
+            QVERIFY(templates->count() >= 1);
+            QCOMPARE(templates->itemText(0), QString("None"));
+        } else {
+            QVERIFY(templ);
+        }
+        retype(d->findChild<QLineEdit *>("txtName"), newName(form));
+        clickButton(d, "cmdOK");
+    });
+    QTest::mouseClick(c->control<QPushButton>(form, "cmdAdd"), Qt::LeftButton);
+    QCOMPARE(c->answers.take(), QStringList({addForm}));
+    QCOMPARE(c->control<QListWidget>(form, "lbxTestName")->currentItem()->text(), newName(form));
+
+    // The icon chooser (tests only): SNMPc's icon folder, the file chosen.
+    if (!templ) {
+        c->f.fileDialogs.answerNext(c->iconPath());
+        QTest::mouseClick(c->control<QPushButton>(form, "cmdIcon"), Qt::LeftButton);
+        QCOMPARE(c->f.fileDialogs.calls.last().caption, QString("SNMPc Icons"));
+        QCOMPARE(c->f.fileDialogs.calls.last().folder, c->snmpcDir() + "/bitmaps/");
+        QCOMPARE(c->control<QLineEdit>(form, "txtIcon")->text(), QString("router.ico"));
+    }
+
+    // The object picker: the first object clicked brings the MIB object details' hint; the
+    // object goes into slot 1.
+    const QString pickerForm = table ? "frmAddObjectTable" : "frmAddObjectSingle";
+    const QStringList path = table ? QStringList{"private", "pick", "pickPeer"}
+                                   : QStringList{"private", "pick", "pickLabel"};
+    const QString object = path.last();
+    c->answers.on("frmMibInfo", [](QDialog *d) { clickButton(d, "cmdContinue"); });
+    c->answers.on(pickerForm, [&](QDialog *d) {
+        auto *picker = qobject_cast<ObjectPickerDialog *>(d);
+        QVERIFY(picker);
+        auto *tree = d->findChild<QTreeView *>("treeView");
+        const QModelIndex node = nodeAt(tree, path);
+        QVERIFY(node.isValid());
+        tree->scrollTo(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+        QCOMPARE(picker->details().name, object);
+        picker->PickObject(1);
+        clickButton(d, "cmdOK");
+    });
+    QTest::mouseClick(c->control<QPushButton>(form, "cmdAddObj"), Qt::LeftButton);
+    QCOMPARE(c->answers.take(), QStringList({pickerForm, "frmMibInfo"}));
+    QCOMPARE(c->control<QComboBox>(form, "cboObjName1")->currentText(), object);
+
+    // The value-list dialog of the instance condition (table editors), now that slot 1 holds
+    // an object.
+    QString values;
+    if (table) {
+        const auto fill = [](QDialog *d) {
+            retype(d->findChild<QLineEdit *>("txtName_0"), "7");
+            retype(d->findChild<QLineEdit *>("txtName_1"), "9");
+            clickButton(d, "cmdOK");
+        };
+        c->answers.on("frmPollTestOR", fill);
+        c->answers.on("frmPollTestAND", fill);
+        auto *condition = c->control<QPushButton>(form, "cmdCondObj1");
+        QVERIFY(condition->isEnabled());
+        QTest::mouseClick(condition, Qt::LeftButton);
+        const QStringList seen = c->answers.take();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].startsWith("frmPollTestOR") || seen[0].startsWith("frmPollTestAND"),
+                 qPrintable(seen[0]));
+        values = c->control<QLineEdit>(form, "txtOkVal1")->text();
+        QVERIFY2(values.contains("7") && values.contains("9"), qPrintable(values));
+    }
+
+    // What the windows changed is stored at Update.
+    c->trigger("mnuEditUpdate");
+    db::Record stored;
+    for (const db::Record &r : c->f.db().readTable(tableOf(form))) {
+        if (r.text("TestName") == newName(form))
+            stored = r;
+    }
+    QCOMPARE(stored.text("TestName"), newName(form));
+    QCOMPARE(stored.text("ObjName1"), object);
+    if (!templ)
+        QCOMPARE(stored.text("Icon"), QString("router.ico"));
+    if (table)
+        QCOMPARE(stored.text("OkVal1"), values);
+}
+
+void TestAssembledConsole::fileEditorWindows(const QString &form)
+{
+    const bool folder = form.startsWith(QLatin1String("frmPollFolder"));
+    const QString addForm = folder ? "frmAddFolderTest" : "frmAddFileTest";
+    c->answers.on(addForm, [&](QDialog *d) {
+        QCOMPARE(d->windowTitle(), QString(folder ? "Add Folder Test" : "Add File Test"));
+        retype(d->findChild<QLineEdit *>("txtName"), newName(form));
+        clickButton(d, "cmdOK");
+    });
+    QTest::mouseClick(c->control<QPushButton>(form, "cmdAdd"), Qt::LeftButton);
+    QCOMPARE(c->answers.take(), QStringList({addForm}));
+    QWidget *pane = c->f.panes.pane(form)->widget();
+    QCOMPARE(pane->findChild<QListWidget *>("lbxTestName")->currentItem()->text(), newName(form));
+
+    // File Info or Folder Info of the path typed.
+    const QString path = folder ? c->snmpcDir() : c->iconPath();
+    const QString pathColumn = fileTestKind(form)->pathColumn();
+    retype(pane->findChild<QLineEdit *>("txt" + pathColumn), path);
+    if (auto *search = pane->findChild<QLineEdit *>("txtSearchString"))
+        retype(search, "icon");
+    for (const char *info : {"frmFileInfo", "frmFolderInfo", "frmFolderInfo_Counter"})
+        c->answers.on(info, [](QDialog *d) { clickButton(d, "cmdOK"); });
+    c->answers.on("frmInProcess", [](QDialog *) {}); // closes itself when the count ends
+    QTest::mouseClick(pane->findChild<QPushButton *>(fileTestKind(form)->infoControl()),
+                      Qt::LeftButton);
+    const QStringList seen = c->answers.take();
+    QVERIFY2(seen == QStringList({"frmFileInfo"}) || seen == QStringList({"frmFolderInfo"})
+                 || seen == QStringList({"frmInProcess", "frmFolderInfo_Counter"}),
+             qPrintable(seen.join(", ")));
+    QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+
+    c->trigger("mnuEditUpdate");
+    db::Record stored;
+    for (const db::Record &r : c->f.db().readTable(tableOf(form))) {
+        if (r.text("TestName") == newName(form))
+            stored = r;
+    }
+    QCOMPARE(stored.text(pathColumn), path);
+}
+
+void TestAssembledConsole::compileWindow()
+{
+    c->answers.on(
+        "frmMibCompileInfo",
+        [](QDialog *d) {
+            QCOMPARE(d->findChild<QLineEdit *>("txtCompileInfo")->text(), QString("Compile OK."));
+            clickButton(d, "cmdDone");
+        },
+        [](QDialog *d) {
+            auto *done = d->findChild<QPushButton *>("cmdDone");
+            return done && done->isEnabled();
+        });
+    QTest::mouseClick(c->control<QPushButton>("frmMibCompile", "cmdCompile"), Qt::LeftButton);
+    QCOMPARE(c->answers.take(), QStringList({"frmMibCompileInfo"}));
+    QVERIFY(c->control<QPlainTextEdit>("frmMibCompile", "txtCompileLog")
+                ->toPlainText()
+                .contains("PICKB.mib load complete."));
+}
+
+void TestAssembledConsole::everyPaneAndItsWindows_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < paneTable().size(); ++i) {
+        const PaneRow &r = paneTable()[i];
+        QTest::addRow("%s", qPrintable(r.firstForm)) << i;
+    }
+}
+
+void TestAssembledConsole::everyPaneAndItsWindows()
+{
+    QFETCH(int, row);
+    QVERIFY(c && m_started == ConsoleStartup::Result::Started);
+    const PaneRow &r = paneTable()[row];
+    const QString form = r.firstForm;
+    c->f.messageBoxes.clear();
+    c->answers.take();
+
+    QVERIFY2(c->show(r), qPrintable(c->f.state.gPaneForm));
+    QCOMPARE(c->window->helpTopic(), r.helpTopic);
+
+    if (isSnmpEditor(form))
+        snmpEditorWindows(form);
+    else if (isFileEditor(form))
+        fileEditorWindows(form);
+    else if (form == QLatin1String("frmMibCompile"))
+        compileWindow();
+    if (QTest::currentTestFailed())
+        return;
+    menuWindows(form);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The pane still works: away to another group and back, it loads again without a word.
+    const PaneRow &elsewhere = paneTable()[r.group == paneGroups().first() ? 20 : 0];
+    QVERIFY(c->show(elsewhere));
+    QVERIFY(c->show(r));
+    QCOMPARE(c->window->helpTopic(), r.helpTopic);
+    if (isSnmpEditor(form) || isFileEditor(form)) {
+        auto *list = c->control<QListWidget>(form, "lbxTestName");
+        QVERIFY(!list->findItems(newName(form), Qt::MatchExactly).isEmpty());
+    }
+    QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+    QCOMPARE(c->answers.take(), QStringList());
+}
+
+QTEST_MAIN(TestAssembledConsole)
+#include "tst_assembledconsole_gui.moc"
