@@ -1,11 +1,14 @@
 #include "console/shell/navbar.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBox>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace tavrel::console {
 
@@ -20,6 +23,29 @@ public:
 
 private:
     int &m_depth;
+};
+
+// The item list of a group. A key that moves the highlight chooses the item it lands on, as a
+// click does, and a press that ends without a click leaves the highlight where the bar is: what
+// is highlighted is always what is shown.
+class ItemList final : public QListWidget {
+public:
+    std::function<void()> keyMoved;
+    std::function<void()> released;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QListWidget::keyPressEvent(event);
+        if (keyMoved)
+            keyMoved();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QListWidget::mouseReleaseEvent(event);
+        if (released)
+            released();
+    }
 };
 
 } // namespace
@@ -85,7 +111,8 @@ int NavBar::addGroup(const QString &caption)
     Syncing syncing(m_syncing);
     Group g;
     g.caption = caption;
-    g.list = new QListWidget;
+    auto *list = new ItemList;
+    g.list = list;
     g.list->setObjectName(QStringLiteral("outLookBarItems%1").arg(m_groups.size()));
     g.list->setAccessibleName(caption);
     g.list->setViewMode(QListView::IconMode);
@@ -105,8 +132,23 @@ int NavBar::addGroup(const QString &caption)
     };
     connect(g.list, &QListWidget::itemClicked, this, choose);
     connect(g.list, &QListWidget::itemActivated, this, choose);
+    list->keyMoved = [this, index] {
+        const QString key = listedItem(index);
+        if (m_syncing == 0 && index == m_currentGroup && !key.isEmpty()
+            && key != m_groups[index].currentItem)
+            chooseItem(key);
+    };
+    list->released = [this, index] {
+        if (m_syncing == 0 && index == m_currentGroup
+            && listedItem(index) != m_groups[index].currentItem)
+            syncSelection();
+    };
     m_groups << g;
     m_toolBox->addItem(g.list, caption);
+    // The group headers take the focus (Tab) and open their group with the space bar.
+    for (QAbstractButton *header :
+         m_toolBox->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        header->setFocusPolicy(Qt::StrongFocus);
     if (m_currentGroup < 0)
         m_currentGroup = index;
     return index;
@@ -154,6 +196,12 @@ void NavBar::setItemPanes(int group, const QString &itemKey, QWidget *first, QWi
         it->first = first;
         it->second = second;
     }
+}
+
+QString NavBar::listedItem(int group) const
+{
+    const QListWidgetItem *it = m_groups[group].list->currentItem();
+    return it ? it->data(ItemKeyRole).toString() : QString();
 }
 
 QString NavBar::groupCaption(int group) const

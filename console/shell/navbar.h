@@ -9,6 +9,10 @@
 //   another tab:       BeforeChange (may refuse)      -> BeforeDisplayResultPane
 //   another group:     BeforeChange (may refuse)      -> AfterGroupChange -> BeforeDisplayResultPane
 //
+// The keyboard does what the mouse does: the group headers take the focus and open with the
+// space bar; an arrow key in the item list chooses the item it moves to, as a click does, and
+// the arrow keys on the tabs choose the tab; so the item highlighted is the item shown.
+//
 // A handler refuses a change by setting *refuse; the bar then stays as it was. When the console
 // itself makes an item current (setCurrentItem) the bar dispatches it too, once dispatching has
 // been started, so that the dispatch runs for every pane that becomes visible.
@@ -104,6 +108,8 @@ private:
     void showResultPane(int group, const QString &itemKey);
     void detachShownPanes();
     void syncSelection();
+    // The key of the item the group's list highlights.
+    QString listedItem(int group) const;
 
     QToolBox *m_toolBox;
     QTabBar *m_tabBar;

@@ -1,7 +1,8 @@
 // The main window over recording panes and a real editor: the pane dispatch as the operator
 // moves between groups, items and tabs (commit, loader, gPaneForm, help topic), re-selection,
 // the two "Poll Errors" items, Undo routed by gEditForm, the edit state, commits refused by a
-// lock, the settings-changed command, documents, and the one shut-down.
+// lock, the settings-changed command, documents, the one shut-down, and the bar by keyboard
+// alone.
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
 
@@ -9,8 +10,11 @@
 #include "support/modal.h"
 #include "testpanes.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace tavrel;
@@ -51,6 +55,38 @@ struct Console {
     {
         QWidget *p = second ? bar()->shownSecondPane() : bar()->shownFirstPane();
         return p ? p->objectName() : QString();
+    }
+    // The item the current group's list highlights.
+    QString highlighted()
+    {
+        auto *list = w->findChild<QListWidget *>(
+            QStringLiteral("outLookBarItems%1").arg(bar()->currentGroup()));
+        return list && list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString()
+                                           : QString();
+    }
+    // Presses Tab (or Shift+Tab) until `reached` holds for the focus widget; false when it
+    // never does.
+    bool tabTo(const std::function<bool(QWidget *)> &reached, bool back = false)
+    {
+        for (int i = 0; i < 60; ++i) {
+            if (QWidget *focus = QApplication::focusWidget(); focus && reached(focus))
+                return true;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(),
+                            back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        return false;
+    }
+    static std::function<bool(QWidget *)> header(const QString &caption)
+    {
+        return [caption](QWidget *focus) {
+            auto *b = qobject_cast<QAbstractButton *>(focus);
+            return b && b->text() == caption;
+        };
+    }
+    static std::function<bool(QWidget *)> named(const QString &name)
+    {
+        return [name](QWidget *focus) { return focus->objectName() == name; };
     }
 };
 
@@ -468,6 +504,95 @@ private slots:
         QVERIFY(c.w->close());
         QCOMPARE(c.exits, 1);
         QVERIFY(c.w->isShutDown());
+    }
+
+    // From one group to another and through items and tabs with the keyboard alone: Tab
+    // reaches the group headers, the space bar opens a group, and an arrow key chooses the item
+    // or tab it moves to through the bar's events, as a click does.
+    void keyboardFromGroupToGroup()
+    {
+        Console c;
+        c.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.w.get()));
+        c.log.take();
+
+        QVERIFY(c.tabTo(Console::header("File System Test")));
+        QCOMPARE(c.log.take(), QStringList()); // moving the focus changes nothing
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(c.log.take(), QStringList({"commit frmPollSingle", "load frmPollFileModified"}));
+        QCOMPARE(c.bar()->currentGroup(), c.group("File System Test"));
+        QCOMPARE(c.shown(), QString("frmPollFileModified"));
+
+        QVERIFY(c.tabTo(Console::named("outLookBarItems1")));
+        QCOMPARE(c.highlighted(), QString("File_Test"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(c.log.take(),
+                 QStringList({"commit frmPollFileModified", "load frmPollFolderModified"}));
+        QCOMPARE(c.bar()->currentItemKey(), QString("Folder_Test"));
+        QCOMPARE(c.highlighted(), QString("Folder_Test"));
+        QCOMPARE(c.shown(), QString("frmPollFolderModified"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("outLookBarItems1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(c.log.take(),
+                 QStringList({"commit frmPollFolderModified", "load frmPollFileSysErrors"}));
+        QCOMPARE(c.highlighted(), QString("Poll_Errors"));
+        QCOMPARE(c.f.state.gPaneForm, QString("frmPollFileSysErrors"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(c.highlighted(), QString("Poll_Properties"));
+        QCOMPARE(c.shown(), QString("frmPollFileProp"));
+        c.log.take();
+
+        // Back up one item to "Folder Test", then its tabs.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(c.shown(), QString("frmPollFolderModified"));
+        QVERIFY(c.tabTo(Console::named("outLookBarTabs")));
+        c.log.take();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(c.log.take(),
+                 QStringList({"commit frmPollFolderModified", "load frmPollFolderSize"}));
+        QCOMPARE(c.bar()->currentTabKey("Folder_Test"), QString("Size"));
+
+        // And back to the first group, from its header.
+        QVERIFY(c.tabTo(Console::header("SNMP Test"), true));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(c.log.take(), QStringList({"commit frmPollFolderSize", "load frmPollSingle"}));
+        QCOMPARE(c.highlighted(), QString("Poll_Single"));
+        QCOMPARE(c.shown(), QString("frmPollSingle"));
+    }
+
+    // What the list highlights is what the bar shows, also when a change is refused or a press
+    // ends without a click.
+    void highlightStaysWithTheShownItem()
+    {
+        Console c;
+        c.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.w.get()));
+        auto *list = c.w->findChild<QListWidget *>("outLookBarItems0");
+        list->setFocus(Qt::TabFocusReason);
+        c.log.take();
+
+        // A refused commit keeps the item, and its highlight.
+        c.log.failCommit << "frmPollSingle";
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(c.log.take(), QStringList({"commit frmPollSingle"}));
+        QCOMPARE(c.bar()->currentItemKey(), QString("Poll_Single"));
+        QCOMPARE(c.highlighted(), QString("Poll_Single"));
+        QCOMPARE(c.shown(), QString("frmPollSingle"));
+        c.log.failCommit.clear();
+
+        // A press on another item that is released elsewhere chooses nothing.
+        const QRect table = list->visualItemRect(list->item(1));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, table.center());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                            QPoint(table.center().x(), list->viewport()->height() - 2));
+        QCOMPARE(c.log.take(), QStringList());
+        QCOMPARE(c.highlighted(), QString("Poll_Single"));
+        QCOMPARE(c.shown(), QString("frmPollSingle"));
+
+        // A click chooses, as before.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, table.center());
+        QCOMPARE(c.log.take(), QStringList({"commit frmPollSingle", "load frmPollTable"}));
+        QCOMPARE(c.highlighted(), QString("Poll_Table"));
     }
 };
 
