@@ -247,10 +247,13 @@ void TestAssembledConsole::fileEditorWindows(const QString &form)
     c->answers.on("frmInProcess", [](QDialog *) {}); // closes itself when the count ends
     QTest::mouseClick(pane->findChild<QPushButton *>(fileTestKind(form)->infoControl()),
                       Qt::LeftButton);
-    const QStringList seen = c->answers.take();
-    QVERIFY2(seen == QStringList({"frmFileInfo"}) || seen == QStringList({"frmFolderInfo"})
-                 || seen == QStringList({"frmInProcess", "frmFolderInfo_Counter"}),
-             qPrintable(seen.join(", ")));
+    // The count's progress window may close before anyone sees it.
+    QStringList seen = c->answers.take();
+    seen.removeAll("frmInProcess");
+    const InfoCheck check = fileTestKind(form)->infoCheck;
+    QCOMPARE(seen, QStringList({check == InfoCheck::FolderCounter ? "frmFolderInfo_Counter"
+                                : folder                          ? "frmFolderInfo"
+                                                                  : "frmFileInfo"}));
     QCOMPARE(c->f.messageBoxes.texts(), QStringList());
 
     c->trigger("mnuEditUpdate");
