@@ -11,6 +11,7 @@
 #include "common/db/shipped.h"
 #include "common/error.h"
 #include "common/validateipaddress.h"
+#include "common/widgets/accessiblename.h"
 #include "common/wildcard.h"
 
 #include "ui_filetesteditor.h"
@@ -142,7 +143,7 @@ void FileTestEditor::buildKindInputs()
         }
         box->setObjectName(in.control);
         if (!in.accessibleName.isEmpty())
-            box->setAccessibleName(in.accessibleName);
+            widgets::setAccessibleNameOf(box, in.accessibleName);
 
         QHBoxLayout *row = rows.value(in.row);
         QLabel *label = nullptr;

@@ -126,12 +126,14 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
                                "Answer received");
     for (QLabel *l : {m_imgSend, m_imgReSend, m_imgRecv})
         bar->addWidget(l);
-    const char *panelNames[3] = {"Service status", "Polled devices", "Service up-time"};
+    // A label's accessible name replaces its text for assistive technology: the panels, whose
+    // text changes, say what they are in their description.
+    const char *panelPurposes[3] = {"Service status", "Polled devices", "Service up-time"};
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(bar);
         m_panels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i + 1));
         m_panels[i]->setTextFormat(Qt::PlainText);
-        m_panels[i]->setAccessibleName(QLatin1String(panelNames[i]));
+        m_panels[i]->setAccessibleDescription(QLatin1String(panelPurposes[i]));
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         m_panels[i]->setMinimumWidth(i == 0 ? 240 : 130);
         bar->addWidget(m_panels[i], i == 0 ? 1 : 0);

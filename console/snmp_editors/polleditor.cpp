@@ -3,6 +3,7 @@
 #include "common/db/connection.h"
 #include "common/db/shipped.h"
 #include "common/error.h"
+#include "common/widgets/accessiblename.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/keyfilter.h"
 #include "console/snmp_editors/adddialog.h"
@@ -87,6 +88,7 @@ PollEditor::PollEditor(ConsoleContext &context, const EditorKind &kind, ObjectPi
 
     findControls();
     txtHeader->setText(kind.header);
+    txtHeader->setAccessibleName(kind.header.trimmed());
     cmdAdd->setText(kind.addCaption);
     setAccessibleNames();
     setTabOrder();
@@ -153,9 +155,9 @@ void PollEditor::setAccessibleNames()
     // Inputs under a column heading carry the heading and their slot.
     for (int n = 1; n <= 7; ++n) {
         Slot &s = slot(n);
-        s.object->setAccessibleName(QStringLiteral("Name: %1").arg(n));
+        widgets::setAccessibleNameOf(s.object, QStringLiteral("Name: %1").arg(n));
         if (s.op)
-            s.op->setAccessibleName(QStringLiteral("OK Exp: %1").arg(n));
+            widgets::setAccessibleNameOf(s.op, QStringLiteral("OK Exp: %1").arg(n));
         if (s.value) {
             const bool instance = m_kind.tableInstance && n <= 3;
             s.value->setAccessibleName(
@@ -163,10 +165,10 @@ void PollEditor::setAccessibleNames()
                     .arg(n));
         }
         if (s.count)
-            s.count->setAccessibleName(QStringLiteral("Hits: %1").arg(n));
+            widgets::setAccessibleNameOf(s.count, QStringLiteral("Hits: %1").arg(n));
     }
-    cboComputeExp->setAccessibleName(QStringLiteral("Calculation"));
-    cboComputeOkExp->setAccessibleName(QStringLiteral("OK Exp: calculation"));
+    widgets::setAccessibleNameOf(cboComputeExp, QStringLiteral("Calculation"));
+    widgets::setAccessibleNameOf(cboComputeOkExp, QStringLiteral("OK Exp: calculation"));
     txtComputeOkVal->setAccessibleName(QStringLiteral("Value: calculation"));
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ private:
         QTimer::singleShot(0, dialog, [target, answer] {
             if (target)
                 answer(target);
+            // An answer that failed a check left its dialog up: close it, so the test ends.
+            if (target && target->isVisible() && QTest::currentTestFailed())
+                target->reject();
         });
     }
 

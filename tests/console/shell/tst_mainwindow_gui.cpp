@@ -7,6 +7,7 @@
 #include "console/shell/navbar.h"
 
 #include "support/consolefixture.h"
+#include "support/keyboard.h"
 #include "support/modal.h"
 #include "testpanes.h"
 
@@ -63,30 +64,6 @@ struct Console {
             QStringLiteral("outLookBarItems%1").arg(bar()->currentGroup()));
         return list && list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString()
                                            : QString();
-    }
-    // Presses Tab (or Shift+Tab) until `reached` holds for the focus widget; false when it
-    // never does.
-    bool tabTo(const std::function<bool(QWidget *)> &reached, bool back = false)
-    {
-        for (int i = 0; i < 60; ++i) {
-            if (QWidget *focus = QApplication::focusWidget(); focus && reached(focus))
-                return true;
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(),
-                            back ? Qt::Key_Backtab : Qt::Key_Tab,
-                            back ? Qt::ShiftModifier : Qt::NoModifier);
-        }
-        return false;
-    }
-    static std::function<bool(QWidget *)> header(const QString &caption)
-    {
-        return [caption](QWidget *focus) {
-            auto *b = qobject_cast<QAbstractButton *>(focus);
-            return b && b->text() == caption;
-        };
-    }
-    static std::function<bool(QWidget *)> named(const QString &name)
-    {
-        return [name](QWidget *focus) { return focus->objectName() == name; };
     }
 };
 
@@ -516,14 +493,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(c.w.get()));
         c.log.take();
 
-        QVERIFY(c.tabTo(Console::header("File System Test")));
+        QVERIFY(tabTo(c.w.get(), buttonCaptioned("File System Test")));
         QCOMPARE(c.log.take(), QStringList()); // moving the focus changes nothing
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(c.log.take(), QStringList({"commit frmPollSingle", "load frmPollFileModified"}));
         QCOMPARE(c.bar()->currentGroup(), c.group("File System Test"));
         QCOMPARE(c.shown(), QString("frmPollFileModified"));
 
-        QVERIFY(c.tabTo(Console::named("outLookBarItems1")));
+        QVERIFY(tabTo(c.w.get(), widgetNamed("outLookBarItems1")));
         QCOMPARE(c.highlighted(), QString("File_Test"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(c.log.take(),
@@ -545,7 +522,7 @@ private slots:
         // Back up one item to "Folder Test", then its tabs.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         QCOMPARE(c.shown(), QString("frmPollFolderModified"));
-        QVERIFY(c.tabTo(Console::named("outLookBarTabs")));
+        QVERIFY(tabTo(c.w.get(), widgetNamed("outLookBarTabs")));
         c.log.take();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QCOMPARE(c.log.take(),
@@ -553,7 +530,7 @@ private slots:
         QCOMPARE(c.bar()->currentTabKey("Folder_Test"), QString("Size"));
 
         // And back to the first group, from its header.
-        QVERIFY(c.tabTo(Console::header("SNMP Test"), true));
+        QVERIFY(tabTo(c.w.get(), buttonCaptioned("SNMP Test"), true));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(c.log.take(), QStringList({"commit frmPollFolderSize", "load frmPollSingle"}));
         QCOMPARE(c.highlighted(), QString("Poll_Single"));

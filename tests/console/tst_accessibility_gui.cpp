@@ -1,0 +1,270 @@
+// What assistive technology reads of the assembled console: for every pane of the bar, the
+// main window's accessibility tree (as QAccessible hands it to the desktop's bridge) is walked
+// from the top, and every text shown in a visible label must be read there, by the label
+// itself, and every visible input must carry a name: its label's (the buddy, which the bridge
+// reports as "labelled by"), or a name of its own. A combo box reports its current entry as its
+// name, so only its label names it. The status bar's panels and Service Control's info line
+// show changing texts, which must stay readable. And every pane is reached with the keyboard
+// alone.
+#include "assembledconsole.h"
+#include "support/keyboard.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace tavrel;
+using namespace tavrel::console;
+using namespace tavrel::test;
+
+namespace {
+
+// A label's text as assistive technology gets it: no mnemonic marks, rich text as plain text.
+QString shownText(const QLabel *l)
+{
+    QString t = l->text();
+    if (l->textFormat() == Qt::RichText
+        || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(t))) {
+        QTextDocument doc;
+        doc.setHtml(t);
+        t = doc.toPlainText();
+    }
+    t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return t.simplified();
+}
+
+bool isInput(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Button:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::Slider:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether `input` is the one input of the titled frame `frame`, which then names it.
+bool isOnlyInputOf(const QGroupBox *frame, QAccessibleInterface *input)
+{
+    if (!frame)
+        return false;
+    int inputs = 0;
+    for (QWidget *w : frame->findChildren<QWidget *>()) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (a && a->object() == w && w->isVisible() && isInput(a->role()))
+            ++inputs;
+    }
+    return inputs == 1 && input->object()->parent() == frame;
+}
+
+// The name the desktop's bridge gives an input. A combo box names itself by its current entry,
+// so its name is that of the label it is the buddy of (the bridge's "labelled by"); a frame's
+// title labels everything in the frame and names none of it.
+QString inputName(QAccessibleInterface *a)
+{
+    if (a->role() != QAccessible::ComboBox)
+        return a->text(QAccessible::Name).trimmed();
+    QString name;
+    for (const auto &rel : a->relations(QAccessible::Label)) {
+        QObject *label = rel.first ? rel.first->object() : nullptr;
+        if (qobject_cast<QLabel *>(label) || isOnlyInputOf(qobject_cast<QGroupBox *>(label), a))
+            name += rel.first->text(QAccessible::Name);
+    }
+    return name.trimmed();
+}
+
+QString describe(QObject *o)
+{
+    QString s = o ? QString::fromLatin1(o->metaObject()->className()) : QStringLiteral("?");
+    if (o && !o->objectName().isEmpty())
+        s += QLatin1Char(' ') + o->objectName();
+    return s;
+}
+
+struct Walk {
+    QHash<QObject *, QString> labelNames; // every label reached, with what it reads
+    QStringList unnamed;                  // inputs without a name
+
+    void visit(QAccessibleInterface *a)
+    {
+        if (!a || !a->isValid() || a->state().invisible)
+            return;
+        QObject *o = a->object();
+        if (qobject_cast<QLabel *>(o)) {
+            labelNames.insert(o, (a->text(QAccessible::Name) + QLatin1Char('\n')
+                                  + a->text(QAccessible::Description))
+                                     .simplified());
+        }
+        if (isInput(a->role()) && inputName(a).isEmpty())
+            unnamed << describe(o);
+        // The items of lists, tables and trees are data, not the form's texts.
+        if (a->role() == QAccessible::List || a->role() == QAccessible::Table
+            || a->role() == QAccessible::Tree)
+            return;
+        for (int i = 0; i < a->childCount(); ++i)
+            visit(a->child(i));
+    }
+};
+
+// Walks `top` and returns what is not readable: labels not reached or not reading their text,
+// and inputs without a name.
+QStringList unreadable(QWidget *top)
+{
+    Walk walk;
+    walk.visit(QAccessible::queryAccessibleInterface(top));
+    QStringList out;
+    for (QLabel *l : top->findChildren<QLabel *>()) {
+        const QString text = shownText(l);
+        if (!l->isVisible() || text.isEmpty())
+            continue;
+        if (!walk.labelNames.contains(l))
+            out << QStringLiteral("not reached: %1 \"%2\"").arg(describe(l), text);
+        else if (!walk.labelNames.value(l).contains(text))
+            out << QStringLiteral("reads \"%1\" for %2 \"%3\"")
+                       .arg(walk.labelNames.value(l).simplified(), describe(l), text);
+    }
+    for (const QString &u : std::as_const(walk.unnamed))
+        out << QStringLiteral("no name: ") + u;
+    return out;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        c = std::make_unique<AssembledConsole>();
+        QString why;
+        QVERIFY2(c->prepare(&why), qPrintable(why));
+        c->answers.on("frmEnterPath", [](QDialog *d) { clickButton(d, "cmdCancel"); });
+        c->answers.on("frmStartupMessage", [](QDialog *d) { clickButton(d, "cmdContinue"); });
+        QCOMPARE(c->start(), ConsoleStartup::Result::Started);
+        c->answers.take();
+        QAccessible::setActive(true);
+    }
+    void cleanupTestCase() { c.reset(); }
+
+    void everyPaneReads_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < paneTable().size(); ++i)
+            QTest::addRow("%s", qPrintable(paneTable()[i].firstForm)) << i;
+    }
+    void everyPaneReads()
+    {
+        QFETCH(int, row);
+        QVERIFY(c->show(paneTable()[row]));
+        const QStringList faults = unreadable(c->window.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The service's state in the first panel reads as the text shown, whatever it is.
+    void statusPanelsReadTheirText()
+    {
+        for (const QString &text : {QStringLiteral("Tavrel Service is running."),
+                                    QStringLiteral("Communication with Tavrel Service Failed")}) {
+            c->window->setPanelText(1, text);
+            c->window->setPanelText(2, QStringLiteral("12"));
+            c->window->setPanelText(3, QStringLiteral("0 Days 01:02"));
+            for (int p = 1; p <= 3; ++p) {
+                auto *panel = c->window->statusBar()->findChild<QLabel *>(
+                    QStringLiteral("statusPanel%1").arg(p));
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(panel);
+                QCOMPARE(a->text(QAccessible::Name), panel->text());
+                QVERIFY(!a->text(QAccessible::Description).isEmpty()); // what the panel is for
+            }
+            const QStringList faults = unreadable(c->window.get());
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // Service Control's info line reads what the window says about the service.
+    void serviceControlInfoReadsItsText()
+    {
+        QString read;
+        QStringList faults;
+        c->answers.on(
+            "frmNtService",
+            [&](QDialog *d) {
+                auto *info = d->findChild<QLabel *>("lblInfo");
+                read = QAccessible::queryAccessibleInterface(info)->text(QAccessible::Name);
+                faults = unreadable(d);
+                clickButton(d, "cmdDone");
+            },
+            [](QDialog *d) { return d->findChild<QPushButton *>("cmdDone")->isEnabled(); });
+        c->trigger("mnuFileService");
+        QCOMPARE(c->answers.take(), QStringList({"frmNtService"}));
+        QCOMPARE(read, QString("The service is not installed."));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Every pane by keyboard alone, in the bar's order: Tab to the group's header and the space
+    // bar, Tab to its items and the arrow keys, Tab to the tabs and the arrow keys. Whatever
+    // the arrow keys highlight is the pane shown, and the focus stays where it was.
+    void everyPaneByKeyboard()
+    {
+        QWidget *w = c->window.get();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        c->f.messageBoxes.clear();
+        NavBar *bar = c->bar();
+        for (const PaneRow &row : paneTable()) {
+            const int group = int(paneGroups().indexOf(row.group));
+            if (bar->currentGroup() != group) {
+                QVERIFY2(tabTo(w, buttonCaptioned(row.group)), qPrintable(row.group));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                QCOMPARE(bar->currentGroup(), group);
+            }
+            const QString listName = QStringLiteral("outLookBarItems%1").arg(group);
+            auto *list = w->findChild<QListWidget *>(listName);
+            if (bar->currentItemKey() != row.itemKey) {
+                QVERIFY(tabTo(w, widgetNamed(listName)));
+                const int target = int(bar->itemKeys(group).indexOf(row.itemKey));
+                for (int i = 0; i < 10 && bar->currentItemKey() != row.itemKey; ++i) {
+                    QTest::keyClick(list, target > list->currentRow() ? Qt::Key_Down : Qt::Key_Up);
+                    QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(),
+                             bar->currentItemKey());
+                    QCOMPARE(QApplication::focusWidget(), list);
+                }
+            }
+            const QString collection = bar->itemTabCollection(group, row.itemKey);
+            if (bar->currentTabKey(collection) != row.tabKey) {
+                QVERIFY(tabTo(w, widgetNamed("outLookBarTabs")));
+                auto *tabs = qobject_cast<QTabBar *>(QApplication::focusWidget());
+                const int target = int(bar->tabKeys(collection).indexOf(row.tabKey));
+                for (int i = 0; i < 10 && bar->currentTabKey(collection) != row.tabKey; ++i) {
+                    QTest::keyClick(tabs,
+                                    target > tabs->currentIndex() ? Qt::Key_Right : Qt::Key_Left);
+                    QCOMPARE(tabs->tabData(tabs->currentIndex()).toString(),
+                             bar->currentTabKey(collection));
+                }
+            }
+            QCOMPARE(c->f.state.gPaneForm, row.firstForm);
+            QCOMPARE(bar->shownFirstPane(), c->f.panes.existing(row.firstForm)->widget());
+        }
+        QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+    }
+
+private:
+    std::unique_ptr<AssembledConsole> c;
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility_gui.moc"
