@@ -3,7 +3,6 @@
 #include "common/error.h"
 #include "common/mibdb/mibdb.h"
 #include "common/mibdb/mibrules.h"
-#include "common/widgets/accessiblename.h"
 #include "console/mib/mibinfodialog.h"
 #include "console/mib/mibtreemodel.h"
 #include "console/mib/pickrules.h"
@@ -101,7 +100,7 @@ void ObjectPickerDialog::buildSlots()
     const PickerKind &kind = kindOf(m_table);
     for (int n = 1; n <= 7; ++n) {
         QComboBox *combo = frames->findChild<QComboBox *>(QStringLiteral("cboObjName%1").arg(n));
-        widgets::setAccessibleNameOf(combo, QLatin1String(kind.items[size_t(n - 1)]));
+        combo->setAccessibleName(QLatin1String(kind.items[size_t(n - 1)]));
         combo->addItem(NoObject);
         combo->setCurrentIndex(0);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, n] { cboObjName_Click(n); });

@@ -5,7 +5,9 @@
 // icon chooser, the object pickers with the MIB object details, the value-list dialog, the
 // compile window, File Info and Folder Info, Service Control, Restart Polling, About), answers
 // it, and checks that the pane still works: what the windows changed reaches the database at
-// Update, and the pane loads again when the operator comes back.
+// Update, and the pane loads again when the operator comes back. Every window is also looked
+// over as assistive technology reads it (its texts and the names of its inputs).
+#include "accessibilitywalk.h"
 #include "assembledconsole.h"
 
 #include "console/file_editors/filetestkinds.h"
@@ -21,6 +23,8 @@
 #include <QRegularExpression>
 #include <QTreeView>
 #include <QtTest>
+
+#include <utility>
 
 using namespace tavrel;
 using namespace tavrel::console;
@@ -68,6 +72,7 @@ private:
 
     std::unique_ptr<AssembledConsole> c;
     ConsoleStartup::Result m_started = ConsoleStartup::Result::Failed;
+    QStringList m_unreadable; // of the windows answered
 };
 
 void TestAssembledConsole::initTestCase()
@@ -75,6 +80,10 @@ void TestAssembledConsole::initTestCase()
     c = std::make_unique<AssembledConsole>();
     QString why;
     QVERIFY2(c->prepare(&why), qPrintable(why));
+    c->answers.beforeEach = [this](QDialog *d) {
+        for (const QString &fault : unreadable(d))
+            m_unreadable << d->objectName() + QStringLiteral(": ") + fault;
+    };
     c->answers.on("frmEnterPath", [this](QDialog *d) {
         retype(d->findChild<QLineEdit *>("txtName"), c->snmpcDir() + "/");
         clickButton(d, "cmdOK");
@@ -92,6 +101,7 @@ void TestAssembledConsole::startUpAsksForSnmpcAndShowsGettingStarted()
     QCOMPARE(m_started, ConsoleStartup::Result::Started);
     QCOMPARE(c->answers.take(), QStringList({"frmEnterPath", "frmStartupMessage"}));
     QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+    QVERIFY2(m_unreadable.isEmpty(), qPrintable(std::exchange(m_unreadable, {}).join('\n')));
     QCOMPARE(c->f.state.gSnmpcDir, c->snmpcDir());
     QCOMPARE(c->f.db().firstRow("Settings_General").text("SnmpcDir"), c->snmpcDir());
     // The program's first pane, with every pane of every library registered.
@@ -328,6 +338,7 @@ void TestAssembledConsole::everyPaneAndItsWindows()
     }
     QCOMPARE(c->f.messageBoxes.texts(), QStringList());
     QCOMPARE(c->answers.take(), QStringList());
+    QVERIFY2(m_unreadable.isEmpty(), qPrintable(std::exchange(m_unreadable, {}).join('\n')));
 }
 
 QTEST_MAIN(TestAssembledConsole)

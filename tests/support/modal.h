@@ -73,6 +73,8 @@ public:
     }
 
     QStringList seen;
+    // Runs on every dialog answered, before its answer (for instance to look it over).
+    Answer beforeEach;
 
 private:
     struct Entry {
@@ -102,7 +104,10 @@ private:
         // From a timer of its own: this one must go on polling while the answer runs.
         const QPointer<QDialog> target(dialog);
         const Answer answer = entry->answer;
-        QTimer::singleShot(0, dialog, [target, answer] {
+        const Answer before = beforeEach;
+        QTimer::singleShot(0, dialog, [target, answer, before] {
+            if (target && before)
+                before(target);
             if (target)
                 answer(target);
             // An answer that failed a check left its dialog up: close it, so the test ends.
