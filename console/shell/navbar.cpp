@@ -1,9 +1,13 @@
 #include "console/shell/navbar.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -48,11 +52,33 @@ protected:
     }
 };
 
+// Draws the focus frame on a group header that has the keyboard focus, which the header does not
+// draw itself.
+class HeaderFocusFrame final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *header = qobject_cast<QAbstractButton *>(watched);
+        if (!header || event->type() != QEvent::Paint || !header->hasFocus())
+            return false;
+        watched->event(event); // the header as it paints itself
+        QPainter painter(header);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(header);
+        frame.rect = header->rect().adjusted(2, 2, -2, -2);
+        header->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, header);
+        return true;
+    }
+};
+
 } // namespace
 
 NavBar::NavBar(QWidget *parent)
     : QWidget(parent), m_toolBox(new QToolBox(this)), m_tabBar(new QTabBar(this)),
-      m_result(new QSplitter(Qt::Vertical, this))
+      m_result(new QSplitter(Qt::Vertical, this)), m_headerFocus(new HeaderFocusFrame(this))
 {
     setObjectName(QStringLiteral("outLookBar"));
     setAccessibleName(QStringLiteral("Navigation bar"));
@@ -147,8 +173,11 @@ int NavBar::addGroup(const QString &caption)
     m_toolBox->addItem(g.list, caption);
     // The group headers take the focus (Tab) and open their group with the space bar.
     for (QAbstractButton *header :
-         m_toolBox->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+         m_toolBox->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
         header->setFocusPolicy(Qt::StrongFocus);
+        header->removeEventFilter(m_headerFocus);
+        header->installEventFilter(m_headerFocus);
+    }
     if (m_currentGroup < 0)
         m_currentGroup = index;
     return index;

@@ -114,6 +114,7 @@ private:
     QToolBox *m_toolBox;
     QTabBar *m_tabBar;
     QSplitter *m_result;
+    QObject *m_headerFocus; // draws the focus frame on the group headers
     QList<Group> m_groups;
     QHash<QString, Collection> m_collections;
     int m_currentGroup = -1;

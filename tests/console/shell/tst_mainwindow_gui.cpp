@@ -11,8 +11,8 @@
 #include "support/modal.h"
 #include "testpanes.h"
 
-#include <QAbstractButton>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -493,8 +493,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(c.w.get()));
         c.log.take();
 
+        QAbstractButton *header = nullptr;
+        for (auto *b : c.w->findChildren<QAbstractButton *>()) {
+            if (b->text() == "File System Test")
+                header = b;
+        }
+        QVERIFY(header);
+        const QImage unfocused = header->grab().toImage();
         QVERIFY(tabTo(c.w.get(), buttonCaptioned("File System Test")));
-        QCOMPARE(c.log.take(), QStringList()); // moving the focus changes nothing
+        QCOMPARE(c.log.take(), QStringList());          // moving the focus changes nothing
+        QVERIFY(header->grab().toImage() != unfocused); // the header shows that it has it
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(c.log.take(), QStringList({"commit frmPollSingle", "load frmPollFileModified"}));
         QCOMPARE(c.bar()->currentGroup(), c.group("File System Test"));
