@@ -239,4 +239,13 @@ QStringList Snmptrapd::waitForLines(int count, int timeoutMs) const
     return got;
 }
 
+QStringList Snmptrapd::waitForText(const QString &text, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList got;
+    while (!deadline.hasExpired() && !got.join(QLatin1Char('\n')).contains(text))
+        got = waitForLines(int(got.size()) + 1, 1000);
+    return got;
+}
+
 } // namespace tavrel::test

@@ -77,6 +77,8 @@ public:
     QStringList lines() const;
     // Waits until at least `count` lines were logged (bounded); returns them.
     QStringList waitForLines(int count, int timeoutMs = 10000) const;
+    // Waits until the lines logged hold `text` (bounded); returns the lines logged by then.
+    QStringList waitForText(const QString &text, int timeoutMs = 45000) const;
 };
 
 } // namespace tavrel::test

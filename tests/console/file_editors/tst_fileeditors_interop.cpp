@@ -83,13 +83,10 @@ private slots:
 
         // The file tests start 30 s after the service; a one-minute test first runs 50 s later.
         QVERIFY(srv.start());
-        QStringList lines;
-        QDeadlineTimer deadline(150000);
-        while (!deadline.hasExpired() && !lines.join('\n').contains("report missing down"))
-            lines = trapd.waitForLines(lines.size() + 1, 1000);
+        trapd.waitForText("report missing down", 150000);
         // One more schedule of the quiet test would have come with the same run.
         QTest::qWait(1000);
-        lines = trapd.lines();
+        const QStringList lines = trapd.lines();
         QCOMPARE(srv.stop(), 0);
         const QString log = lines.join('\n');
         QVERIFY2(log.contains("report missing down"), qPrintable(trapd.logText()));

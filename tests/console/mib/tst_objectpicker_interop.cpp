@@ -5,7 +5,6 @@
 // with the value it read, to a real snmptrapd.
 
 #include "common/db/schema.h"
-#include "common/db/shipped.h"
 #include "console/mib/mibpanes.h"
 #include "console/mib/mibtreeview.h"
 #include "console/mib/objectpickerdialog.h"
@@ -13,7 +12,7 @@
 #include "mibtreetest.h"
 #include "support/consolefixture.h"
 #include "support/modal.h"
-#include "support/serviceprogram.h"
+#include "support/snmpdservice.h"
 #include "support/testenv.h"
 
 #include <QAbstractButton>
@@ -46,35 +45,13 @@ private slots:
     {
         test::Snmptrapd trapd;
         QVERIFY(trapd.start(QStringLiteral("%q|%v\n")));
-        test::Snmpd dev;
-        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "sysdescr Picker test unit"}));
-        QVERIFY(dev.waitReady("pub"));
-
-        test::ServiceProgram srv;
-        srv.setEnv("TAVREL_TEST_START_DELAY_MS", "0");
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                                {{"UdpPort", test::freeUdpPort()}});
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                {{"TrapRecvAddr", "127.0.0.1"},
-                                 {"TrapRecvPort", trapd.port()},
-                                 {"SnmpcMapDbSync", false},
-                                 {"StartupMibInfo", false}});
-        srv.db().exec("DELETE FROM Poll_Single");
-        srv.db().exec("DELETE FROM Poll_Table");
-        db::ColumnValues fresh = db::newRowDefaults("Poll_Single", "Descr");
-        for (db::ColumnValue &c : fresh) {
-            if (c.column == "Enabled")
-                c.value = false;
-        }
-        srv.db().insertRow("Poll_Single", fresh);
-        QFile nodes(srv.path("Kelvo.txt"));
-        QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(
-            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                           "dev;127.0.0.1.%1;Snmpd.ICO;pub;devtraps;2;1\r\n")
-                .arg(dev.port())
-                .toUtf8());
-        nodes.close();
+        test::SnmpdService s;
+        QVERIFY(s.setUp(trapd.port(), {"rocommunity pub 127.0.0.1", "sysdescr Picker test unit"},
+                        {{"StartupMibInfo", false}}));
+        test::ServiceProgram &srv = s.srv;
+        s.removeSnmpTests();
+        s.addTest(db::tables::Poll_Single, "Descr", {{"Enabled", false}});
+        QVERIFY(srv.writeNodeList({s.devNode("Snmpd.ICO")}));
         // The console's MIB database, compiled in the program folder.
         const QString failed = test::compileMibFixture(srv.home(), {"SYSX.mib"});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -126,18 +103,12 @@ private slots:
         QCOMPARE(stored.text("Oid1"), QString("1.3.6.1.2.1.1.1"));
         QCOMPARE(stored.toInteger("Syntax1"), 3);
 
-        QVERIFY(srv.start());
-        QStringList lines;
-        QDeadlineTimer deadline(45000);
-        while (!deadline.hasExpired() && !lines.join('\n').contains("Descr Picker test unit"))
-            lines = trapd.waitForLines(lines.size() + 1, 1000);
-        QCOMPARE(srv.stop(), 0);
-        const QString log = lines.join('\n');
+        const auto run = s.runUntilTrap(trapd, "Descr Picker test unit");
+        QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
         // alarmNew for the test "Descr" with the value the service read at the picked OID.
-        QVERIFY2(log.contains("Descr Picker test unit"), qPrintable(trapd.logText()));
-        QVERIFY2(log.contains(QRegularExpression("^\\.?1\\|.*\"Descr\"",
-                                                 QRegularExpression::MultilineOption)),
-                 qPrintable(log));
+        QVERIFY2(run.log.contains(QRegularExpression("^\\.?1\\|.*\"Descr\"",
+                                                     QRegularExpression::MultilineOption)),
+                 qPrintable(run.log));
     }
 };
 

@@ -8,8 +8,7 @@
 
 #include "common/db/schema.h"
 #include "support/consolefixture.h"
-#include "support/serviceprogram.h"
-#include "support/testrows.h"
+#include "support/snmpdservice.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,12 +25,6 @@ using namespace tavrel::test;
 namespace {
 
 const QString RelayCommunity = QStringLiteral("relay-view");
-
-void addTest(ServiceProgram &srv, const char *table, const QString &name,
-             const db::ColumnValues &changes)
-{
-    srv.db().insertRow(QLatin1String(table), newTestRow(QLatin1String(table), name, changes));
-}
 
 QString fileText(const ServiceProgram &srv, const QString &name)
 {
@@ -92,59 +85,29 @@ private slots:
     {
         Snmptrapd trapd;
         QVERIFY(trapd.start(QStringLiteral("%N|%q\n")));
-        Snmpd dev;
-        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
-        QVERIFY(dev.waitReady("pub"));
+        ServiceWithTestRows s;
+        QVERIFY(s.setUp(trapd.port()));
+        Snmpd &dev = s.dev;
+        ServiceProgram &srv = s.srv;
         QVERIFY(dev.setLocation("pubrw", "broken"));
-        const quint16 ghostPort = freeUdpPort();
         const quint16 relayPort = freeUdpPort();
-
-        ServiceProgram srv;
-        srv.setEnv("TAVREL_TEST_START_DELAY_MS", "0");
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
-                                {{"UdpPort", freeUdpPort()}});
-        srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
-                                {{"TrapRecvAddr", "127.0.0.1"},
-                                 {"TrapRecvPort", trapd.port()},
-                                 {"SnmpcMapDbSync", false},
-                                 {"SendNoRespTrap", true},
-                                 {"MaxPollsPerSec", 100}});
         srv.db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"),
                                 {{"Enabled", true},
                                  {"UdpPort", relayPort},
                                  {"Community", RelayCommunity}});
         srv.db().updateFirstRow(QStringLiteral("Event_Filter"),
                                 {{"TypeError", true}, {"TypeWarning", true}});
-        addTest(srv, db::tables::Poll_Single, "Location",
-                {{"Icon", "snmpd.bmp"},
-                 {"Interval", 2},
-                 {"DownSeverity", 2},
-                 {"TrapInfo", "Location $1 // Location fine: $1"},
-                 {"ObjName1", "sysLocation"},
-                 {"Oid1", "1.3.6.1.2.1.1.6"},
-                 {"Syntax1", 3},
-                 {"OkExp1", "="},
-                 {"OkVal1", "ok*"}});
-        addTest(srv, db::tables::Poll_Single, "No Such Object",
-                {{"Icon", "snmpd.bmp"},
-                 {"Interval", 2},
-                 {"ObjName1", "sysNothing"},
-                 {"Oid1", "1.3.6.1.2.1.1.99"},
-                 {"Syntax1", 1},
-                 {"OkExp1", ">="},
-                 {"OkVal1", "0"}});
-        addTest(srv, db::tables::Poll_Single, "Ghost Up",
-                {{"Icon", "ghost.bmp"},
-                 {"Interval", 3},
-                 {"TrapInfo", "down//up"},
-                 {"ObjName1", "sysUpTime"},
-                 {"Oid1", "1.3.6.1.2.1.1.3"},
-                 {"Syntax1", 1},
-                 {"OkExp1", ">="},
-                 {"OkVal1", "0"}});
-        QVERIFY(srv.writeNodeList(
-            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port()),
-             QStringLiteral("ghost;127.0.0.1.%1;ghost.bmp;pub;ghosttraps;0;0").arg(ghostPort)}));
+        s.addLocationTest();
+        s.addTest(db::tables::Poll_Single, "No Such Object",
+                  {{"Icon", "snmpd.bmp"},
+                   {"Interval", 2},
+                   {"ObjName1", "sysNothing"},
+                   {"Oid1", "1.3.6.1.2.1.1.99"},
+                   {"Syntax1", 1},
+                   {"OkExp1", ">="},
+                   {"OkVal1", "0"}});
+        s.addGhostUpTest(3);
+        QVERIFY(s.writeDevAndGhost());
         QVERIFY(srv.start());
 
         QVERIFY2(waitForText(srv, "LogFiles-Snmp.txt",

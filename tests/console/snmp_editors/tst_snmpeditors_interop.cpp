@@ -3,7 +3,7 @@
 // and sends its alarm trap to a real snmptrapd.
 #include "console/snmp_editors/panes.h"
 
-#include "support/serviceprogram.h"
+#include "support/snmpdservice.h"
 #include "support/snmpeditorfixture.h"
 #include "support/testenv.h"
 
@@ -28,26 +28,12 @@ private slots:
     {
         test::Snmptrapd trapd;
         QVERIFY(trapd.start(QStringLiteral("%q|%v\n")));
-        test::Snmpd dev;
-        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
-        QVERIFY(dev.waitReady("pub"));
-        const test::ToolResult set = test::runNetSnmpTool("snmpset",
-                                                          {"-v1", "-c", "pubrw", dev.address(),
-                                                           "1.3.6.1.2.1.1.6.0", "s", "broken"});
-        QVERIFY(set.finished && set.exitCode == 0);
-
-        test::ServiceProgram srv;
-        srv.sendTrapsTo(trapd.port());
-        srv.db().exec("DELETE FROM Poll_Single");
-        srv.db().exec("DELETE FROM Poll_Table");
-        QFile nodes(srv.path("Kelvo.txt"));
-        QVERIFY(nodes.open(QIODevice::WriteOnly));
-        nodes.write(
-            QStringLiteral("# name;address;icon;read community;trap community;time-out;retries\r\n"
-                           "dev;127.0.0.1.%1;Snmpd.ICO;pub;devtraps;2;1\r\n")
-                .arg(dev.port())
-                .toUtf8());
-        nodes.close();
+        test::SnmpdService s;
+        QVERIFY(s.setUp(trapd.port()));
+        QVERIFY(s.dev.setLocation("pubrw", "broken"));
+        test::ServiceProgram &srv = s.srv;
+        s.removeSnmpTests();
+        QVERIFY(srv.writeNodeList({s.devNode("Snmpd.ICO")}));
 
         // The operator's edits, through the pane.
         {
@@ -84,19 +70,13 @@ private slots:
         QCOMPARE(stored.text("ObjName1"), QString("sysLocation"));
         QCOMPARE(stored.toBool("Enabled"), true);
 
-        QVERIFY(srv.start());
-        QStringList lines;
-        QDeadlineTimer deadline(45000);
-        while (!deadline.hasExpired() && !lines.join('\n').contains("Location broken"))
-            lines = trapd.waitForLines(lines.size() + 1, 1000);
-        QCOMPARE(srv.stop(), 0);
-        const QString log = lines.join('\n');
-        QVERIFY2(log.contains("Location broken"), qPrintable(trapd.logText()));
+        const auto run = s.runUntilTrap(trapd, "Location broken");
+        QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
         // alarmNew (specific 1), the test's name and the severity chosen in the pane.
-        QVERIFY2(log.contains(QRegularExpression("^\\.?1\\|.*\"Location\".*INTEGER: 2",
-                                                 QRegularExpression::MultilineOption)),
-                 qPrintable(log));
-        QVERIFY(!log.contains("Location fine"));
+        QVERIFY2(run.log.contains(QRegularExpression("^\\.?1\\|.*\"Location\".*INTEGER: 2",
+                                                     QRegularExpression::MultilineOption)),
+                 qPrintable(run.log));
+        QVERIFY(!run.log.contains("Location fine"));
     }
 };
 

@@ -7,9 +7,8 @@
 
 #include "polltestutil.h"
 
-#include "support/serviceprogram.h"
+#include "support/snmpdservice.h"
 #include "support/testenv.h"
-#include "support/testrows.h"
 
 #include "common/db/schema.h"
 #include "platform/snmp/codec.h"
@@ -97,13 +96,6 @@ class tst_srv_polling_interop : public QObject {
         return {};
     }
 
-    static void addTest(test::ServiceProgram &srv, const char *table, const QString &name,
-                        const db::ColumnValues &changes)
-    {
-        srv.db().insertRow(QLatin1String(table),
-                           test::newTestRow(QLatin1String(table), name, changes));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -129,56 +121,32 @@ private slots:
     void pollsRealDevicesAndRaisesAlarms()
     {
         QVERIFY(trapd.start(Format));
-        test::Snmpd dev;
-        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
-        QVERIFY(dev.waitReady("pub"));
-        QVERIFY(dev.setLocation("pubrw", "ok"));
-        const quint16 ghostPort = test::freeUdpPort();
-
-        test::ServiceProgram srv;
-        srv.sendTrapsTo(trapd.port(), {{"SendNoRespTrap", true}, {"MaxPollsPerSec", 100}});
-        addTest(srv, db::tables::Poll_Single, "Location",
-                {{"Icon", "snmpd.bmp"},
-                 {"Interval", 2},
-                 {"DownSeverity", 2},
-                 {"TrapInfo", "Location $1 // Location fine: $1"},
-                 {"ObjName1", "sysLocation"},
-                 {"Oid1", "1.3.6.1.2.1.1.6"},
-                 {"Syntax1", 3},
-                 {"OkExp1", "="},
-                 {"OkVal1", "ok*"}});
-        addTest(srv, db::tables::Poll_Single, "Ghost Up",
-                {{"Icon", "ghost.bmp"},
-                 {"Interval", 2},
-                 {"TrapInfo", "down//up"},
-                 {"ObjName1", "sysUpTime"},
-                 {"Oid1", "1.3.6.1.2.1.1.3"},
-                 {"Syntax1", 1},
-                 {"OkExp1", ">="},
-                 {"OkVal1", "0"}});
+        test::ServiceWithTestRows s;
+        QVERIFY(s.setUp(trapd.port()));
+        QVERIFY(s.dev.setLocation("pubrw", "ok"));
+        s.addLocationTest();
+        s.addGhostUpTest(2);
         // snmpd's own interface table: the loopback row is selected and up, so the hit count is
         // 1 and "=0" opens the row-count alarm.
-        addTest(srv, db::tables::Poll_Table, "Loopback",
-                {{"Icon", "snmpd.bmp"},
-                 {"Interval", 2},
-                 {"DownSeverity", 1},
-                 {"TrapInfo", "$4 loopback interface up//no loopback interface up"},
-                 {"ObjName1", "ifDescr"},
-                 {"Oid1", "1.3.6.1.2.1.2.2.1.2"},
-                 {"Syntax1", 3},
-                 {"OkExp1", "="},
-                 {"OkVal1", "lo"},
-                 {"ObjName4", "ifOperStatus"},
-                 {"Oid4", "1.3.6.1.2.1.2.2.1.8"},
-                 {"Syntax4", 1},
-                 {"OkExp4", "="},
-                 {"OkVal4", "1"},
-                 {"OkCount4", "=0"}});
-        QVERIFY(srv.writeNodeList(
-            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port()),
-             QStringLiteral("ghost;127.0.0.1.%1;ghost.bmp;pub;ghosttraps;0;0").arg(ghostPort)}));
+        s.addTest(db::tables::Poll_Table, "Loopback",
+                  {{"Icon", "snmpd.bmp"},
+                   {"Interval", 2},
+                   {"DownSeverity", 1},
+                   {"TrapInfo", "$4 loopback interface up//no loopback interface up"},
+                   {"ObjName1", "ifDescr"},
+                   {"Oid1", "1.3.6.1.2.1.2.2.1.2"},
+                   {"Syntax1", 3},
+                   {"OkExp1", "="},
+                   {"OkVal1", "lo"},
+                   {"ObjName4", "ifOperStatus"},
+                   {"Oid4", "1.3.6.1.2.1.2.2.1.8"},
+                   {"Syntax4", 1},
+                   {"OkExp4", "="},
+                   {"OkVal4", "1"},
+                   {"OkCount4", "=0"}});
+        QVERIFY(s.writeDevAndGhost());
 
-        QVERIFY(srv.start());
+        QVERIFY(s.srv.start());
 
         // The table walk over snmpd's ifTable: the row-count alarm (row 101).
         const LoggedTrap loop = waitForTrap("Loopback", 1);
@@ -195,7 +163,7 @@ private slots:
         QCOMPARE(noResp.info, QStringLiteral("No Response to Device Poll"));
         QCOMPARE(noResp.community, QStringLiteral("ghosttraps"));
         test::Snmpd ghost;
-        QVERIFY(ghost.start({"rocommunity pub 127.0.0.1"}, ghostPort));
+        QVERIFY(ghost.start({"rocommunity pub 127.0.0.1"}, s.ghostPort));
         QVERIFY(ghost.waitReady("pub"));
         const LoggedTrap responding = waitForTrap("Ghost Up", 2);
         QCOMPARE(responding.id, noResp.id);
@@ -203,22 +171,22 @@ private slots:
 
         // The single-instance test: its value changes between polls.
         QVERIFY(traps().size() >= 3);
-        QVERIFY(dev.setLocation("pubrw", "broken"));
+        QVERIFY(s.dev.setLocation("pubrw", "broken"));
         const LoggedTrap broken = waitForTrap("Location", 1);
         QVERIFY2(broken.id > 0, qPrintable(trapd.logText()));
         QCOMPARE(broken.info, QStringLiteral("Location broken"));
         QCOMPARE(broken.severity, 2);
         QCOMPARE(broken.community, QStringLiteral("devtraps"));
-        QVERIFY(dev.setLocation("pubrw", "ok again"));
+        QVERIFY(s.dev.setLocation("pubrw", "ok again"));
         const LoggedTrap fine = waitForTrap("Location", 2);
         QCOMPARE(fine.id, broken.id);
         QCOMPARE(fine.info, QStringLiteral("Location fine: ok again"));
 
-        QCOMPARE(srv.stop(), 0);
+        QCOMPARE(s.srv.stop(), 0);
 
         // Every trap has its row in "LogFiles-Snmp.txt", and the Backup copy holds the same.
         const QList<LoggedTrap> all = traps();
-        QFile log(srv.path("LogFiles-Snmp.txt"));
+        QFile log(s.srv.path("LogFiles-Snmp.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray logData = log.readAll();
         QStringList rows = QString::fromUtf8(logData).split(QStringLiteral("\r\n"),
@@ -236,16 +204,16 @@ private slots:
                      all[n].test == "Ghost Up" ? QStringLiteral("ghost") : QStringLiteral("dev"));
             QCOMPARE(c[5], all[n].info);
         }
-        QFile backup(srv.path("Backup/LogFiles-Snmp.txt"));
+        QFile backup(s.srv.path("Backup/LogFiles-Snmp.txt"));
         QVERIFY(backup.open(QIODevice::ReadOnly));
         QCOMPARE(backup.readAll(), logData);
 
         // The list the console shows: three entries.
-        QFile pollList(srv.path("PollList.txt"));
+        QFile pollList(s.srv.path("PollList.txt"));
         QVERIFY(pollList.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(pollList.readAll()).split("\r\n", Qt::SkipEmptyParts).size(),
                  2 + 3);
-        QCOMPARE(srv.eventTexts(106), QStringList());
+        QCOMPARE(s.srv.eventTexts(106), QStringList());
     }
 
     // Slots 1 and 2 both select on the arguments column of snmpd's extend table (one row per
@@ -254,40 +222,37 @@ private slots:
     void twoSlotsOnOneColumnOfARealTable()
     {
         QVERIFY(trapd.start(Format));
-        test::Snmpd dev;
-        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "extend a /bin/true link one",
-                           "extend b /bin/false link two", "extend c /bin/false link three",
-                           "extend d /bin/false other four"}));
-        QVERIFY(dev.waitReady("pub"));
-
-        test::ServiceProgram srv;
-        srv.sendTrapsTo(trapd.port(), {{"SendNoRespTrap", true}, {"DebugMode", true}});
+        test::SnmpdService s;
+        QVERIFY(s.setUp(trapd.port(),
+                        {"rocommunity pub 127.0.0.1", "extend a /bin/true link one",
+                         "extend b /bin/false link two", "extend c /bin/false link three",
+                         "extend d /bin/false other four"},
+                        {{"SendNoRespTrap", true}, {"DebugMode", true}}));
         const QString args = QStringLiteral("1.3.6.1.4.1.8072.1.3.2.2.1.3");
         const QString command = QStringLiteral("1.3.6.1.4.1.8072.1.3.2.2.1.2");
         // Rows "link ..." but "link three" that do not run /bin/true: only row b.
-        addTest(srv, db::tables::Poll_Table, "Extends",
-                {{"Icon", "snmpd.bmp"},
-                 {"Interval", 2},
-                 {"TrapInfo", "$1 / $2 runs $4//$1 / $2 runs $4"},
-                 {"ObjName1", "nsExtendArgs"},
-                 {"Oid1", args},
-                 {"OkExp1", "="},
-                 {"OkVal1", "link*"},
-                 {"ObjName2", "nsExtendArgs"},
-                 {"Oid2", args},
-                 {"OkExp2", "!="},
-                 {"OkVal2", "link three"},
-                 {"ObjName4", "nsExtendCommand"},
-                 {"Oid4", command},
-                 {"OkExp4", "="},
-                 {"OkVal4", "/bin/true"}});
-        QVERIFY(srv.writeNodeList(
-            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port())}));
-        QVERIFY(srv.start());
+        s.addTest(db::tables::Poll_Table, "Extends",
+                  {{"Icon", "snmpd.bmp"},
+                   {"Interval", 2},
+                   {"TrapInfo", "$1 / $2 runs $4//$1 / $2 runs $4"},
+                   {"ObjName1", "nsExtendArgs"},
+                   {"Oid1", args},
+                   {"OkExp1", "="},
+                   {"OkVal1", "link*"},
+                   {"ObjName2", "nsExtendArgs"},
+                   {"Oid2", args},
+                   {"OkExp2", "!="},
+                   {"OkVal2", "link three"},
+                   {"ObjName4", "nsExtendCommand"},
+                   {"Oid4", command},
+                   {"OkExp4", "="},
+                   {"OkVal4", "/bin/true"}});
+        QVERIFY(s.srv.writeNodeList({s.devNode("snmpd.bmp")}));
+        QVERIFY(s.srv.start());
 
         // The poll trace: a Response line per row read, with both slots' values of that row;
         // the answer past the table's end is row 5.
-        const QString tracePath = srv.path("Debug/PollStatus-Snmp.txt");
+        const QString tracePath = s.srv.path("Debug/PollStatus-Snmp.txt");
         QList<QStringList> responses;
         int walksEnded = 0;
         QDeadlineTimer deadline(45000);
@@ -324,11 +289,11 @@ private slots:
         QCOMPARE(all[0].test, QStringLiteral("Extends"));
         QCOMPARE(all[0].specific, 1);
         QCOMPARE(all[0].info, QStringLiteral("link two / link two runs /bin/false"));
-        QCOMPARE(srv.eventTexts(106), QStringList());
-        const test::ToolResult errors = srv.agentGet({ErrorCountOid});
+        QCOMPARE(s.srv.eventTexts(106), QStringList());
+        const test::ToolResult errors = s.srv.agentGet({ErrorCountOid});
         QCOMPARE(errors.exitCode, 0);
         QVERIFY2(errors.out.contains(QLatin1String("INTEGER: 0")), qPrintable(errors.out));
-        QCOMPARE(srv.stop(), 0);
+        QCOMPARE(s.srv.stop(), 0);
     }
 
     void pollingGoesOnThroughAFlood_data()
@@ -344,27 +309,22 @@ private slots:
     {
         QFETCH(bool, atTheAgent);
         QVERIFY(trapd.start(Format));
-        test::Snmpd dev;
-        QVERIFY(dev.start({"rocommunity pub 127.0.0.1", "rwcommunity pubrw 127.0.0.1"}));
-        QVERIFY(dev.waitReady("pub"));
-        QVERIFY(dev.setLocation("pubrw", "broken"));
-
-        test::ServiceProgram srv;
-        srv.sendTrapsTo(trapd.port());
+        test::SnmpdService s;
+        QVERIFY(s.setUp(trapd.port()));
+        QVERIFY(s.dev.setLocation("pubrw", "broken"));
         const quint16 receiverPort = test::freeUdpPort();
-        srv.db().updateFirstRow(QLatin1String(db::tables::Event_SNMP_TrapServer),
-                                {{"Enabled", true}, {"UdpPort", receiverPort}});
-        addTest(srv, db::tables::Poll_Single, "Location",
-                {{"Icon", "snmpd.bmp"},
-                 {"Interval", 2},
-                 {"TrapInfo", "Location $1 // Location fine: $1"},
-                 {"ObjName1", "sysLocation"},
-                 {"Oid1", "1.3.6.1.2.1.1.6"},
-                 {"OkExp1", "="},
-                 {"OkVal1", "ok*"}});
-        QVERIFY(srv.writeNodeList(
-            {QStringLiteral("dev;127.0.0.1.%1;snmpd.bmp;pub;devtraps;2;1").arg(dev.port())}));
-        QVERIFY(srv.start());
+        s.srv.db().updateFirstRow(QLatin1String(db::tables::Event_SNMP_TrapServer),
+                                  {{"Enabled", true}, {"UdpPort", receiverPort}});
+        s.addTest(db::tables::Poll_Single, "Location",
+                  {{"Icon", "snmpd.bmp"},
+                   {"Interval", 2},
+                   {"TrapInfo", "Location $1 // Location fine: $1"},
+                   {"ObjName1", "sysLocation"},
+                   {"Oid1", "1.3.6.1.2.1.1.6"},
+                   {"OkExp1", "="},
+                   {"OkVal1", "ok*"}});
+        QVERIFY(s.srv.writeNodeList({s.devNode("snmpd.bmp")}));
+        QVERIFY(s.srv.start());
         QVERIFY2(waitForTrap("Location", 1).id > 0, qPrintable(trapd.logText()));
 
         // A Get of sysDescr.0, or a trap whose community the relay does not take (dropped, not
@@ -385,9 +345,9 @@ private slots:
         }
         const QByteArray datagram = snmp::encodeMessage(m);
         QVERIFY(!datagram.isEmpty());
-        const quint16 port = atTheAgent ? srv.agentPort() : receiverPort;
+        const quint16 port = atTheAgent ? s.srv.agentPort() : receiverPort;
 
-        QVERIFY(dev.setLocation("pubrw", "ok again"));
+        QVERIFY(s.dev.setLocation("pubrw", "ok again"));
         QUdpSocket sender;
         QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
         int sent = 0;
@@ -403,11 +363,11 @@ private slots:
         const LoggedTrap fine = waitForTrap("Location", 2);
         QVERIFY2(fine.id > 0, qPrintable(trapd.logText()));
         QCOMPARE(fine.info, QStringLiteral("Location fine: ok again"));
-        const test::ToolResult r = srv.agentGet({SysDescrOid});
+        const test::ToolResult r = s.srv.agentGet({SysDescrOid});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QLatin1String("Tavrel, ver 3.10")), qPrintable(r.out));
-        QVERIFY(srv.isRunning());
-        QCOMPARE(srv.stop(), 0);
+        QVERIFY(s.srv.isRunning());
+        QCOMPARE(s.srv.stop(), 0);
     }
 };
 
