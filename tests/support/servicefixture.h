@@ -13,6 +13,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
+#include "support/eventtexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,15 +52,7 @@ struct ServiceFixture {
     QList<EventLogEntry> events() const { return readEventLogFile(eventLog.filePath()); }
 
     // The texts of the entries with `id`, in order.
-    QStringList eventTexts(int id) const
-    {
-        QStringList out;
-        for (const EventLogEntry &e : events()) {
-            if (e.id == id)
-                out << e.text;
-        }
-        return out;
-    }
+    QStringList eventTexts(int id) const { return entryTexts(events(), id); }
 
     QString readAppFile(const QString &name) const
     {

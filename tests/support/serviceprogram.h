@@ -8,6 +8,7 @@
 #include "common/db/create.h"
 #include "common/db/schema.h"
 #include "platform/eventlog/eventlog.h"
+#include "support/eventtexts.h"
 #include "support/testenv.h"
 
 #include <QDeadlineTimer>
@@ -94,14 +95,7 @@ public:
     {
         return readEventLogFile(path(QStringLiteral("events.log")));
     }
-    QStringList eventTexts(int id) const
-    {
-        QStringList out;
-        for (const EventLogEntry &e : events())
-            if (e.id == id)
-                out << e.text;
-        return out;
-    }
+    QStringList eventTexts(int id) const { return entryTexts(events(), id); }
     // Waits (bounded) until an entry with `id` is in the event file.
     bool waitForEvent(int id, int timeoutMs = 15000) const
     {

@@ -12,6 +12,7 @@
 #include "common/sleepwithevents.h"
 #include "platform/clock/clock.h"
 #include "platform/service/localservicemanager.h"
+#include "platform/service/servicetestutil.h"
 #include "support/testenv.h"
 
 #include <QDeadlineTimer>
@@ -107,16 +108,6 @@ class tst_upg_flows_interop : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(service->ServiceStatus(), 4, 15000);
         oldPid = manager->runningPid(QStringLiteral("Tavrel"));
         QVERIFY(oldPid > 0);
-    }
-
-    static bool processGone(qint64 pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray s = stat.readAll();
-        const QByteArray state = s.mid(s.lastIndexOf(')') + 2, 1);
-        return state == "Z" || state == "X";
     }
 
     // The running service is the installation's TavrelSrv and its agent answers.

@@ -6,6 +6,7 @@
 #include "common/db/create.h"
 #include "common/db/shipped.h"
 #include "platform/service/localservicemanager.h"
+#include "support/eventtexts.h"
 #include "support/fullfilesystem.h"
 #include "support/testenv.h"
 
@@ -55,14 +56,7 @@ class tst_srv_host : public QObject {
             n += e.id == id;
         return n;
     }
-    QStringList eventTexts(int id) const
-    {
-        QStringList out;
-        for (const EventLogEntry &e : events())
-            if (e.id == id)
-                out << e.text;
-        return out;
-    }
+    QStringList eventTexts(int id) const { return test::entryTexts(events(), id); }
 
 private slots:
     void init()
