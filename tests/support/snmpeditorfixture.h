@@ -11,6 +11,7 @@
 #include "support/consolefixture.h"
 #include "support/fakeobjectpicker.h"
 #include "support/modal.h"
+#include "support/testrows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -111,14 +112,7 @@ struct SnmpEditorFixture : ConsoleFixture {
     // A row of the form's table: the new-row defaults named `name`, with `changes` applied.
     qint64 addRow(const QString &form, const QString &name, const db::ColumnValues &changes = {})
     {
-        db::ColumnValues row = db::newRowDefaults(tableOf(form), name);
-        for (const db::ColumnValue &c : changes) {
-            for (db::ColumnValue &cv : row) {
-                if (cv.column == c.column)
-                    cv.value = c.value;
-            }
-        }
-        return db().insertRow(tableOf(form), row);
+        return db().insertRow(tableOf(form), newTestRow(tableOf(form), name, changes));
     }
     db::Record row(const QString &form, qint64 rowid)
     {

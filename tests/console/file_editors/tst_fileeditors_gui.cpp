@@ -15,6 +15,7 @@
 #include "common/db/shipped.h"
 #include "common/error.h"
 #include "service/filetests/filetestscheduler.h"
+#include "support/testrows.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -64,13 +65,7 @@ private:
     }
     void insert(const QString &name, const db::ColumnValues &own = {})
     {
-        db::ColumnValues row = db::newRowDefaults(kind().table, name);
-        for (const db::ColumnValue &o : own) {
-            for (db::ColumnValue &cv : row)
-                if (cv.column == o.column)
-                    cv.value = o.value;
-        }
-        f->db().insertRow(kind().table, row);
+        f->db().insertRow(kind().table, test::newTestRow(kind().table, name, own));
     }
     // "&Add..." with the add dialog answered: the name, and the template box.
     void add(const QString &name, bool useTemplate = false)

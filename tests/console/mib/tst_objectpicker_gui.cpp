@@ -15,6 +15,7 @@
 #include "support/consolefixture.h"
 #include "support/modal.h"
 #include "support/snmpeditorfixture.h"
+#include "support/testrows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,14 +191,8 @@ void TestObjectPickerGui::cleanup()
 
 qint64 TestObjectPickerGui::addRow(const QString &form, const db::ColumnValues &changes)
 {
-    db::ColumnValues r = db::newRowDefaults(tableOf(form), QStringLiteral("T"));
-    for (const db::ColumnValue &change : changes) {
-        for (db::ColumnValue &cv : r) {
-            if (cv.column == change.column)
-                cv.value = change.value;
-        }
-    }
-    return f->db().insertRow(tableOf(form), r);
+    return f->db().insertRow(tableOf(form),
+                             test::newTestRow(tableOf(form), QStringLiteral("T"), changes));
 }
 
 db::Record TestObjectPickerGui::row(const QString &form, qint64 rowid)

@@ -5,10 +5,10 @@
 #include "console/shell/mainwindow.h"
 #include "console/shell/servicelink.h"
 
-#include "common/db/shipped.h"
 #include "platform/snmp/codec.h"
 #include "support/consolefixture.h"
 #include "support/serviceprogram.h"
+#include "support/testrows.h"
 #include "testpanes.h"
 
 #include <QApplication>
@@ -156,20 +156,15 @@ private slots:
                         .arg(s.getComm)
                         .toUtf8());
         nodes.close();
-        db::ColumnValues row = db::newRowDefaults("Poll_Single", "Up");
-        const db::ColumnValues changes = {{"Enabled", true},
-                                          {"Icon", "self.bmp"},
-                                          {"Interval", 60},
-                                          {"ObjName1", "sysUpTime"},
-                                          {"Oid1", "1.3.6.1.2.1.1.3"},
-                                          {"Syntax1", 1},
-                                          {"OkExp1", ">="},
-                                          {"OkVal1", "0"}};
-        for (const db::ColumnValue &c : changes)
-            for (db::ColumnValue &cv : row)
-                if (cv.column == c.column)
-                    cv.value = c.value;
-        s.srv.db().insertRow("Poll_Single", row);
+        s.srv.db().insertRow("Poll_Single", test::newTestRow("Poll_Single", "Up",
+                                                             {{"Enabled", true},
+                                                              {"Icon", "self.bmp"},
+                                                              {"Interval", 60},
+                                                              {"ObjName1", "sysUpTime"},
+                                                              {"Oid1", "1.3.6.1.2.1.1.3"},
+                                                              {"Syntax1", 1},
+                                                              {"OkExp1", ">="},
+                                                              {"OkVal1", "0"}}));
         QVERIFY(s.openLink());
         QVERIFY(s.srv.start());
         const QString pollList = s.srv.path("PollList.txt");
