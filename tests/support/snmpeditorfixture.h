@@ -112,7 +112,8 @@ struct SnmpEditorFixture : ConsoleFixture {
     // A row of the form's table: the new-row defaults named `name`, with `changes` applied.
     qint64 addRow(const QString &form, const QString &name, const db::ColumnValues &changes = {})
     {
-        return db().insertRow(tableOf(form), newTestRow(tableOf(form), name, changes));
+        return db().insertRow(tableOf(form),
+                              newTestRow(tableOf(form), name, changes, OtherColumns::Skip));
     }
     db::Record row(const QString &form, qint64 rowid)
     {

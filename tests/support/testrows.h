@@ -6,10 +6,15 @@
 
 namespace tavrel::test {
 
+// What becomes of a change to a column the defaults lack: added as it stands, or skipped (for
+// changes written once for tables of several kinds; the templates have no Icon).
+enum class OtherColumns { Add, Skip };
+
 // The new-row values of `table` for `name`, with `changes` laid over them (columns compared
-// without regard to case; a column the defaults lack is added; an invalid QVariant stores NULL).
+// without regard to case; an invalid QVariant stores NULL).
 inline db::ColumnValues newTestRow(const QString &table, const QString &name,
-                                   const db::ColumnValues &changes)
+                                   const db::ColumnValues &changes,
+                                   OtherColumns other = OtherColumns::Add)
 {
     db::ColumnValues row = db::newRowDefaults(table, name);
     for (const db::ColumnValue &c : changes) {
@@ -20,7 +25,7 @@ inline db::ColumnValues newTestRow(const QString &table, const QString &name,
                 replaced = true;
             }
         }
-        if (!replaced)
+        if (!replaced && other == OtherColumns::Add)
             row << c;
     }
     return row;

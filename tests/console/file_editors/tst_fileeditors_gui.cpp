@@ -65,7 +65,8 @@ private:
     }
     void insert(const QString &name, const db::ColumnValues &own = {})
     {
-        f->db().insertRow(kind().table, test::newTestRow(kind().table, name, own));
+        f->db().insertRow(kind().table,
+                          test::newTestRow(kind().table, name, own, test::OtherColumns::Skip));
     }
     // "&Add..." with the add dialog answered: the name, and the template box.
     void add(const QString &name, bool useTemplate = false)

@@ -191,8 +191,8 @@ void TestObjectPickerGui::cleanup()
 
 qint64 TestObjectPickerGui::addRow(const QString &form, const db::ColumnValues &changes)
 {
-    return f->db().insertRow(tableOf(form),
-                             test::newTestRow(tableOf(form), QStringLiteral("T"), changes));
+    return f->db().insertRow(tableOf(form), test::newTestRow(tableOf(form), QStringLiteral("T"),
+                                                             changes, test::OtherColumns::Skip));
 }
 
 db::Record TestObjectPickerGui::row(const QString &form, qint64 rowid)
