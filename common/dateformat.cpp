@@ -104,16 +104,16 @@ QString logTimestamp(const QDateTime &dateTime)
     return formatDateTime(dateTime, u"YYYY-MM-DD");
 }
 
-QDateTime parseLogTimestamp(QStringView cell)
+bool parseLogTimestamp(QStringView cell, QDate &date, QTime &time)
 {
     // Exactly "YYYY-MM-DD HH:MM:SS", digits where digits belong.
     static constexpr char16_t shape[] = u"dddd-dd-dd dd:dd:dd";
     if (cell.size() != qsizetype(std::size(shape) - 1))
-        return {};
+        return false;
     for (qsizetype i = 0; i < cell.size(); ++i) {
         const char16_t c = cell[i].unicode();
         if (shape[i] == u'd' ? (c < u'0' || c > u'9') : c != shape[i])
-            return {};
+            return false;
     }
     auto num = [cell](qsizetype from, qsizetype len) {
         int v = 0;
@@ -124,6 +124,17 @@ QDateTime parseLogTimestamp(QStringView cell)
     const QDate d(num(0, 4), num(5, 2), num(8, 2));
     const QTime t(num(11, 2), num(14, 2), num(17, 2));
     if (!d.isValid() || !t.isValid())
+        return false;
+    date = d;
+    time = t;
+    return true;
+}
+
+QDateTime parseLogTimestamp(QStringView cell)
+{
+    QDate d;
+    QTime t;
+    if (!parseLogTimestamp(cell, d, t))
         return {};
     return QDateTime(d, t);
 }

@@ -34,6 +34,9 @@ QString logTimestamp(const QDateTime &dateTime);
 
 // Reads a first log cell back; an invalid QDateTime when the cell is not of that form.
 QDateTime parseLogTimestamp(QStringView cell);
+// The same as a date and a time of day, without placing them in a time zone; false, and both
+// left alone, when the cell is not of that form.
+bool parseLogTimestamp(QStringView cell, QDate &date, QTime &time);
 
 // The status text after a trapped error: the date in `dateFormat`, ": " and the first 240
 // characters of the description.

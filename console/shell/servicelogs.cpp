@@ -139,14 +139,21 @@ DateTexts DateTexts::forLocale(const QString &dateFormat, const QLocale &locale)
 
 void DateTexts::split(QStringView cell, QString &date, QString &time) const
 {
-    const QDateTime stamp = parseLogTimestamp(cell);
-    if (!stamp.isValid()) {
+    QDate day;
+    QTime clock;
+    if (!parseLogTimestamp(cell, day, clock)) {
         date = cell.toString();
         time.clear();
         return;
     }
-    date = formatDate(stamp.date(), dateFormat, dateSeparator);
-    time = formatTimeOfDay(stamp.time(), timeSeparator);
+    const QStringView dateCell = cell.first(10);
+    if (dateCell != lastDateCell) {
+        lastDateCell = dateCell.toString();
+        lastDate = formatDate(day, dateFormat, dateSeparator);
+    }
+    date = lastDate;
+    time = timeSeparator == u':' ? cell.sliced(11).toString()
+                                 : formatTimeOfDay(clock, timeSeparator);
 }
 
 ReadResult ReadPollList(const QString &appPath, const DateTexts &dates, EntryTable &table)

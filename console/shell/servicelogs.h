@@ -50,6 +50,12 @@ enum { Date, Time, Field1, Field2, Field3, Field4, Field5 };
 // "HH:MM:SS", "/" and ":" standing for the locale's separators. A cell that is no time-stamp
 // shows whole as its Date, with an empty Time.
 struct DateTexts {
+    DateTexts() = default;
+    DateTexts(const QString &format, QChar dateSep, QChar timeSep)
+        : dateFormat(format), dateSeparator(dateSep), timeSeparator(timeSep)
+    {
+    }
+
     QString dateFormat; // "YYYY-MM-DD", "MM/DD/YYYY" or "DD/MM/YYYY"
     QChar dateSeparator = u'/';
     QChar timeSeparator = u':';
@@ -57,6 +63,11 @@ struct DateTexts {
     static DateTexts forLocale(const QString &dateFormat,
                                const QLocale &locale = QLocale::system());
     void split(QStringView cell, QString &date, QString &time) const;
+
+    // The lines of a log share their dates: the last one shown, whose text the next line of the
+    // same day shares.
+    mutable QString lastDateCell;
+    mutable QString lastDate;
 };
 
 struct ReadResult {

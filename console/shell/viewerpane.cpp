@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,7 +90,9 @@ void ViewerPane::buildGridForm()
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
-    m_grdList->installEventFilter(this);
+    // The columns are fitted to the rows' width whenever it changes, and a text cut short shows
+    // whole in its tool tip.
+    m_grdList->viewport()->installEventFilter(this);
     layout->addWidget(m_grdList, 1);
 
     connect(header, &QHeaderView::sectionClicked, this, &ViewerPane::headerClick);
@@ -224,7 +229,7 @@ void ViewerPane::rebuild()
             sortByEntryNumber(m_spec, m_rows);
         resetGrid();
         showRows();
-        fitColumnsToTexts();
+        measureColumns();
         m_count->setText(QString::number(m_rows.size()));
         if (!m_rows.empty())
             selectRow(0);
@@ -308,7 +313,7 @@ void ViewerPane::resetGrid()
     for (const GridColumn &c : m_spec.columns)
         titles << c.title;
     m_grdList->setHorizontalHeaderLabels(titles);
-    fitColumnsToTexts();
+    measureColumns();
 }
 
 void ViewerPane::showRows()
@@ -328,37 +333,97 @@ void ViewerPane::showRows()
     m_grdList->setUpdatesEnabled(true);
 }
 
-void ViewerPane::fitColumnsToTexts()
+void ViewerPane::measureColumns()
 {
-    // The listed widths were made for a narrower font: a column is never narrower than its
-    // title and its texts (Qt samples the rows of a long grid). The stretch column follows the
-    // window instead.
-    m_fitWidths.assign(m_spec.columns.size(), 0);
-    for (int c = 0; c < int(m_spec.columns.size()); ++c) {
-        if (c == m_spec.stretchColumn || m_spec.columns[std::size_t(c)].width <= 0)
+    // What each column's title and texts need. The listed widths were made for a narrower font,
+    // and the longest texts are the widest ones closely enough: only those are measured, so
+    // that 10,000 rows cost a walk over their lengths.
+    constexpr int Sampled = 12;
+    const QFontMetrics metrics = m_grdList->fontMetrics();
+    const int padding =
+        2 * (m_grdList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grdList) + 1)
+        + 1;
+    // Texts of at most this many characters are short: dates, times, numbers, kinds.
+    constexpr qsizetype ShortText = 16;
+    const QHeaderView *header = m_grdList->horizontalHeader();
+    const std::size_t columns = m_spec.columns.size();
+    m_needs.assign(columns, ColumnNeed{});
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (m_spec.columns[c].width <= 0)
             continue;
-        m_grdList->resizeColumnToContents(c);
-        m_fitWidths[std::size_t(c)] = m_grdList->columnWidth(c);
+        const int title = header->sectionSizeHint(int(c));
+        qsizetype longest = 0;
+        for (const GridRow &row : m_rows)
+            longest = std::max(longest, row.at(qsizetype(c)).size());
+        QStringList sample;
+        for (const GridRow &row : m_rows) {
+            const QString &text = row.at(qsizetype(c));
+            if (text.size() + 3 >= longest && !sample.contains(text)) {
+                sample << text;
+                if (sample.size() == Sampled)
+                    break;
+            }
+        }
+        int widest = 0;
+        for (const QString &text : std::as_const(sample))
+            widest = std::max(widest, metrics.horizontalAdvance(text) + padding);
+        m_needs[c] = ColumnNeed{std::max(title, widest), title, longest <= ShortText};
     }
 }
 
 void ViewerPane::applyColumnWidths()
 {
-    const std::vector<int> widths = columnWidths(m_spec, m_grdList->width() * TwipsPerPixel);
+    // The listed widths and the stretch rule, in twips of the grid's width; then every column
+    // as wide as its title and texts need where the rows have room for it, the narrowed ones
+    // eliding their texts.
+    const std::vector<int> listed = columnWidths(m_spec, m_grdList->width() * TwipsPerPixel);
+    std::vector<ColumnNeed> needs(listed.size());
+    for (std::size_t c = 0; c < listed.size(); ++c) {
+        if (listed[c] <= 0 || c >= m_needs.size())
+            continue;
+        needs[c] = m_needs[c];
+        needs[c].want = std::max(listed[c] / TwipsPerPixel, m_needs[c].want);
+    }
+    const std::vector<int> widths = fitColumns(needs, m_spec.stretchColumn,
+                                               m_grdList->viewport()->width());
     for (int c = 0; c < int(widths.size()); ++c) {
         const int width = widths[std::size_t(c)];
         m_grdList->setColumnHidden(c, width <= 0);
-        if (width > 0) {
-            const int fit = std::size_t(c) < m_fitWidths.size() ? m_fitWidths[std::size_t(c)] : 0;
-            m_grdList->setColumnWidth(c, std::max(width / TwipsPerPixel, fit));
-        }
+        if (width > 0 && m_grdList->columnWidth(c) != width)
+            m_grdList->setColumnWidth(c, width);
     }
+}
+
+bool ViewerPane::isCutShort(int row, int column) const
+{
+    const QTableWidgetItem *item = m_grdList->item(row, column);
+    if (!item)
+        return false;
+    const int padding =
+        2 * (m_grdList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grdList) + 1)
+        + 1;
+    return m_grdList->fontMetrics().horizontalAdvance(item->text()) + padding
+           > m_grdList->columnWidth(column);
 }
 
 bool ViewerPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grdList && event->type() == QEvent::Resize)
-        applyColumnWidths();
+    if (watched == m_grdList->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            applyColumnWidths();
+        } else if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = m_grdList->indexAt(help->pos());
+            if (index.isValid() && isCutShort(index.row(), index.column())) {
+                QToolTip::showText(help->globalPos(),
+                                   m_grdList->item(index.row(), index.column())->text(),
+                                   m_grdList->viewport(), m_grdList->visualRect(index));
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

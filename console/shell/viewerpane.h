@@ -3,7 +3,9 @@
 // lists, count box, detail box, Clear Log), driven by a ViewerSpec. Each display runs the
 // loader: the file is read into the entry table, the filter lists are filled and the grid is
 // built once; a filter choice rebuilds from the table, a header click sorts, a row click shows
-// the row's long text. Every text of a file is shown as plain text.
+// the row's long text. Every text of a file is shown as plain text. The columns fill the grid's
+// width: where it is too narrow for every text, the widest columns are narrowed and their texts
+// cut short show whole in their tool tips.
 
 #include "console/shell/pane.h"
 #include "console/shell/viewerspecs.h"
@@ -53,8 +55,10 @@ private:
     void buildGridForm();
     void buildFilterForm();
     void resetGrid();
-    void fitColumnsToTexts();
+    void measureColumns();
     void applyColumnWidths();
+    // Whether the cell's text is wider than its column (and shows cut short).
+    bool isCutShort(int row, int column) const;
     void showRows();
     void selectRow(int row);
     QStringList choices() const;
@@ -62,8 +66,8 @@ private:
     ConsoleContext &m_ctx;
     const ViewerSpec &m_spec;
     std::shared_ptr<EntryTable> m_table;
-    std::vector<GridRow> m_rows;  // the grid's data rows, in the order shown
-    std::vector<int> m_fitWidths; // pixels each column needs for its title and texts
+    std::vector<GridRow> m_rows;     // the grid's data rows, in the order shown
+    std::vector<ColumnNeed> m_needs; // what each column's title and texts need
 
     QLineEdit *m_txtHeader = nullptr;
     QTableWidget *m_grdList = nullptr;

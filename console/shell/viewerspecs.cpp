@@ -332,15 +332,24 @@ namespace {
 double numberOf(const QString &text)
 {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = QStringView(text).trimmed().toDouble(&ok);
     return ok ? v : 0.0;
 }
 
 void sortNumericDescending(std::vector<GridRow> &rows, int column)
 {
-    std::stable_sort(rows.begin(), rows.end(), [column](const GridRow &a, const GridRow &b) {
-        return numberOf(a.at(column)) > numberOf(b.at(column));
-    });
+    // Each row's number read once, not at every comparison.
+    std::vector<std::pair<double, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        keys.emplace_back(numberOf(rows[r].at(column)), r);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<GridRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
 }
 
 } // namespace
@@ -382,6 +391,94 @@ std::vector<int> columnWidths(const ViewerSpec &spec, int gridWidth)
     if (gridWidth > StretchThreshold)
         widths[std::size_t(spec.stretchColumn)] = gridWidth - spec.stretchConstant;
     return widths;
+}
+
+std::vector<int> fitColumns(const std::vector<ColumnNeed> &columns, int stretchColumn,
+                            int available)
+{
+    const std::size_t n = columns.size();
+    const auto wanted = [&](std::size_t c) { return std::max(columns[c].want, 0); };
+    const auto floorOf = [&](std::size_t c) {
+        return std::min(std::max(columns[c].least, 0), wanted(c));
+    };
+    long long asked = 0;
+    for (std::size_t c = 0; c < n; ++c)
+        asked += wanted(c);
+    std::vector<int> out(n, 0);
+    if (asked <= available) {
+        for (std::size_t c = 0; c < n; ++c)
+            out[c] = wanted(c);
+        if (std::size_t(stretchColumn) < n && out[std::size_t(stretchColumn)] > 0)
+            out[std::size_t(stretchColumn)] += int(available - asked);
+        return out;
+    }
+    // The columns of long texts (and the stretch column) are narrowed first, the short ones only
+    // once the others are at their least.
+    std::vector<bool> wide(n, false);
+    for (std::size_t c = 0; c < n; ++c)
+        wide[c] = int(c) == stretchColumn || !columns[c].shortText;
+    // At a level L, a column that is narrowed is its weight times L, between its least and its
+    // wanted width.
+    const auto widthAt = [&](std::size_t c, bool narrowed, long long level) -> long long {
+        if (!narrowed)
+            return wanted(c);
+        const long long weighted = (int(c) == stretchColumn ? 2 : 1) * level;
+        return std::clamp<long long>(weighted, floorOf(c), wanted(c));
+    };
+    const auto fill = [&](bool shortOnes) {
+        // shortOnes: the wide columns stand at their least and the short ones are narrowed.
+        const auto width = [&](std::size_t c, long long level) -> long long {
+            if (wide[c])
+                return shortOnes ? floorOf(c) : widthAt(c, true, level);
+            return widthAt(c, shortOnes, level);
+        };
+        const auto total = [&](long long level) {
+            long long sum = 0;
+            for (std::size_t c = 0; c < n; ++c)
+                sum += width(c, level);
+            return sum;
+        };
+        // The highest level that fits (the total grows with the level).
+        long long low = 0;
+        long long high = 0;
+        for (std::size_t c = 0; c < n; ++c)
+            high = std::max<long long>(high, wanted(c));
+        while (low < high) {
+            const long long mid = (low + high + 1) / 2;
+            if (total(mid) <= available)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        long long used = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            out[c] = int(width(c, low));
+            used += out[c];
+        }
+        return available - used;
+    };
+    long long atLeast = 0;
+    for (std::size_t c = 0; c < n; ++c)
+        atLeast += wide[c] ? floorOf(c) : wanted(c);
+    long long left = fill(atLeast > available);
+    // The pixels a whole level step leaves over go to the narrowed columns, key column first.
+    std::vector<std::size_t> order;
+    if (std::size_t(stretchColumn) < n)
+        order.push_back(std::size_t(stretchColumn));
+    for (std::size_t c = 0; c < n; ++c) {
+        if (int(c) != stretchColumn)
+            order.push_back(c);
+    }
+    for (std::size_t c : order) {
+        if (left <= 0)
+            break;
+        const long long more = std::min<long long>(left, wanted(c) - out[c]);
+        if (more > 0) {
+            out[c] += int(more);
+            left -= more;
+        }
+    }
+    return out;
 }
 
 } // namespace tavrel::console

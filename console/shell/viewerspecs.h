@@ -113,4 +113,21 @@ void sortByEntryNumber(const ViewerSpec &spec, std::vector<GridRow> &rows);
 // constant.
 std::vector<int> columnWidths(const ViewerSpec &spec, int gridWidth);
 
+// What a column asks of the grid's width, in pixels.
+struct ColumnNeed {
+    int want = 0;           // its title and texts whole; 0: hidden
+    int least = 0;          // never narrower than this (its title)
+    bool shortText = false; // dates, times, numbers and kinds: narrowed last
+};
+
+// The widths in pixels that fill a grid whose rows are `available` pixels wide. When every
+// column fits, each gets what it wants and the stretch column the rest, as the stretch rule
+// above gives it. When they do not, the columns of long texts and the stretch column are
+// narrowed, to one common width and the stretch column (the pane's key text) to twice that, so
+// that dates, times and kinds keep their whole texts; only when those are at their least are
+// the short ones narrowed too. The columns then fill the rows exactly, unless even their least
+// widths do not fit.
+std::vector<int> fitColumns(const std::vector<ColumnNeed> &columns, int stretchColumn,
+                            int available);
+
 } // namespace tavrel::console

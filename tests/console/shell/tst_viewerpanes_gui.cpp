@@ -1,8 +1,9 @@
 // The six viewer panes offscreen over files in a test program folder: the loader's empty and
 // filled states, filter choices, header and row clicks with the detail box, the reader's message
 // after a bad line, Clear Log with and without its question and when the file cannot be
-// deleted, the poll list's date and time, the shared alarm table, plain text, column widths,
-// and the panes reached through the main window's navigation bar.
+// deleted, the poll list's date and time, the shared alarm table, plain text, column widths
+// that fill the grid (the key column readable in the window at its start-up size, a text cut
+// short whole in its tool tip), and the panes reached through the main window's navigation bar.
 
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
@@ -19,7 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace tavrel;
@@ -126,6 +129,27 @@ struct Viewers {
         return out;
     }
 };
+
+// The width of the grid's shown columns together.
+int visibleWidth(QTableWidget *g)
+{
+    int sum = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+        if (!g->isColumnHidden(c))
+            sum += g->columnWidth(c);
+    }
+    return sum;
+}
+
+// The tool tip the pointer resting on a cell shows; empty for none.
+QString tipAt(QTableWidget *g, int row, int column)
+{
+    QToolTip::hideText();
+    const QPoint at = g->visualRect(g->model()->index(row, column)).center();
+    QHelpEvent help(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
 
 QStringList titles(QTableWidget *g)
 {
@@ -475,32 +499,77 @@ private slots:
         QCOMPARE(v.column("frmLogFilesSnmp", 0).first(), QString("01/02/2024"));
     }
 
-    void columnWidthsFollowTheGrid()
+    void columnWidthsFillTheGrid()
     {
         Viewers v;
         v.write("PollList.txt", PollList);
-        v.write("LogFiles-Snmp.txt", SnmpLog);
         ViewerPane *pane = v.open("frmPollList");
         QTableWidget *g = v.grid("frmPollList");
-        // 400 pixels are 6000 twips: the listed widths, or what a title or its texts need.
-        pane->resize(400 + (pane->width() - g->width()), 300);
-        QCOMPARE(g->width(), 400);
-        QCOMPARE(g->columnWidth(0), 1750 / 15);
-        QCOMPARE(g->columnWidth(1), 900 / 15);
         const QHeaderView *h = g->horizontalHeader();
+        // A wide grid: each column as listed, or as wide as its title or texts need, and
+        // "Test Name" takes the rest of the rows' width.
+        pane->resize(900 + (pane->width() - g->width()), 300);
+        QCOMPARE(g->width(), 900);
+        QCOMPARE(g->columnWidth(1), std::max(900 / 15, h->sectionSizeHint(1)));
         QCOMPARE(g->columnWidth(4), std::max(800 / 15, h->sectionSizeHint(4)));
-        // 660 pixels are 9900 twips: "Test Name" takes 9900 - 6100.
-        pane->resize(660 + (pane->width() - g->width()), 300);
-        QCOMPARE(g->width(), 660);
-        QCOMPARE(g->columnWidth(0), (9900 - 6100) / 15);
+        QVERIFY(g->columnWidth(0) > (9000 - 6100) / 15);
+        QCOMPARE(visibleWidth(g), g->viewport()->width());
         QVERIFY(g->isColumnHidden(7));
+        // A narrow one: still no sideways scrolling, and no title cut.
+        pane->resize(480 + (pane->width() - g->width()), 300);
+        QCOMPARE(visibleWidth(g), g->viewport()->width());
+        for (int c = 0; c < 7; ++c)
+            QVERIFY2(g->columnWidth(c) >= h->sectionSizeHint(c), qPrintable(QString::number(c)));
+    }
 
-        // A date is never cut, whatever the font.
-        QVERIFY(v.open("frmLogFilesSnmp"));
-        QTableWidget *log = v.grid("frmLogFilesSnmp");
-        QVERIFY(log->columnWidth(0) >= log->fontMetrics().horizontalAdvance("2024-01-02"));
-        QVERIFY(log->columnWidth(0) >= 1000 / 15);
-        QVERIFY(log->isColumnHidden(6) && log->isColumnHidden(7));
+    // In the console's window at its start-up size, a log of long names: the grid does not
+    // scroll sideways, dates, times, trap ids and kinds show whole, the test name is at least as
+    // wide as listed and the widest of the narrowed columns; a text cut short shows whole in
+    // its tool tip, the detail box keeps the row's long text.
+    void keyColumnReadableAtTheDefaultSize()
+    {
+        Viewers v;
+        PaneLog log;
+        registerRecordingPanes(v.f.panes, log,
+                               {"frmPollList", "frmPollErrors", "frmPollFileSysErrors",
+                                "frmLogFilesSnmp", "frmLogFilesFileSys", "frmLogFilesWinEvent"});
+        QByteArray lines;
+        for (int n = 1; n <= 40; ++n) {
+            lines += QStringLiteral("2024-03-05 14:%1:09\t%2\t%3\tDemo Host Restarted\t"
+                                    "demo-host-%4.example.net\tThe host restarted, up %5 ticks\r\n")
+                         .arg(n, 2, 10, QLatin1Char('0'))
+                         .arg(9990 + n)
+                         .arg(n % 2 ? "alarmNew" : "alarmCleared")
+                         .arg(n, 3, 10, QLatin1Char('0'))
+                         .arg(n * 100)
+                         .toUtf8();
+        }
+        v.write("LogFiles-Snmp.txt", lines);
+        MainWindow w(v.f.context);
+        w.exitProgram = [] {};
+        w.buildPanes();
+        w.show();
+        w.startPaneDispatch();
+        w.outLookBar()->chooseGroup(paneGroups().indexOf("Log Files"));
+        QCOMPARE(v.f.state.gPaneForm, QString("frmLogFilesSnmp"));
+        QCOMPARE(w.width(), 660);
+        QTableWidget *g = v.grid("frmLogFilesSnmp");
+        QTRY_COMPARE(visibleWidth(g), g->viewport()->width());
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+
+        for (int c : {0, 1, 2, 3}) // date, time, trap id, trap type
+            QCOMPARE(tipAt(g, 0, c), QString());
+        QVERIFY(g->columnWidth(4) >= 1925 / 15);
+        QVERIFY(g->columnWidth(4) >= g->columnWidth(5));
+        QVERIFY(g->columnWidth(5)
+                < g->fontMetrics().horizontalAdvance("demo-host-040.example.net"));
+        QCOMPARE(tipAt(g, 0, 5), QString("demo-host-040.example.net"));
+        QCOMPARE(v.box("frmLogFilesSnmp", "txtTrapInfo"),
+                 QString("The host restarted, up 4000 ticks"));
+        // Wider, the cut column gets its whole text again.
+        w.resize(1000, w.height());
+        QTRY_COMPARE(tipAt(g, 0, 5), QString());
+        QCOMPARE(visibleWidth(g), g->viewport()->width());
     }
 
     void throughTheNavigationBar()

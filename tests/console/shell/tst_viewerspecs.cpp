@@ -1,6 +1,7 @@
 // The viewers' rules without a window: what each filter list offers, which rows pass the
 // filters, the header-click sorts and the final sort, the column widths with the stretch rule,
-// and the six descriptors' titles, widths, lists and boxes.
+// the widths that fill a grid too narrow for every text, and the six descriptors' titles,
+// widths, lists and boxes.
 
 #include "console/shell/viewerspecs.h"
 
@@ -262,6 +263,45 @@ private slots:
         QFETCH(int, gridWidth);
         QFETCH(QList<int>, widths);
         const std::vector<int> got = columnWidths(viewer(form), gridWidth);
+        QCOMPARE(QList<int>(got.begin(), got.end()), widths);
+    }
+
+    void fittedColumns_data()
+    {
+        // clang-format off
+        QTest::addColumn<QList<int>>("want");
+        QTest::addColumn<QList<int>>("least");
+        QTest::addColumn<QList<int>>("shortTexts");
+        QTest::addColumn<int>("stretch");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QList<int>>("widths");
+        // Room for all: the stretch column takes the rest; a hidden column stays hidden.
+        QTest::newRow("room for all")     << QList<int>{70, 60, 100, 0} << QList<int>{30, 30, 40, 0} << QList<int>{0, 1} << 2 << 300 << QList<int>{70, 60, 170, 0};
+        QTest::newRow("exactly")          << QList<int>{70, 60, 100}    << QList<int>{30, 30, 40}    << QList<int>{0, 1} << 2 << 230 << QList<int>{70, 60, 100};
+        // Too narrow: the short columns keep their texts, the long ones are narrowed to one
+        // width (not below their least), the stretch column to twice that, and the columns fill
+        // the rows exactly, the pixels left over going to the stretch column.
+        QTest::newRow("narrowed")         << QList<int>{76, 62, 75, 165, 118, 600} << QList<int>{40, 40, 40, 55, 70, 80} << QList<int>{0, 1, 2} << 5 << 486
+                                          << QList<int>{76, 62, 75, 67, 70, 136};
+        QTest::newRow("key column short") << QList<int>{70, 60, 80, 110, 300} << QList<int>{30, 30, 40, 40, 40} << QList<int>{0, 1, 2} << 4 << 350 << QList<int>{70, 60, 80, 46, 94};
+        // The long ones at their least: the short ones are narrowed too.
+        QTest::newRow("short ones too")   << QList<int>{90, 60, 300}    << QList<int>{40, 40, 100}   << QList<int>{0, 1} << 2 << 200 << QList<int>{50, 50, 100};
+        // Never below the least widths, even when the rows are narrower still.
+        QTest::newRow("least widths")     << QList<int>{70, 60, 100}    << QList<int>{50, 50, 60}    << QList<int>{0, 1} << 2 << 100 << QList<int>{50, 50, 60};
+        // clang-format on
+    }
+    void fittedColumns()
+    {
+        QFETCH(QList<int>, want);
+        QFETCH(QList<int>, least);
+        QFETCH(QList<int>, shortTexts);
+        QFETCH(int, stretch);
+        QFETCH(int, available);
+        QFETCH(QList<int>, widths);
+        std::vector<ColumnNeed> needs;
+        for (int c = 0; c < want.size(); ++c)
+            needs.push_back({want[c], least[c], shortTexts.contains(c)});
+        const std::vector<int> got = fitColumns(needs, stretch, available);
         QCOMPARE(QList<int>(got.begin(), got.end()), widths);
     }
 
