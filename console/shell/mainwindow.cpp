@@ -4,6 +4,7 @@
 
 #include "common/db/errors.h"
 #include "common/error.h"
+#include "common/widgets/elidedlabel.h"
 #include "console/shell/navbar.h"
 #include "console/shell/pane.h"
 #include "console/shell/paneregistry.h"
@@ -119,6 +120,8 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
 
     // Status bar: the link indicator, then the three panels.
     QStatusBar *bar = m_ui->statusBar;
+    // The window is sized by its frame; the grip's width is panel 1's.
+    bar->setSizeGripEnabled(false);
     m_imgSend = indicatorLabel(bar, "imgSend", s->standardIcon(QStyle::SP_ArrowUp), "Request sent");
     m_imgReSend = indicatorLabel(bar, "imgReSend", s->standardIcon(QStyle::SP_BrowserReload),
                                  "Requests unanswered");
@@ -127,15 +130,25 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     for (QLabel *l : {m_imgSend, m_imgReSend, m_imgRecv})
         bar->addWidget(l);
     // A label's accessible name replaces its text for assistive technology: the panels, whose
-    // text changes, say what they are in their description.
+    // text changes, say what they are in their description. The service's state takes what the
+    // other two leave; a text wider than its panel is cut short and whole in its tool tip, the
+    // window keeping its width.
     const char *panelPurposes[3] = {"Service status", "Polled devices", "Service up-time"};
+    // The up-time's width changes with its days only.
+    const char *leastText[3] = {"", "", "0 days 00:00:00"};
     for (int i = 0; i < 3; ++i) {
-        m_panels[i] = new QLabel(bar);
+        m_panels[i] = new widgets::ElidedLabel(bar);
         m_panels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i + 1));
-        m_panels[i]->setTextFormat(Qt::PlainText);
         m_panels[i]->setAccessibleDescription(QLatin1String(panelPurposes[i]));
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
-        m_panels[i]->setMinimumWidth(i == 0 ? 240 : 130);
+        m_panels[i]->setMargin(2);
+        if (i == 0) {
+            m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            m_panels[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+            m_panels[i]->setMinimumWidth(
+                m_panels[i]->fontMetrics().horizontalAdvance(QLatin1String(leastText[i])) + 10);
+        }
         bar->addWidget(m_panels[i], i == 0 ? 1 : 0);
     }
 

@@ -17,6 +17,10 @@
 class QLabel;
 class QTimer;
 
+namespace tavrel::widgets {
+class ElidedLabel;
+}
+
 namespace Ui {
 class MainWindow;
 }
@@ -119,7 +123,7 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<ServiceLink> m_link;
     QTimer *m_timer1 = nullptr;
-    QLabel *m_panels[3] = {};
+    widgets::ElidedLabel *m_panels[3] = {};
     QLabel *m_imgSend = nullptr;
     QLabel *m_imgReSend = nullptr;
     QLabel *m_imgRecv = nullptr;

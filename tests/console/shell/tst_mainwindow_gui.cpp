@@ -1,8 +1,8 @@
 // The main window over recording panes and a real editor: the pane dispatch as the operator
 // moves between groups, items and tabs (commit, loader, gPaneForm, help topic), re-selection,
 // the two "Poll Errors" items, Undo routed by gEditForm, the edit state, commits refused by a
-// lock, the settings-changed command, documents, the one shut-down, and the bar by keyboard
-// alone.
+// lock, the settings-changed command, documents, the status panels' texts, the one shut-down,
+// and the bar by keyboard alone.
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
 
@@ -11,10 +11,13 @@
 #include "support/modal.h"
 #include "testpanes.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QtTest>
 
@@ -337,6 +340,48 @@ private slots:
         c.commands.clear();
         c.bar()->chooseItem("Settings_SNMP_Agent"); // leaving without a change still tells it
         QTEST(c.commands, "commands");
+    }
+
+    // The service's state in panel 1, however long: the window keeps its width, the panel shows
+    // what fits and the whole text in its tool tip, and reads the whole text to assistive
+    // technology; a text that fits has no tool tip.
+    void statusPanelShowsTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << "Tavrel Service is running." << false;
+        QTest::newRow("the system log") << "Error: See the system log (journalctl -t Tavrel) for "
+                                           "info. And a little more text that does not fit."
+                                        << true;
+        QTest::newRow("a long status")
+            << "2024-03-05 14:07:09: " + QString("Path/File access error ").repeated(10) << true;
+    }
+    void statusPanelShowsTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        Console c;
+        c.w->resize(660, c.w->height());
+        c.w->setPanelText(1, text);
+        c.w->setPanelText(2, "Polled SNMP Devices = 1001");
+        c.w->setPanelText(3, "123 days 12:34:56");
+        QTest::qWait(0);
+        QCOMPARE(c.w->width(), 660);
+        QCOMPARE(c.w->panelText(1), text);
+        auto *panel = c.w->statusBar()->findChild<QLabel *>("statusPanel1");
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(panel);
+        QCOMPARE(a->text(QAccessible::Name), text);
+        QCOMPARE(panel->toolTip(), cut ? text : QString());
+        QCOMPARE(panel->sizeHint().width() > panel->width(), cut);
+        // The other two panels show their texts whole beside it.
+        for (int p : {2, 3}) {
+            auto *other = c.w->statusBar()->findChild<QLabel *>(QString("statusPanel%1").arg(p));
+            QVERIFY(other->width() >= other->fontMetrics().horizontalAdvance(other->text()));
+            QVERIFY(other->toolTip().isEmpty());
+        }
+        // Wide enough, the whole text is shown and the tool tip goes.
+        c.w->resize(660 + panel->sizeHint().width(), c.w->height());
+        QTRY_COMPARE(panel->toolTip(), QString());
     }
 
     void editStateAndCommitWithARealEditor()
