@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <atomic>
 #include <cstring>
 
 namespace tavrel {
@@ -45,8 +46,11 @@ public:
         m_cut = false;
         bool any = false;
         for (;;) {
-            if (m_pos == m_end && !fill())
+            if (m_pos == m_end && !fill()) {
+                if (m_stopped)
+                    return false;
                 return endLine(line, any, false);
+            }
             if (m_skipLf) {
                 // The LF of a CR LF whose CR ended the last line.
                 m_skipLf = false;
@@ -77,6 +81,11 @@ public:
     // Whether the line that next() gave last was longer than the bound: it holds the first
     // `maxLineBytes` bytes of it.
     bool lastLineCut() const { return m_cut; }
+
+    // A flag another thread may set to stop the reading: looked at before every block read, it
+    // ends the file there (next() gives false, the line begun is dropped) and stopped() says so.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    bool stopped() const { return m_stopped; }
 
 private:
     // Appends what still fits of `n` bytes; the line never takes more room than the bound.
@@ -117,6 +126,10 @@ private:
 
     bool fill()
     {
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_stopped = true;
+            return false;
+        }
         const qint64 n = m_file.read(m_buf.data(), m_buf.size());
         if (n < 0)
             throw Error(57, QStringLiteral("Device I/O error: %1").arg(m_file.errorString()));
@@ -135,6 +148,8 @@ private:
     char m_last = 0;           // the last byte of the line so far
     bool m_skipLf = false;
     bool m_cut = false;
+    const std::atomic<bool> *m_stop = nullptr;
+    bool m_stopped = false;
 };
 
 } // namespace tavrel

@@ -20,6 +20,7 @@
 #include <QMimeDatabase>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -160,36 +161,71 @@ void ShowFileContentInfo(ConsoleContext &ctx, const QString &path, const QString
     if (!pattern)
         return;
     quint32 start = ctx.clock.tickCount();
+    PathFacts facts;
+    QFile file;
+    QString respTime;
     try {
-        const PathFacts facts = readPathFacts(path);
-        const QString respTime = elapsedText(start, ctx.clock.tickCount());
-
+        facts = readPathFacts(path);
+        respTime = elapsedText(start, ctx.clock.tickCount());
         start = ctx.clock.tickCount();
-        QFile file;
         openRegularFile(path, file);
-        qint64 row = 0;
-        bool found = false;
-        LineReader reader(file);
-        QByteArray line;
-        while (!found && reader.next(&line)) {
-            ++row;
-            found = pattern->matchesUtf8(std::string_view(line.constData(), size_t(line.size())));
-        }
-        file.close();
-        const QString searchTime = elapsedText(start, ctx.clock.tickCount());
-
-        InfoWindow window(InfoWindow::Layout::File, parent);
-        Ui::InfoWindow &w = window.form();
-        fillFacts(ctx, w, facts, respTime);
-        w.lblSize->setText(sizeText(facts.size));
-        window.showSearchRows();
-        w.lblSearchTime->setText(searchTime);
-        w.lblSearchResult->setText(found ? QStringLiteral("Search String found on row  %1").arg(row)
-                                         : QStringLiteral("Search String was not found"));
-        window.exec();
     } catch (const Error &e) {
         reportFailure(ctx, e, start);
+        return;
     }
+
+    // The file is read on a thread of its own behind the modal progress window, however large it
+    // is; Cancel stops the reading before its next block.
+    std::atomic<bool> stop{false};
+    InProcessDialog progress(parent);
+    progress.onCancel = [&stop] { stop.store(true, std::memory_order_relaxed); };
+    qint64 row = 0;
+    bool found = false;
+    bool stopped = false;
+    std::optional<Error> failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            LineReader reader(file);
+            reader.setStopFlag(&stop);
+            QByteArray line;
+            while (!found && reader.next(&line)) {
+                ++row;
+                found = pattern->matchesUtf8(
+                    std::string_view(line.constData(), size_t(line.size())));
+            }
+            stopped = reader.stopped();
+        } catch (const Error &e) {
+            failure = e;
+        }
+    }));
+    // Queued: the progress window closes once its own event loop runs, however fast the read.
+    QObject::connect(worker.get(), &QThread::finished, &progress, &QDialog::accept,
+                     Qt::QueuedConnection);
+    worker->start();
+    progress.exec();
+    worker->wait();
+    file.close();
+    if (failure) {
+        reportFailure(ctx, *failure, start);
+        return;
+    }
+    if (stopped) {
+        ctx.messageBoxes.show(QStringLiteral("Cancel Action"),
+                              QStringLiteral("Action Canceled by User"), widgets::MsgIcon::None);
+    }
+    const QString searchTime = elapsedText(start, ctx.clock.tickCount());
+
+    InfoWindow window(InfoWindow::Layout::File, parent);
+    Ui::InfoWindow &w = window.form();
+    fillFacts(ctx, w, facts, respTime);
+    w.lblSize->setText(sizeText(facts.size));
+    window.showSearchRows();
+    w.lblSearchTime->setText(searchTime);
+    // After a cancel only the lines read before it were searched.
+    w.lblSearchResult->setText(found     ? QStringLiteral("Search String found on row  %1").arg(row)
+                               : stopped ? QStringLiteral("Search String was not found (partial)")
+                                         : QStringLiteral("Search String was not found"));
+    window.exec();
 }
 
 void ShowFolderCounterInfo(ConsoleContext &ctx, const QString &countKind, const QString &path,

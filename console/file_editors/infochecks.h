@@ -5,7 +5,8 @@
 // against the test's expected outcome and nothing is written.
 //
 //   ShowFileOrFolderInfo   file modified, accessed, size, exist; folder modified
-//   ShowFileContentInfo    file content: the first line that matches the search pattern
+//   ShowFileContentInfo    file content: the first line that matches the search pattern, read
+//                          off the window's thread behind a modal progress window with Cancel
 //   ShowFolderCounterInfo  folder size and files: the matching files counted below the folder,
 //                          off the window's thread behind a modal progress window with Cancel
 //
@@ -51,7 +52,8 @@ PathFacts readPathFacts(const QString &path);
 void ShowFileOrFolderInfo(ConsoleContext &context, const QString &objectKind,
                           const QString &testWord, const QString &path, QWidget *parent = nullptr);
 // Reads the file from its first line; whole lines are matched against `searchString`, with
-// letters in their case when `caseSensitive`.
+// letters in their case when `caseSensitive`. Cancel ends the reading: "Action Canceled by
+// User", then the result of the lines read, marked "(partial)".
 void ShowFileContentInfo(ConsoleContext &context, const QString &path, const QString &searchString,
                          bool caseSensitive, QWidget *parent = nullptr);
 // `countKind` "FolderSize" (the size row bold) or "NumFiles" (the files row bold).

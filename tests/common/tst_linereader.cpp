@@ -1,6 +1,6 @@
 // The line reader: its line ends (LF, CR LF, a lone CR where asked), ends met at the border of
-// two blocks, and the bound on a line: a longer line comes as its first bytes, flagged, and the
-// reader never takes more room for it than the bound.
+// two blocks, the bound on a line: a longer line comes as its first bytes, flagged, and the
+// reader never takes more room for it than the bound; and the flag that stops a reading.
 
 #include "common/linereader.h"
 
@@ -129,6 +129,36 @@ private slots:
         QCOMPARE(r.lines[2], QByteArray("last"));
         QCOMPARE(r.cut, (QList<bool>{false, true, false}));
         QVERIFY2(r.largestRoom <= bound, qPrintable(QString::number(r.largestRoom)));
+    }
+
+    // The stop flag, raised in the middle of a long line: the reading ends before the next
+    // block, that line is not given, and stopped() says why the reading ended.
+    void stopFlagEndsTheReading()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("first\n");
+            QCOMPARE(f.write(QByteArray(4 * Block, 'x')), 4 * Block);
+            f.write("\nlast\n");
+        }
+        QFile file;
+        openRegularFile(path, file);
+        std::atomic<bool> stop{false};
+        LineReader reader(file);
+        reader.setStopFlag(&stop);
+        QByteArray line;
+        QVERIFY(reader.next(&line));
+        QCOMPARE(line, QByteArray("first"));
+        stop = true;
+        QVERIFY(!reader.next(&line));
+        QVERIFY(reader.stopped());
+        QVERIFY(file.pos() < 2 * Block);
+        // Without the flag the same file reads to its end.
+        const Read r = readAll(path, MaxLineBytes, Ends::LfOrCrLf);
+        QCOMPARE(r.lines.size(), 3);
     }
 };
 

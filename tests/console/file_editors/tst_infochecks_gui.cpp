@@ -1,8 +1,8 @@
 // The on-demand checks of the file-test editors on temporary files and folders: the texts of
 // the result windows (sizes, times, the bold row, the search result, the counts), the failures
 // with their response time, a malformed pattern reported once, a folder that cannot be opened,
-// and Cancel during the count of a large tree with the console responsive throughout; each
-// started from its editor's button as the operator does.
+// and Cancel during the count of a large tree and during the search of a large file, with the
+// console responsive throughout; each started from its editor's button as the operator does.
 #include "fileeditorstest.h"
 
 #include "console/file_editors/filetestkinds.h"
@@ -310,7 +310,7 @@ private slots:
         writeFile(path, content);
         openWith(form, path, {{"txtSearchString", pattern}});
         f->control<QCheckBox>(form, "chkCaseSensitive")->setChecked(caseSensitive);
-        auto shown = readWindow();
+        auto shown = readWindow("frmFileInfo");
         clickInfo(form);
         QCOMPARE(f->messageBoxes.count(), 0);
         QCOMPARE(shown->window, QString("frmFileInfo"));
@@ -501,6 +501,55 @@ private slots:
         clickInfo(form);
         QCOMPARE(again->text["lblSearchResultFiles"], QString("6400"));
         QCOMPARE(again->text["lblSearchResultFolders"], QString("6480"));
+    }
+
+    // A file of 64 GiB (sparse, one endless line of zeros): the content check reads it on a
+    // thread of its own while the console's events run; Cancel stops it, "Action Canceled by
+    // User" follows, then the result of what was read, marked partial.
+    void cancelDuringALargeContentSearch()
+    {
+        const QString path = m_dir->filePath("huge.log");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::ftruncate(fd, 64LL << 30), 0);
+        ::close(fd);
+        const QString form = "frmPollFileContent";
+        openWith(form, path, {{"txtSearchString", "*never*"}});
+
+        int ticks = 0;
+        bool visibleAtCancel = false;
+        onNextModal(
+            [&](QDialog *progress) {
+                QCOMPARE(progress->windowTitle(), QString("Processing...."));
+                auto *tick = new QTimer(progress);
+                tick->setInterval(0);
+                QObject::connect(tick, &QTimer::timeout, progress, [&, tick, progress] {
+                    if (++ticks < 3)
+                        return;
+                    tick->stop();
+                    visibleAtCancel = progress->isVisible();
+                    progress->findChild<QPushButton *>("cmdCancel")->click();
+                });
+                tick->start();
+            },
+            "frmInProcess");
+        auto shown = readWindow("frmFileInfo");
+        clickInfo(form);
+        QVERIFY(ticks >= 3);
+        QVERIFY(visibleAtCancel);
+        QCOMPARE(f->messageBoxes.count(), 1);
+        QCOMPARE(f->messageBoxes.last().title, QString("Cancel Action"));
+        QCOMPARE(f->messageBoxes.lastText(), QString("Action Canceled by User"));
+        QCOMPARE(shown->window, QString("frmFileInfo"));
+        QCOMPARE(shown->text["lblSearchResult"], QString("Search String was not found (partial)"));
+        QCOMPARE(shown->text["lblSize"], QString("68,719,476,736 bytes"));
+
+        // A search that ends by itself is whole again.
+        writeFile(path, "alpha\nnever mind\n");
+        auto again = readWindow("frmFileInfo");
+        clickInfo(form);
+        QCOMPARE(again->text["lblSearchResult"], QString("Search String found on row  2"));
+        QCOMPARE(f->messageBoxes.count(), 1);
     }
 };
 
