@@ -49,7 +49,8 @@ CFileCounter::Entered CFileCounter::enterFolder(const std::string &path, bool fo
     const int fd = ::open(path.c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        fail(fileError(errno), kModule, QFile::decodeName(path.c_str()));
+        const QString name = QFile::decodeName(path.c_str());
+        fail(pathError(errno, name), kModule, name);
         return Entered::Failed;
     }
     runPendingEvents(m_pump);

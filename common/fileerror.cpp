@@ -1,6 +1,9 @@
 #include "common/fileerror.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace tavrel {
 
@@ -57,6 +60,24 @@ Error fileError(int err, const QString &path)
 {
     const Error e = fileError(err);
     return Error(e.number(), e.description() + QStringLiteral(": ") + path);
+}
+
+Error pathError(int err, const QString &path)
+{
+    if (err == ELOOP)
+        return pathFileAccessError(path, QStringLiteral("a symbolic-link loop"));
+    struct stat st;
+    // Not a folder where one was asked for; a part of the path that is no folder is not found.
+    if (err == ENOTDIR && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && !S_ISDIR(st.st_mode)) {
+        const QString kind = S_ISFIFO(st.st_mode)   ? QStringLiteral("a named pipe")
+                             : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
+                                 ? QStringLiteral("a device")
+                                 : QStringLiteral("a file");
+        return pathFileAccessError(path, kind + QStringLiteral(", not a folder"));
+    }
+    return fileError(err);
 }
 
 } // namespace tavrel

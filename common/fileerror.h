@@ -14,6 +14,11 @@ inline constexpr int kPathFileAccessError = 75;
 Error fileError(int err);
 // The same, naming the file: "Disk full: PATH".
 Error fileError(int err, const QString &path);
+// The error of a path that was looked up or opened: as fileError(err), but a path that is no
+// path at all says what it is, "Path/File access error: PATH (a symbolic-link loop)", and so
+// does a path opened as a folder that is something else, "Path/File access error: PATH (a named
+// pipe, not a folder)".
+Error pathError(int err, const QString &path);
 
 // 75 "Path/File access error", alone, with the path (": PATH") or with the path and the reason
 // (": PATH (REASON)").

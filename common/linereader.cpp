@@ -18,6 +18,8 @@ void openRegularFile(const QString &path, QFile &file)
         const int err = errno;
         if (fd >= 0)
             ::close(fd);
+        if (err == ELOOP)
+            throw pathError(err, path);
         const Error e = fileError(err ? err : EIO);
         throw Error(e.number(), e.description() + QStringLiteral(": ") + path);
     }

@@ -104,8 +104,10 @@ qint64 FileSizeOrError(const QString &path)
 PathFacts readPathFacts(const QString &path)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        throw fileError(path.isEmpty() ? ENOENT : errno);
+    if (path.isEmpty())
+        throw fileError(ENOENT);
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        throw pathError(errno, path);
     const QFileInfo info(path);
     PathFacts f;
     f.icon = QFileIconProvider().icon(info);

@@ -21,7 +21,7 @@ bool FileInfoObject::point(const QString &path, Error *error)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
         const int err = path.isEmpty() ? ENOENT : errno;
         if (error)
-            *error = fileError(err);
+            *error = path.isEmpty() ? fileError(err) : pathError(err, path);
         return false;
     }
     m_valid = true;

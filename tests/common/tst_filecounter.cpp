@@ -1,5 +1,6 @@
 // CFileCounter on real temporary trees: filters, sub-folders on and off, bytes, links and link
-// loops, folders that cannot be read, cancel, and the totals' add-to rule.
+// loops, folders that cannot be read or are no folders (each said what it is), cancel, and the
+// totals' add-to rule.
 
 #include "common/filecounter.h"
 #include "support/ordinaryuser.h"
@@ -226,17 +227,28 @@ void TestFileCounter::missingFolder_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
 
-    QTest::newRow("missing") << "nothing-here" << 53;
-    QTest::newRow("a file") << "plain.txt" << 76;
+    // A path that is no folder says what it is.
+    QTest::newRow("missing") << "nothing-here" << 53 << "File not found";
+    QTest::newRow("below a file") << "plain.txt/x" << 76 << "Path not found";
+    QTest::newRow("a file") << "plain.txt" << 75
+                            << "Path/File access error: PATH (a file, not a folder)";
+    QTest::newRow("a named pipe") << "pipe" << 75
+                                  << "Path/File access error: PATH (a named pipe, not a folder)";
+    QTest::newRow("a link loop") << "loop" << 75
+                                 << "Path/File access error: PATH (a symbolic-link loop)";
 }
 
 void TestFileCounter::missingFolder()
 {
     QFETCH(QString, relative);
     QFETCH(int, number);
+    QFETCH(QString, description);
 
     writeFile(m_dir->path() + "/plain.txt", 3);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->path() + "/pipe").constData(), 0600), 0);
+    QVERIFY(QFile::link("loop", m_dir->path() + "/loop"));
     const QString path = m_dir->path() + "/" + relative;
     int reports = 0;
     int pumps = 0;
@@ -253,6 +265,7 @@ void TestFileCounter::missingFolder()
     QCOMPARE(counter.failures().size(), size_t(1));
     const auto &f = counter.failures().front();
     QCOMPARE(f.error.number(), number);
+    QCOMPARE(f.error.description(), QString(description).replace("PATH", path));
     QCOMPARE(f.module, QStringLiteral("CFileCounter_ContarArchivos"));
     QCOMPARE(f.path, path);
 }

@@ -1,6 +1,7 @@
 // The on-demand checks of the file-test editors on temporary files and folders: the texts of
 // the result windows (sizes, times, the bold row, the search result, the counts), the failures
-// with their response time, a malformed pattern reported once, a folder that cannot be opened,
+// with their response time (a link loop and what is no folder said as such), a malformed
+// pattern reported once, a folder that cannot be opened,
 // and Cancel during the count of a large tree and during the search of a large file, with the
 // console responsive throughout; each started from its editor's button as the operator does.
 #include "fileeditorstest.h"
@@ -258,6 +259,9 @@ private slots:
         QTest::newRow("content") << "frmPollFileContent" << "missing" << "File not found";
         QTest::newRow("counter") << "frmPollFolderFiles" << "missing" << "File not found";
         QTest::newRow("content, named pipe") << "frmPollFileContent" << "pipe" << "Path/File access error: PATH (not a regular file)";
+        QTest::newRow("link loop") << "frmPollFileModified" << "loop" << "Path/File access error: PATH (a symbolic-link loop)";
+        QTest::newRow("folder, link loop") << "frmPollFolderModified" << "loop" << "Path/File access error: PATH (a symbolic-link loop)";
+        QTest::newRow("content, link loop") << "frmPollFileContent" << "loop" << "Path/File access error: PATH (a symbolic-link loop)";
         // clang-format on
     }
     void unreachablePath()
@@ -268,6 +272,7 @@ private slots:
         writeFile(m_dir->filePath("file"), "x");
         const QByteArray pipe = QFile::encodeName(m_dir->filePath("pipe"));
         QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        QVERIFY(QFile::link("loop", m_dir->filePath("loop")));
         const QString full = path.isEmpty() ? path : m_dir->filePath(path);
         openWith(form, full);
         {
@@ -431,6 +436,37 @@ private slots:
             QCOMPARE(::unlinkat(fds.last(), name.constData(), AT_REMOVEDIR), 0);
             ::close(fds.takeLast());
         }
+    }
+
+    // A named pipe, or a file, given as the folder to count: the count says what it is, then
+    // shows its window with nothing counted.
+    void countOfWhatIsNoFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe"
+                                    << "a named pipe";
+        QTest::newRow("file") << "file"
+                              << "a file";
+    }
+    void countOfWhatIsNoFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString path = m_dir->filePath(name);
+        if (name == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            writeFile(path, "x");
+        const QString form = "frmPollFolderSize";
+        openWith(form, path, {{"txtFileFilter", "*"}});
+        auto shown = readWindow("frmFolderInfo_Counter");
+        clickInfo(form);
+        QCOMPARE(f->messageBoxes.texts(),
+                 QStringList{QString("An Error Occured in Module: CFileCounter_ContarArchivos "
+                                     "[Path/File access error: %1 (%2, not a folder)]")
+                                 .arg(path, kind)});
+        QCOMPARE(shown->text["lblSearchResultFiles"], QString("0"));
     }
 
     void cancelDuringALargeCount()

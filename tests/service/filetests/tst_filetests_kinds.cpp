@@ -1,6 +1,6 @@
 // Each kind of file test on real temporary files and folders: touched, appended, rewritten,
 // truncated, removed and created again; folders with links, a link loop and a folder that cannot
-// be read. Every test sends "infoSingle", so each run shows its outcome as a trap of the pass
+// be read; paths that are link loops or no folders, reported as what they are. Every test sends "infoSingle", so each run shows its outcome as a trap of the pass
 // text (P) or the fail text (F); a run that could not reach its path writes an error row (N);
 // a run without outcome does nothing (-).
 
@@ -453,6 +453,32 @@ private slots:
         QCOMPARE(int(t.LastPollStatus), 1); // the count kinds keep their state
         QCOMPARE(t.LastPollValue, QString("File not found"));
         QCOMPARE(runOnce(f, FileKind::FolderFiles), QString("N"));
+    }
+
+    // A path that is a link loop, and a named pipe given as the folder to count, are reported as
+    // what they are, not as paths not found.
+    void pathsThatAreNoPaths()
+    {
+        FileTestFixture f;
+        f.setProp(4, 0, false);
+        const QString loop = f.file("loop");
+        QVERIFY(QFile::link("loop", loop));
+        const QString pipe = f.file("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        f.addTest(FileKind::FileModified, "loop",
+                  {{"FilePath", loop}, {"TrapMethod", "infoSingle"}});
+        f.addTest(FileKind::FolderFiles, "pipe",
+                  {{"FolderPath", pipe}, {"FileFilter", "*"}, {"TrapMethod", "infoSingle"}});
+        f.build();
+        QCOMPARE(runOnce(f, FileKind::FileModified), QString("N"));
+        QCOMPARE(f.errRows().last().section('\t', 1), "loop\tFile Modified\t" + loop
+                                                          + "\tPath/File access error: " + loop
+                                                          + " (a symbolic-link loop)");
+        runOnce(f, FileKind::FolderFiles);
+        QCOMPARE(f.errors(),
+                 QStringList(
+                     "[75] Path/File access error: " + pipe
+                     + " (a named pipe, not a folder) (Module: CFileCounter_ContarArchivos)"));
     }
 
     void unreadableSubFolderLeftOut()
