@@ -75,6 +75,11 @@ int ServiceControl::ServiceStop()
     return m_manager->stop(serviceName());
 }
 
+QString ServiceControl::ServiceExitReason()
+{
+    return m_manager->exitReason(serviceName());
+}
+
 QString ServiceControl::lastErrorText() const
 {
     return m_manager->lastErrorText();

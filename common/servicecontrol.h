@@ -48,6 +48,9 @@ public:
     // Asks the service to stop; 0 when the request was accepted.
     int ServiceStop();
 
+    // Why the service ended after ServiceStart started it, when the service manager knows
+    // (the program's last line, e.g. "The Tavrel Service is already running."); else empty.
+    QString ServiceExitReason();
     // The description of the last failure (empty after a success).
     QString lastErrorText() const;
     // The program ServiceInstall registers.

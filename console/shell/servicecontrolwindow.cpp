@@ -224,12 +224,19 @@ void ServiceControlWindow::cmdStart_Click()
             showOutcome(QStringLiteral("Service started successfully."), UninstallCaption, false,
                         StopCaption, true);
         else if (state == Stopped)
-            showOutcome(QStringLiteral("The service could not be started."), UninstallCaption, true,
-                        StartCaption, true);
+            showOutcome(notStartedText(), UninstallCaption, true, StartCaption, true);
         else
             showOutcome(UnknownText, {}, false, {}, false);
     }
     ui->cmdDone->setEnabled(true);
+}
+
+QString ServiceControlWindow::notStartedText()
+{
+    // With the reason, when the service manager knows it.
+    const QString reason = m_control.ServiceExitReason();
+    const QString text = QStringLiteral("The service could not be started.");
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 void ServiceControlWindow::cmdDone_Click()

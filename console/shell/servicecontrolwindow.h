@@ -56,6 +56,8 @@ private:
     int runAction(Wrapper wrapper);
     // The state the service settles in after an accepted start (wanted 4) or stop (wanted 1).
     int settle(int wanted);
+    // "The service could not be started.", and on a line of its own why, when known.
+    QString notStartedText();
     void beginAction();
     void setInfo(const QString &text);
     // The info line and the buttons after a refresh or an action; an empty caption stays as is.

@@ -312,6 +312,7 @@ int LocalServiceManager::start(const QString &name)
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(filePath(name, ".log"), QIODevice::Append);
     p.setStandardErrorFile(filePath(name, ".log"), QIODevice::Append);
+    m_logStart.insert(name, QFileInfo(filePath(name, ".log")).size());
     qint64 pid = 0;
     if (!p.startDetached(&pid) || pid <= 0)
         return fail(ServiceError::Failed, config.program + QStringLiteral(": ") + p.errorString());
@@ -327,6 +328,23 @@ int LocalServiceManager::start(const QString &name)
                     filePath(name, ".pid") + QStringLiteral(": ") + errnoText(e));
     }
     return succeed();
+}
+
+QString LocalServiceManager::exitReason(const QString &name)
+{
+    const auto start = m_logStart.constFind(name);
+    if (start == m_logStart.cend())
+        return QString();
+    QFile log(filePath(name, ".log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    // What the program wrote since; a log cut meanwhile is read from its beginning. Its last
+    // 64 KiB hold its last line.
+    qint64 from = *start <= log.size() ? *start : 0;
+    from = std::max(from, log.size() - 64 * 1024);
+    if (!log.seek(from))
+        return QString();
+    return lastLineOf(log.readAll());
 }
 
 int LocalServiceManager::stop(const QString &name)

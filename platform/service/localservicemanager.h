@@ -12,6 +12,8 @@
 
 #include "platform/service/servicemanager.h"
 
+#include <QHash>
+
 namespace tavrel {
 
 class LocalServiceManager final : public ServiceManager {
@@ -31,6 +33,8 @@ public:
     int start(const QString &name) override;
     int stop(const QString &name) override;
     int remove(const QString &name) override;
+    // The last line the program wrote into its log since start() started it.
+    QString exitReason(const QString &name) override;
 
     const QString &registryDir() const { return m_options.registryDir; }
     // The pid of the service's live process, or 0.
@@ -40,6 +44,7 @@ private:
     QString filePath(const QString &name, const char *suffix) const;
 
     Options m_options;
+    QHash<QString, qint64> m_logStart; // where the log stood when start() started the program
 };
 
 } // namespace tavrel

@@ -140,4 +140,20 @@ bool isValidServiceName(const QString &name)
     return true;
 }
 
+QString ServiceManager::exitReason(const QString &)
+{
+    return QString();
+}
+
+QString lastLineOf(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = QString::fromLocal8Bit(*it).trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return QString();
+}
+
 } // namespace tavrel

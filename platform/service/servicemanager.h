@@ -34,6 +34,9 @@ int serviceErrorFromErrno(int err);
 // Whether a text holds a control character, which no registration can carry.
 bool hasControlCharacters(const QString &s);
 
+// The last line of a program's output that is not blank, trimmed.
+QString lastLineOf(const QByteArray &output);
+
 enum class ServiceState : int {
     Unknown = 0, // not installed or not readable
     Stopped = 1,
@@ -69,6 +72,10 @@ public:
     virtual int stop(const QString &name) = 0;
     // Stops the service (ignoring whether that works) and removes its registration.
     virtual int remove(const QString &name) = 0;
+    // Why the program of the service ended after this object last started it, as far as the
+    // manager knows: the last line the program wrote, which is its message when it refused to
+    // run ("The Tavrel Service is already running."). Empty when the manager does not know.
+    virtual QString exitReason(const QString &name);
 
     // The state, or Unknown when it cannot be read.
     ServiceState state(const QString &name);

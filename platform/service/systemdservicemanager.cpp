@@ -1,5 +1,6 @@
 #include "platform/service/systemdservicemanager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -250,7 +251,37 @@ int SystemdServiceManager::start(const QString &name)
         return e;
     if (s != ServiceState::Stopped)
         return fail(ServiceError::AlreadyRunning, name);
+    // A second early, so that the journal's lines of this start are all after it.
+    m_started.insert(name, QDateTime::currentSecsSinceEpoch() - 1);
     return systemctl({QStringLiteral("start"), unitName(name)});
+}
+
+QString SystemdServiceManager::exitReason(const QString &name)
+{
+    const auto started = m_started.constFind(name);
+    if (started == m_started.cend())
+        return QString();
+    QString program = m_options.journalctl;
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("journalctl"));
+    if (program.isEmpty())
+        return QString();
+    // The lines of the unit's own processes only, not systemd's about the unit.
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments({QStringLiteral("--no-pager"), QStringLiteral("--quiet"),
+                    QStringLiteral("--output=cat"), QStringLiteral("--since=@%1").arg(*started),
+                    QStringLiteral("_SYSTEMD_UNIT=") + unitName(name)});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForFinished(std::min(m_options.commandTimeoutMs, 5000))) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return lastLineOf(p.readAllStandardOutput());
 }
 
 int SystemdServiceManager::stop(const QString &name)

@@ -6,6 +6,7 @@
 
 #include "platform/service/servicemanager.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
@@ -17,6 +18,7 @@ public:
     struct Options {
         QString unitDir = QStringLiteral("/etc/systemd/system");
         QString systemctl;            // empty: "systemctl" as found on PATH at each call
+        QString journalctl;           // empty: "journalctl" as found on PATH
         int commandTimeoutMs = 60000; // bound of one systemctl run
     };
 
@@ -30,6 +32,8 @@ public:
     int start(const QString &name) override;
     int stop(const QString &name) override;
     int remove(const QString &name) override;
+    // The last line the unit's processes wrote to the journal since start() started it.
+    QString exitReason(const QString &name) override;
 
     static QString unitName(const QString &name) { return name + QStringLiteral(".service"); }
     // The unit file for `config`; `tavrelHome` (when not empty) is handed to the program as
@@ -45,6 +49,7 @@ private:
     int activeState(const QString &name, ServiceState *state);
 
     Options m_options;
+    QHash<QString, qint64> m_started; // when start() started the unit, seconds since 1970
 };
 
 } // namespace tavrel

@@ -20,6 +20,8 @@ public:
     ServiceState current = ServiceState::Stopped;
     // The state a started service enters.
     ServiceState startsAs = ServiceState::Running;
+    // Why a started service ended, as exitReason() gives it.
+    QString reason;
     ServiceConfig config;
 
     QStringList calls;
@@ -103,6 +105,8 @@ public:
         current = ServiceState::Stopped;
         return succeed();
     }
+
+    QString exitReason(const QString &) override { return reason; }
 
 private:
     int enter(const QString &call)

@@ -251,6 +251,25 @@ private slots:
         QCOMPARE(manager->actions().size(), 1);
     }
 
+    // A start the manager accepted, after which the service ended: the manager's reason, when it
+    // has one, stands on the line below.
+    void notStartedWithItsReason()
+    {
+        manager->installed = true;
+        manager->current = ServiceState::Stopped;
+        manager->startsAs = ServiceState::Stopped;
+        manager->reason = "The Tavrel Service is already running.";
+        makeWindow(*manager);
+        openWindow();
+        press(Press::Start);
+        QVERIFY(!w->isBusy());
+        QCOMPARE(shown().info,
+                 QString(
+                     "The service could not be started.\nThe Tavrel Service is already running."));
+        QVERIFY(child<QLabel>("lblInfo")->wordWrap());
+        QCOMPARE(shown().start, QString("+Start Service"));
+    }
+
     // A stop the manager accepted, after which the service still runs, is not reported as done.
     void stopAcceptedButStillRunning()
     {

@@ -1,6 +1,6 @@
 // The service control window with the real TavrelSrv as the service "Tavrel" under the local
 // service manager, on a real clock: install, start (its agent answers snmpget), stop (the
-// process is gone), uninstall; and a start whose service ends at once.
+// process is gone), uninstall; and a start whose service ends at once, with its reason.
 #include "console/shell/servicecontrolwindow.h"
 
 #include "common/servicecontrol.h"
@@ -121,14 +121,15 @@ private slots:
     }
 
     // A second TavrelSrv on the same program folder ends at once ("already running"): the
-    // window says the service could not be started.
+    // window says the service could not be started, and why, as the service manager's log has it.
     void startOfAServiceThatEndsAtOnce()
     {
         QVERIFY(srv->start());
         press("cmdInstall");
         QCOMPARE(info(), QString("Service installed successfully."));
         press("cmdStart");
-        QCOMPARE(info(), QString("The service could not be started."));
+        QCOMPARE(info(), QString("The service could not be started.\n"
+                                 "The Tavrel Service is already running."));
         QCOMPARE(button("cmdStart")->text(), QString("Start Service"));
         QVERIFY(button("cmdStart")->isEnabled());
         QCOMPARE(button("cmdInstall")->text(), QString("Uninstall Service"));

@@ -36,6 +36,7 @@ private slots:
     void removeStopsRunningService();
     void unstartableProgram_data();
     void unstartableProgram();
+    void exitReasonIsTheProgramsLastLine();
     void accessDenied();
     void registryDirDefaults_data();
     void registryDirDefaults();
@@ -309,6 +310,35 @@ void TestLocalServiceManager::unstartableProgram()
     QCOMPARE(m->install({QStringLiteral("Tavrel"), QString(), program}), 0);
     QCOMPARE(m->start(QStringLiteral("Tavrel")), error);
     QCOMPARE(m->state(QStringLiteral("Tavrel")), ServiceState::Stopped);
+}
+
+// A program that writes its reason and ends: the manager gives the last line written since it
+// started the program, and nothing before it has started one.
+void TestLocalServiceManager::exitReasonIsTheProgramsLastLine()
+{
+    const QString program = home() + QStringLiteral("/TavrelSrv");
+    {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"line $1 of an earlier run\"\necho \"Could not run: "
+                "the reason.\" >&2\necho\nexit 1\n");
+    }
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner));
+    auto m = manager();
+    QCOMPARE(m->install({QStringLiteral("Tavrel"), QString(), program}), 0);
+    QCOMPARE(m->exitReason(QStringLiteral("Tavrel")), QString());
+    // An earlier run's lines in the log are not this run's reason.
+    QFile log(m_registry->path() + QStringLiteral("/services/Tavrel.log"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("An old reason.\n");
+    log.close();
+    QCOMPARE(m->start(QStringLiteral("Tavrel")), 0);
+    QTRY_COMPARE(m->state(QStringLiteral("Tavrel")), ServiceState::Stopped);
+    QTRY_COMPARE(m->exitReason(QStringLiteral("Tavrel")),
+                 QStringLiteral("Could not run: the reason."));
+    // Another manager did not start it: it does not know.
+    QCOMPARE(manager()->exitReason(QStringLiteral("Tavrel")), QString());
 }
 
 void TestLocalServiceManager::accessDenied()

@@ -2,6 +2,7 @@
 
 #include "support/systemctlstub.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private slots:
     void query();
     void startAndStop_data();
     void startAndStop();
+    void exitReasonFromTheJournal();
     void remove();
     void unknownService();
     void systemctlMissing();
@@ -315,6 +317,36 @@ void TestSystemdServiceManager::startAndStop()
         expected << (QStringList{QStringLiteral("--no-ask-password"), op,
                                  QStringLiteral("Tavrel.service")});
     QCOMPARE(calls(), expected);
+}
+
+// Why a started unit ended: the last line its own processes wrote to the journal since the
+// start, asked of journalctl with an argument vector.
+void TestSystemdServiceManager::exitReasonFromTheJournal()
+{
+    QFile journal(m_bin->dir() + QStringLiteral("/journalctl"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("#!/bin/sh\nprintf '%s\\037' \"$@\" > \"$(dirname \"$0\")/journal-args\"\n"
+                  "printf 'Starting\\nThe Tavrel Service is already running.\\n\\n'\n");
+    journal.close();
+    QVERIFY(journal.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                   | QFileDevice::ExeOwner));
+    installTavrel();
+    auto m = manager();
+    QCOMPARE(m.exitReason(QStringLiteral("Tavrel")), QString()); // not started by it
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QCOMPARE(m.start(QStringLiteral("Tavrel")), 0);
+    QCOMPARE(m.exitReason(QStringLiteral("Tavrel")),
+             QStringLiteral("The Tavrel Service is already running."));
+    QFile args(m_bin->dir() + QStringLiteral("/journal-args"));
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QStringList got = QString::fromUtf8(args.readAll()).split(QChar(0x1f));
+    got.removeLast();
+    QCOMPARE(got.size(), 5);
+    QCOMPARE(got.last(), QStringLiteral("_SYSTEMD_UNIT=Tavrel.service"));
+    QVERIFY(got.contains(QStringLiteral("--output=cat")));
+    const QString since = got.filter(QStringLiteral("--since=@")).value(0);
+    const qint64 at = since.mid(9).toLongLong();
+    QVERIFY2(at >= before - 1 && at <= before, qPrintable(since));
 }
 
 void TestSystemdServiceManager::remove()
