@@ -6,6 +6,9 @@
 #include "common/widgets/placement.h"
 #include "console/shell/consolecontext.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tavrel::console {
 
 StartupMessageDialog::StartupMessageDialog(ConsoleContext &context, QWidget *parent)
@@ -42,7 +45,17 @@ StartupMessageDialog::~StartupMessageDialog() = default;
 
 void StartupMessageDialog::cmdReadPdf_Click()
 {
-    widgets::openDocument(m_ctx.shellOpener, m_ctx.state.gAppPath + QStringLiteral("/Tavrel.pdf"));
+    // The document ships with no installation here: a press that opens nothing says why.
+    const QString pdf = QDir::toNativeSeparators(m_ctx.state.gAppPath
+                                                 + QStringLiteral("/Tavrel.pdf"));
+    if (!QFileInfo(pdf).isFile()) {
+        m_ctx.message(QStringLiteral("The Getting Started PDF was not found:\n") + pdf,
+                      widgets::MsgIcon::Information);
+    } else if (!widgets::openDocument(m_ctx.shellOpener, pdf)) {
+        m_ctx.message(QStringLiteral("No program to open the Getting Started PDF was found:\n")
+                          + pdf,
+                      widgets::MsgIcon::Exclamation);
+    }
 }
 
 void StartupMessageDialog::cmdContinue_Click()

@@ -1,6 +1,6 @@
 // The console's small dialogs: the about box with the database's version, the getting-started
-// dialog that can switch itself off (and reports a write it could not make), and the Restart
-// Polling choice.
+// dialog that can switch itself off (and reports a write it could not make, and a document
+// that does not open), and the Restart Polling choice.
 #include "console/shell/aboutdialog.h"
 #include "console/shell/restartpolldialog.h"
 #include "console/shell/startupmessagedialog.h"
@@ -67,12 +67,48 @@ private slots:
         auto *read = d.findChild<QPushButton *>("cmdReadPdf");
         QCOMPARE(read->text(), QString("&Read Getting Started PDF Now..."));
         QVERIFY(read->isDefault());
+        QFile pdf(f.home.filePath("Tavrel.pdf"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.close();
         d.show();
         read->click();
         read->click();
         QVERIFY(d.isVisible()); // the dialog stays
         QCOMPARE(f.shellOpener.opened.size(), 2);
         QCOMPARE(f.shellOpener.opened[0].toLocalFile(), f.home.filePath("Tavrel.pdf"));
+        QCOMPARE(f.messageBoxes.count(), 0);
+    }
+
+    // A press that opens nothing says why: no document (none ships), or nothing to open it
+    // with; the dialog stays.
+    void gettingStartedPdfThatDoesNotOpen_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("missing") << false << "The Getting Started PDF was not found:\nPATH" << 0;
+        QTest::newRow("no viewer")
+            << true << "No program to open the Getting Started PDF was found:\nPATH" << 1;
+    }
+    void gettingStartedPdfThatDoesNotOpen()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, text);
+        QFETCH(int, opened);
+        ConsoleFixture f;
+        const QString path = f.home.filePath("Tavrel.pdf");
+        if (present) {
+            QFile pdf(path);
+            QVERIFY(pdf.open(QIODevice::WriteOnly));
+        }
+        f.shellOpener.result = false;
+        StartupMessageDialog d(f.context);
+        d.show();
+        d.findChild<QPushButton *>("cmdReadPdf")->click();
+        QCOMPARE(f.messageBoxes.texts(), QStringList{text.replace("PATH", path)});
+        QCOMPARE(f.messageBoxes.last().title, QString("Tavrel"));
+        QCOMPARE(f.shellOpener.opened.size(), opened);
+        QVERIFY(d.isVisible());
     }
 
     void gettingStartedSwitchesItselfOff_data()
