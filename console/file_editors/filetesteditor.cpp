@@ -67,6 +67,13 @@ FileTestEditor::FileTestEditor(ConsoleContext &context, const FileTestKind &kind
 {
     ui->setupUi(this);
     setObjectName(m_kind.form);
+    // Compact frames, so that the tallest kind fits the window at its start-up size.
+    for (QLayout *l :
+         std::initializer_list<QLayout *>{ui->layoutTest, ui->layoutTrap, ui->layoutMonitoring}) {
+        l->setContentsMargins(6, 4, 6, 6);
+        l->setSpacing(4);
+    }
+    ui->layoutEdit->setSpacing(4);
     ui->txtHeader->setText(m_kind.header);
     ui->txtHeader->setAccessibleName(m_kind.header.trimmed());
 
@@ -107,6 +114,16 @@ void FileTestEditor::buildKindInputs()
     auto *grid = ui->layoutTest;
     QHash<int, QHBoxLayout *> rows;
     rows.insert(0, ui->layoutIntervalRow);
+    // The kind's rows stand in the order of their numbers, below the frame's two.
+    QList<int> rowNumbers;
+    for (const KindInput &in : m_kind.inputs) {
+        if (in.row > 0 && !rowNumbers.contains(in.row))
+            rowNumbers << in.row;
+    }
+    std::sort(rowNumbers.begin(), rowNumbers.end());
+    QHash<int, int> gridRowOf;
+    for (int r : std::as_const(rowNumbers))
+        gridRowOf.insert(r, grid->rowCount() + int(gridRowOf.size()));
     QWidget *previous = ui->cboPollInterval;
     for (const KindInput &in : m_kind.inputs) {
         QWidget *box = nullptr;
@@ -132,7 +149,7 @@ void FileTestEditor::buildKindInputs()
                                       + 12);
             } else {
                 line->setMaxLength(in.maxLength);
-                line->setMinimumWidth(in.maxLength > 50 ? 200 : 80);
+                line->setMinimumWidth(in.maxLength > 50 ? 110 : 80);
             }
             box = line;
             break;
@@ -156,7 +173,7 @@ void FileTestEditor::buildKindInputs()
             // A row of the kind's own: its first label stands in the frame's label column.
             row = new QHBoxLayout;
             rows.insert(in.row, row);
-            const int gridRow = grid->rowCount();
+            const int gridRow = gridRowOf.value(in.row);
             if (label)
                 grid->addWidget(label, gridRow, 0);
             grid->addLayout(row, gridRow, 1, 1, 2);

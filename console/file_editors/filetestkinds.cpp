@@ -65,15 +65,16 @@ const QStringList LessGreater{S("<"), S(">")};
 QList<FileTestKind> makeKinds()
 {
     using namespace db::tables;
-    const KindInput subFolders = check("SubFolders", 0, "Incl Sub Folders");
-    const KindInput fileFilter = pattern("FileFilter", 1, 25, "Filter:", "lblFileFilter");
+    // The filter and the sub-folders' box share a row of their own.
+    const KindInput subFolders = check("SubFolders", 2, "Incl Sub Folders");
+    const KindInput fileFilter = pattern("FileFilter", 2, 25, "Filter:", "lblFileFilter");
     // One kind to an entry, laid out by hand.
     // clang-format off
     return {
         {S("frmPollFileModified"), S(Poll_File_Modified), S("  File Test - Modified"), false,
          InfoCheck::FileOrFolder, S("Modified"),
          {choice("ShouldBe", 1, "Should Be:", "lblShouldBe", ShouldBeModified),
-          choice("CompareMethod", 1, "Compare Method:", "lblCompareMethod",
+          choice("CompareMethod", 2, "Compare Method:", "lblCompareMethod",
                  {S("Time Stamp"), S("File Length")})}},
         {S("frmPollFileAccessed"), S(Poll_File_Accessed), S("  File Test - Accessed"), false,
          InfoCheck::FileOrFolder, S("Accessed"),
@@ -88,7 +89,7 @@ QList<FileTestKind> makeKinds()
          {pattern("SearchString", 1, 150, "Search String:", "lblSearchString"),
           check("CaseSensitive", 1, "Case Sensitive"),
           choice("Should", 2, "Should:", "lblShould", {S("Match"), S("Not Match")}),
-          choice("SearchMethod", 2, "Search Method:", "lblSearchMethod",
+          choice("SearchMethod", 3, "Search Method:", "lblSearchMethod",
                  {S("Search From Beginning"), S("Continue From Last Search")})}},
         {S("frmPollFileExist"), S(Poll_File_Exist), S("  File Test - Exist"), false,
          InfoCheck::FileOrFolder, S("Exist"),
@@ -98,13 +99,13 @@ QList<FileTestKind> makeKinds()
          {choice("ShouldBe", 1, "Should Be:", "lblShouldBe", ShouldBeModified)}},
         {S("frmPollFolderSize"), S(Poll_Folder_Size), S("  Folder Test - Size"), true,
          InfoCheck::FolderCounter, S("FolderSize"),
-         {subFolders, choice("ShouldBe", 1, "Should Be:", "lblShouldBe", LessGreater),
+         {choice("ShouldBe", 1, "Should Be:", "lblShouldBe", LessGreater),
           number("FolderSize", 1, 9, "Folder Size"),
-          choice("SizeUnit", 1, "", "", SizeUnits, "Size Unit"), fileFilter}},
+          choice("SizeUnit", 1, "", "", SizeUnits, "Size Unit"), fileFilter, subFolders}},
         {S("frmPollFolderFiles"), S(Poll_Folder_Files), S("  Folder Test - Files"), true,
          InfoCheck::FolderCounter, S("NumFiles"),
-         {subFolders, choice("ShouldBe", 1, "Should Be:", "lblShouldBe", LessGreater),
-          number("NumFiles", 1, 12, "", "Files", "lblFiles"), fileFilter}},
+         {choice("ShouldBe", 1, "Should Be:", "lblShouldBe", LessGreater),
+          number("NumFiles", 1, 12, "", "Files", "lblFiles"), fileFilter, subFolders}},
     };
     // clang-format on
 }

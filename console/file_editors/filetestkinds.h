@@ -24,7 +24,7 @@ struct KindInput {
     Type type = Text;
     QString column;
     QString control;   // cboShouldBe, txtFileSize, chkSubFolders, ...
-    int row = 0;       // 0: the poll-interval row of the frame; 1, 2: the kind's own rows
+    int row = 0;       // 0: the poll-interval row of the frame; 1 to 3: the kind's own rows
     QString label;     // the label before it ("Should Be:"), or its caption for a check box
     QString labelName; // the label's control name, when the form names it
     QString trailing;  // a label after it ("Files"), with trailingName

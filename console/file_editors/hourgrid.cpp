@@ -121,8 +121,9 @@ int HourGridWidget::headerHeight() const
 
 QRect HourGridWidget::cellRect(int c) const
 {
-    const int w = std::max(12, fontMetrics().horizontalAdvance(QStringLiteral("00")) - 2);
-    const int h = fontMetrics().height() + 2;
+    // Narrow columns (the hours need no text of their own) keep the grid within the pane's width.
+    const int w = std::max(10, fontMetrics().horizontalAdvance(QLatin1Char('0')) + 3);
+    const int h = fontMetrics().height() + 1;
     return QRect(labelWidth() + (c % HourGrid::Hours) * w,
                  headerHeight() + (c / HourGrid::Hours) * h, w, h);
 }

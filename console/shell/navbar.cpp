@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -89,12 +90,19 @@ NavBar::NavBar(QWidget *parent)
     m_tabBar->setDrawBase(true);
     m_result->setObjectName(QStringLiteral("outLookBarResultPane"));
     m_result->setChildrenCollapsible(false);
+    // A pane wider or taller than the room the window leaves it scrolls there: it never sizes
+    // the window, which keeps the width the dispatch gives it.
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("outLookBarResultArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(m_result);
 
     auto *right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
     right->addWidget(m_tabBar);
-    right->addWidget(m_result, 1);
+    right->addWidget(area, 1);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBox);

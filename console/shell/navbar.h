@@ -9,6 +9,9 @@
 //   another tab:       BeforeChange (may refuse)      -> BeforeDisplayResultPane
 //   another group:     BeforeChange (may refuse)      -> AfterGroupChange -> BeforeDisplayResultPane
 //
+// The result pane scrolls a pane that needs more room than the window leaves it, so no pane
+// sizes the window.
+//
 // The keyboard does what the mouse does: the group headers take the focus and open with the
 // space bar; an arrow key in the item list chooses the item it moves to, as a click does, and
 // the arrow keys on the tabs choose the tab; so the item highlighted is the item shown.

@@ -116,7 +116,7 @@ void ViewerPane::buildFilterForm()
         auto *list = new QComboBox(form);
         list->setObjectName(filter.control);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(16);
+        list->setMinimumContentsLength(12);
         fields->addRow(labelFor(filter.label, list, form), list);
         // activated: every choice of the operator, the same entry again included.
         connect(list, &QComboBox::activated, this, &ViewerPane::rebuild);

@@ -84,7 +84,9 @@ PollEditor::PollEditor(ConsoleContext &context, const EditorKind &kind, ObjectPi
     layout->addLayout(lower);
     if (auto *body = head->findChild<QLayout *>(QStringLiteral("layBody")))
         body->setContentsMargins(9, 0, 9, 0);
-    setMinimumSize(595, 523);
+    // The form's height; its width is what its controls need, so that it fits beside the
+    // navigation bar in the window's start-up width.
+    setMinimumHeight(523);
 
     findControls();
     txtHeader->setText(kind.header);

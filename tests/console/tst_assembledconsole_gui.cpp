@@ -1,6 +1,8 @@
 // The console as one program: every console library linked together and every pane registered
 // as the program registers them, started by its own start-up (the SNMPc folder prompt, the
-// getting-started dialog). The operator clicks through every pane of the bar and, from each,
+// getting-started dialog). The operator clicks through every pane of the bar (each shown whole
+// in the window at its start-up size, which keeps its width, nothing touching its edge) and,
+// from each,
 // opens every window that can be opened there (the add dialogs with their template lists, the
 // icon chooser, the object pickers with the MIB object details, the value-list dialog, the
 // compile window, File Info and Folder Info, Service Control, Restart Polling, About), answers
@@ -16,11 +18,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QtTest>
 
@@ -47,6 +52,28 @@ QString tableOf(const QString &form)
     if (const snmp::EditorKind *k = snmp::findEditorKind(form))
         return k->table;
     return fileTestKind(form)->table;
+}
+
+// The frames, labels and inputs shown in `area` that reach its right edge: each keeps a margin
+// from the window's edge (the header and the grids and lists run to it by design).
+QStringList touchingTheEdge(QWidget *area)
+{
+    QStringList out;
+    for (QWidget *w : area->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->objectName() == QLatin1String("txtHeader"))
+            continue;
+        if (!qobject_cast<QGroupBox *>(w) && !qobject_cast<QLabel *>(w)
+            && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QComboBox *>(w)
+            && !(qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w->parentWidget())))
+            continue;
+        const int right = w->mapTo(area, QPoint(w->width(), 0)).x();
+        if (right > area->width() - 4)
+            out << QStringLiteral("%1 %2 ends at %3 of %4")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                       .arg(right)
+                       .arg(area->width());
+    }
+    return out;
 }
 
 } // namespace
@@ -314,6 +341,13 @@ void TestAssembledConsole::everyPaneAndItsWindows()
 
     QVERIFY2(c->show(r), qPrintable(c->f.state.gPaneForm));
     QCOMPARE(c->window->helpTopic(), r.helpTopic);
+    // Beside the navigation bar in the window at its start-up size: the window keeps its width
+    // and the whole pane shows, without scrolling either way.
+    QCOMPARE(c->window->size(), QSize(660, 649));
+    auto *area = c->window->findChild<QScrollArea *>("outLookBarResultArea");
+    QTRY_COMPARE(area->horizontalScrollBar()->maximum(), 0);
+    QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(touchingTheEdge(area->viewport()), QStringList());
 
     if (isSnmpEditor(form))
         snmpEditorWindows(form);
