@@ -168,13 +168,12 @@ public:
     bool painted = false;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            watched->event(event);
+        // Noted on its way in; the view paints it before the event loop looks at the flag.
+        // (Handing the event to the viewport itself would skip the view's own painting.)
+        if (event->type() == QEvent::Paint)
             painted = true;
-            return true;
-        }
         return false;
     }
 };
