@@ -16,11 +16,13 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrel::console {
 
@@ -339,10 +341,7 @@ void ViewerPane::measureColumns()
     // and the longest texts are the widest ones closely enough: only those are measured, so
     // that 10,000 rows cost a walk over their lengths.
     constexpr int Sampled = 12;
-    const QFontMetrics metrics = m_grdList->fontMetrics();
-    const int padding =
-        2 * (m_grdList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grdList) + 1)
-        + 1;
+    const int padding = textPadding();
     // Texts of at most this many characters are short: dates, times, numbers, kinds.
     constexpr qsizetype ShortText = 16;
     const QHeaderView *header = m_grdList->horizontalHeader();
@@ -366,7 +365,7 @@ void ViewerPane::measureColumns()
         }
         int widest = 0;
         for (const QString &text : std::as_const(sample))
-            widest = std::max(widest, metrics.horizontalAdvance(text) + padding);
+            widest = std::max(widest, textWidth(text) + padding);
         m_needs[c] = ColumnNeed{std::max(title, widest), title, longest <= ShortText};
     }
 }
@@ -382,7 +381,10 @@ void ViewerPane::applyColumnWidths()
         if (listed[c] <= 0 || c >= m_needs.size())
             continue;
         needs[c] = m_needs[c];
-        needs[c].want = std::max(listed[c] / TwipsPerPixel, m_needs[c].want);
+        // The stretch column gets the rest anyway when every column fits: it asks for no more
+        // than its own listed width and texts, which it keeps whole when it is narrowed.
+        const int own = int(c) == m_spec.stretchColumn ? m_spec.columns[c].width : listed[c];
+        needs[c].want = std::max(own / TwipsPerPixel, m_needs[c].want);
     }
     const std::vector<int> widths = fitColumns(needs, m_spec.stretchColumn,
                                                m_grdList->viewport()->width());
@@ -394,16 +396,35 @@ void ViewerPane::applyColumnWidths()
     }
 }
 
+int ViewerPane::textPadding() const
+{
+    // What a cell adds to its text's width, as the style sizes a cell of text (the view asks
+    // it so for a column fitted to its contents), and the grid line.
+    QStyleOptionViewItem option;
+    option.initFrom(m_grdList);
+    option.font = m_grdList->font();
+    option.fontMetrics = m_grdList->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    const int cell = m_grdList->style()
+                         ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_grdList)
+                         .width();
+    return cell - textWidth(option.text) + (m_grdList->showGrid() ? 1 : 0);
+}
+
+int ViewerPane::textWidth(const QString &text) const
+{
+    // In whole pixels up, as the cell lays its text out: a text one pixel short is cut.
+    return int(std::ceil(QFontMetricsF(m_grdList->font()).horizontalAdvance(text)));
+}
+
 bool ViewerPane::isCutShort(int row, int column) const
 {
     const QTableWidgetItem *item = m_grdList->item(row, column);
     if (!item)
         return false;
-    const int padding =
-        2 * (m_grdList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grdList) + 1)
-        + 1;
-    return m_grdList->fontMetrics().horizontalAdvance(item->text()) + padding
-           > m_grdList->columnWidth(column);
+    const int padding = textPadding();
+    return textWidth(item->text()) + padding > m_grdList->columnWidth(column);
 }
 
 bool ViewerPane::eventFilter(QObject *watched, QEvent *event)

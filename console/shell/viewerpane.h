@@ -59,6 +59,8 @@ private:
     void applyColumnWidths();
     // Whether the cell's text is wider than its column (and shows cut short).
     bool isCutShort(int row, int column) const;
+    int textPadding() const;
+    int textWidth(const QString &text) const;
     void showRows();
     void selectRow(int row);
     QStringList choices() const;

@@ -417,6 +417,21 @@ std::vector<int> fitColumns(const std::vector<ColumnNeed> &columns, int stretchC
     std::vector<bool> wide(n, false);
     for (std::size_t c = 0; c < n; ++c)
         wide[c] = int(c) == stretchColumn || !columns[c].shortText;
+    // The key column keeps its whole text while the other long ones can give way for it.
+    if (std::size_t key = std::size_t(stretchColumn); key < n && wanted(key) > 0) {
+        long long others = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (c != key)
+                others += wide[c] ? floorOf(c) : wanted(c);
+        }
+        if (others + wanted(key) <= available) {
+            std::vector<ColumnNeed> rest = columns;
+            rest[key] = ColumnNeed{};
+            out = fitColumns(rest, -1, int(available - wanted(key)));
+            out[key] = wanted(key);
+            return out;
+        }
+    }
     // At a level L, a column that is narrowed is its weight times L, between its least and its
     // wanted width.
     const auto widthAt = [&](std::size_t c, bool narrowed, long long level) -> long long {

@@ -122,10 +122,11 @@ struct ColumnNeed {
 
 // The widths in pixels that fill a grid whose rows are `available` pixels wide. When every
 // column fits, each gets what it wants and the stretch column the rest, as the stretch rule
-// above gives it. When they do not, the columns of long texts and the stretch column are
-// narrowed, to one common width and the stretch column (the pane's key text) to twice that, so
-// that dates, times and kinds keep their whole texts; only when those are at their least are
-// the short ones narrowed too. The columns then fill the rows exactly, unless even their least
+// above gives it. When they do not, the stretch column (the pane's key text) keeps its whole
+// text if the other columns of long texts at their least leave room for it; else the columns of
+// long texts and the stretch column are narrowed, to one common width and the stretch column to
+// twice that, so that dates, times and kinds keep their whole texts; only when those are at
+// their least are the short ones narrowed too. The columns then fill the rows exactly, unless even their least
 // widths do not fit.
 std::vector<int> fitColumns(const std::vector<ColumnNeed> &columns, int stretchColumn,
                             int available);

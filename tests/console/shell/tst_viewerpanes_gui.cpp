@@ -535,13 +535,14 @@ private slots:
                                 "frmLogFilesSnmp", "frmLogFilesFileSys", "frmLogFilesWinEvent"});
         QByteArray lines;
         for (int n = 1; n <= 40; ++n) {
-            lines += QStringLiteral("2024-03-05 14:%1:09\t%2\t%3\tDemo Host Restarted\t"
+            lines += QStringLiteral("2024-03-05 14:%1:09\t%2\t%3\tDemo Host Restarted %6\t"
                                     "demo-host-%4.example.net\tThe host restarted, up %5 ticks\r\n")
                          .arg(n, 2, 10, QLatin1Char('0'))
                          .arg(9990 + n)
                          .arg(n % 2 ? "alarmNew" : "alarmCleared")
                          .arg(n, 3, 10, QLatin1Char('0'))
                          .arg(n * 100)
+                         .arg(n % 10)
                          .toUtf8();
         }
         v.write("LogFiles-Snmp.txt", lines);
@@ -557,7 +558,8 @@ private slots:
         QTRY_COMPARE(visibleWidth(g), g->viewport()->width());
         QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
 
-        for (int c : {0, 1, 2, 3}) // date, time, trap id, trap type
+        // The key column whole, with the short ones; the device gives way.
+        for (int c : {0, 1, 2, 3, 4}) // date, time, trap id, trap type, test name
             QCOMPARE(tipAt(g, 0, c), QString());
         QVERIFY(g->columnWidth(4) >= 1925 / 15);
         QVERIFY(g->columnWidth(4) >= g->columnWidth(5));

@@ -283,6 +283,9 @@ private slots:
         // the rows exactly, the pixels left over going to the stretch column.
         QTest::newRow("narrowed")         << QList<int>{76, 62, 75, 165, 118, 600} << QList<int>{40, 40, 40, 55, 70, 80} << QList<int>{0, 1, 2} << 5 << 486
                                           << QList<int>{76, 62, 75, 67, 70, 136};
+        // The key column whole, when the other long ones at their least leave room for it.
+        QTest::newRow("key column whole") << QList<int>{77, 63, 53, 88, 148, 185} << QList<int>{36, 37, 53, 69, 70, 55} << QList<int>{0, 1, 2, 3} << 4 << 489
+                                          << QList<int>{77, 63, 53, 88, 148, 60};
         QTest::newRow("key column short") << QList<int>{70, 60, 80, 110, 300} << QList<int>{30, 30, 40, 40, 40} << QList<int>{0, 1, 2} << 4 << 350 << QList<int>{70, 60, 80, 46, 94};
         // The long ones at their least: the short ones are narrowed too.
         QTest::newRow("short ones too")   << QList<int>{90, 60, 300}    << QList<int>{40, 40, 100}   << QList<int>{0, 1} << 2 << 200 << QList<int>{50, 50, 100};
