@@ -22,6 +22,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -74,6 +76,24 @@ std::optional<WildcardPattern> parsePattern(ConsoleContext &ctx, const QString &
                                           : QStringLiteral("modCompareText_StringCompareText"));
         return std::nullopt;
     }
+}
+
+// Runs work on a thread of its own behind the modal progress window, which closes when it ends.
+void runBehind(InProcessDialog &progress, const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    // Queued: the window closes once its own event loop runs, however fast the work.
+    QObject::connect(worker.get(), &QThread::finished, &progress, &QDialog::accept,
+                     Qt::QueuedConnection);
+    worker->start();
+    progress.exec();
+    worker->wait();
+}
+
+void tellCancelled(ConsoleContext &ctx)
+{
+    ctx.messageBoxes.show(QStringLiteral("Cancel Action"),
+                          QStringLiteral("Action Canceled by User"), widgets::MsgIcon::None);
 }
 
 } // namespace
@@ -185,7 +205,7 @@ void ShowFileContentInfo(ConsoleContext &ctx, const QString &path, const QString
     bool found = false;
     bool stopped = false;
     std::optional<Error> failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    runBehind(progress, [&] {
         try {
             LineReader reader(file);
             reader.setStopFlag(&stop);
@@ -199,22 +219,14 @@ void ShowFileContentInfo(ConsoleContext &ctx, const QString &path, const QString
         } catch (const Error &e) {
             failure = e;
         }
-    }));
-    // Queued: the progress window closes once its own event loop runs, however fast the read.
-    QObject::connect(worker.get(), &QThread::finished, &progress, &QDialog::accept,
-                     Qt::QueuedConnection);
-    worker->start();
-    progress.exec();
-    worker->wait();
+    });
     file.close();
     if (failure) {
         reportFailure(ctx, *failure, start);
         return;
     }
-    if (stopped) {
-        ctx.messageBoxes.show(QStringLiteral("Cancel Action"),
-                              QStringLiteral("Action Canceled by User"), widgets::MsgIcon::None);
-    }
+    if (stopped)
+        tellCancelled(ctx);
     const QString searchTime = elapsedText(start, ctx.clock.tickCount());
 
     InfoWindow window(InfoWindow::Layout::File, parent);
@@ -267,20 +279,14 @@ void ShowFolderCounterInfo(ConsoleContext &ctx, const QString &countKind, const 
     qint64 folders = 0;
     qint64 bytes = 0;
     QString walkPath = path;
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&] { files = counter.ContarArchivos(walkPath, subFolders, fileFilter, folders, bytes); }));
-    // Queued: the progress window closes once its own event loop runs, however fast the count.
-    QObject::connect(worker.get(), &QThread::finished, &progress, &QDialog::accept,
-                     Qt::QueuedConnection);
-    worker->start();
-    progress.exec();
-    worker->wait();
+    runBehind(progress, [&] {
+        files = counter.ContarArchivos(walkPath, subFolders, fileFilter, folders, bytes);
+    });
 
     const bool cancelled = counter.Cancel();
     if (cancelled) {
         counter.setCancel(false);
-        ctx.messageBoxes.show(QStringLiteral("Cancel Action"),
-                              QStringLiteral("Action Canceled by User"), widgets::MsgIcon::None);
+        tellCancelled(ctx);
     }
     const QString searchTime = elapsedText(start, ctx.clock.tickCount());
 

@@ -113,6 +113,38 @@ private:
             name);
         return shown;
     }
+    // While the progress window is up the console's events run: a timer ticks three times,
+    // then the operator presses Cancel. What the window showed is kept for the test.
+    struct CancelSeen {
+        QString title;
+        QString label;
+        int ticks = 0;
+        bool visibleAtCancel = false;
+        bool cancelEnabledAfter = true;
+    };
+    static std::shared_ptr<CancelSeen> cancelAfterTicks()
+    {
+        auto seen = std::make_shared<CancelSeen>();
+        onNextModal(
+            [seen](QDialog *progress) {
+                seen->title = progress->windowTitle();
+                seen->label = progress->findChild<QLabel *>("Label1")->text();
+                auto *tick = new QTimer(progress);
+                tick->setInterval(0);
+                QObject::connect(tick, &QTimer::timeout, progress, [seen, tick, progress] {
+                    if (++seen->ticks < 3)
+                        return;
+                    tick->stop();
+                    seen->visibleAtCancel = progress->isVisible();
+                    auto *cancel = progress->findChild<QPushButton *>("cmdCancel");
+                    cancel->click();
+                    seen->cancelEnabledAfter = cancel->isEnabled();
+                });
+                tick->start();
+            },
+            "frmInProcess");
+        return seen;
+    }
     // The pane of `form` with one test whose inputs show the given texts (path first).
     void openWith(const QString &form, const QString &path,
                   const QHash<QString, QString> &texts = {}, bool subFolders = false)
@@ -488,29 +520,8 @@ private slots:
         const QString form = "frmPollFolderFiles";
         openWith(form, root, {{"txtFileFilter", "*.log"}}, true);
 
-        // While the progress window is up the console's events run: a timer ticks, then the
-        // operator presses Cancel.
-        int ticks = 0;
-        bool visibleAtCancel = false;
         auto shown = std::make_shared<Shown>();
-        onNextModal(
-            [&](QDialog *progress) {
-                QCOMPARE(progress->windowTitle(), QString("Processing...."));
-                QCOMPARE(progress->findChild<QLabel *>("Label1")->text(),
-                         QString("Processing ...  please wait"));
-                auto *tick = new QTimer(progress);
-                tick->setInterval(0);
-                QObject::connect(tick, &QTimer::timeout, progress, [&, tick, progress] {
-                    if (++ticks < 3)
-                        return;
-                    tick->stop();
-                    visibleAtCancel = progress->isVisible();
-                    progress->findChild<QPushButton *>("cmdCancel")->click();
-                    QVERIFY(!progress->findChild<QPushButton *>("cmdCancel")->isEnabled());
-                });
-                tick->start();
-            },
-            "frmInProcess");
+        const auto seen = cancelAfterTicks();
         // After "Action Canceled by User" the window with the partial figures follows.
         onNextModal(
             [shown](QDialog *d) {
@@ -520,8 +531,11 @@ private slots:
             },
             "frmFolderInfo_Counter");
         clickInfo(form);
-        QVERIFY(ticks >= 3);
-        QVERIFY(visibleAtCancel);
+        QCOMPARE(seen->title, QString("Processing...."));
+        QCOMPARE(seen->label, QString("Processing ...  please wait"));
+        QVERIFY(seen->ticks >= 3);
+        QVERIFY(seen->visibleAtCancel);
+        QVERIFY(!seen->cancelEnabledAfter);
         QCOMPARE(f->messageBoxes.count(), 1);
         QCOMPARE(f->messageBoxes.last().title, QString("Cancel Action"));
         QCOMPARE(f->messageBoxes.lastText(), QString("Action Canceled by User"));
@@ -552,27 +566,12 @@ private slots:
         const QString form = "frmPollFileContent";
         openWith(form, path, {{"txtSearchString", "*never*"}});
 
-        int ticks = 0;
-        bool visibleAtCancel = false;
-        onNextModal(
-            [&](QDialog *progress) {
-                QCOMPARE(progress->windowTitle(), QString("Processing...."));
-                auto *tick = new QTimer(progress);
-                tick->setInterval(0);
-                QObject::connect(tick, &QTimer::timeout, progress, [&, tick, progress] {
-                    if (++ticks < 3)
-                        return;
-                    tick->stop();
-                    visibleAtCancel = progress->isVisible();
-                    progress->findChild<QPushButton *>("cmdCancel")->click();
-                });
-                tick->start();
-            },
-            "frmInProcess");
+        const auto seen = cancelAfterTicks();
         auto shown = readWindow("frmFileInfo");
         clickInfo(form);
-        QVERIFY(ticks >= 3);
-        QVERIFY(visibleAtCancel);
+        QCOMPARE(seen->title, QString("Processing...."));
+        QVERIFY(seen->ticks >= 3);
+        QVERIFY(seen->visibleAtCancel);
         QCOMPARE(f->messageBoxes.count(), 1);
         QCOMPARE(f->messageBoxes.last().title, QString("Cancel Action"));
         QCOMPARE(f->messageBoxes.lastText(), QString("Action Canceled by User"));
