@@ -14,8 +14,8 @@
 
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
-#include "console/shell/servicelogs.h"
-#include "console/shell/viewerpane.h"
+#include "console/viewers/servicelogs.h"
+#include "console/viewers/viewerpane.h"
 
 #include "support/consolefixture.h"
 

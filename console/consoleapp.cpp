@@ -2,11 +2,12 @@
 
 #include "common/servicecontrol.h"
 #include "console/registerpanes.h"
+#include "console/service/servicecontrolwindow.h"
+#include "console/service/servicelink.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/consolestartup.h"
 #include "console/shell/mainwindow.h"
 #include "console/shell/paneregistry.h"
-#include "console/shell/servicecontrolwindow.h"
 #include "platform/clock/clock.h"
 #include "platform/service/apppath.h"
 
@@ -26,6 +27,7 @@ std::unique_ptr<MainWindow> assembleConsole(ConsoleContext &context, ServiceCont
     context.panes.setContext(&context);
     registerAllPanes(context.panes);
     auto window = std::make_unique<MainWindow>(context);
+    connectServiceLink(*window, context);
     connectServiceControl(*window, context, serviceControl);
     window->setWebAddress(QLatin1String(WebAddress));
     return window;

@@ -14,8 +14,8 @@ struct ConsoleContext;
 class MainWindow;
 
 // The console as the program puts it together over `context`: the panes of every console
-// library registered with the context's registry, and the main window with File > "Service
-// Control..." over `serviceControl` (which must outlive the window) and the maker's web page.
+// library registered with the context's registry, and the main window with its link to the
+// service's agent, File > "Service Control..." over `serviceControl` (which must outlive the window) and the maker's web page.
 std::unique_ptr<MainWindow> assembleConsole(ConsoleContext &context,
                                             ServiceControl &serviceControl);
 

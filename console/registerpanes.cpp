@@ -2,20 +2,23 @@
 
 #include "console/file_editors/panes.h"
 #include "console/mib/mibpanes.h"
+#include "console/settings/settingseditors.h"
 #include "console/shell/paneregistry.h"
-#include "console/shell/shellpanes.h"
 #include "console/snmp_editors/panes.h"
+#include "console/viewers/viewerpane.h"
 
 namespace tavrel::console {
 
 void registerAllPanes(PaneRegistry &registry)
 {
     // Each console library adds its line here (and its target to console/CMakeLists.txt):
-    //   registerShellPanes(registry);        settings editors and viewers (console/shell)
+    //   registerSettingsPanes(registry);     the four settings editors (console/settings)
+    //   registerViewerPanes(registry);       the six viewers (console/viewers)
     //   registerMibPanes(registry);          frmMibCompile, frmMibTree (console/mib)
     //   registerSnmpEditorPanes(registry);   the four SNMP test editors (console/snmp_editors)
     //   registerFileEditorPanes(registry);   the nine file-test editors (console/file_editors)
-    registerShellPanes(registry);
+    registerSettingsPanes(registry);
+    registerViewerPanes(registry);
     // The SNMP test editors open the MIB object pickers.
     registerSnmpEditorPanes(registry, registerMibPanes(registry));
     registerFileEditorPanes(registry);

@@ -5,7 +5,7 @@
 #include "console/shell/consolecontext.h"
 #include "console/shell/enterpathdialog.h"
 #include "console/shell/mainwindow.h"
-#include "console/shell/servicelink.h"
+#include "console/service/servicelink.h"
 #include "console/shell/startupmessagedialog.h"
 
 #include <QCoreApplication>
@@ -139,9 +139,11 @@ ConsoleStartup::Result ConsoleStartup::run(const QString &programFolder)
 
     // 17.-21. The link to the service, its first status request and the tick.
     m_window.setPanelText(1, QStringLiteral("Establish contact with Tavrel Service..."));
-    m_window.serviceLink().open(agentAddress, agentPort);
+    if (m_window.openServiceLink)
+        m_window.openServiceLink(agentAddress, agentPort);
     QCoreApplication::processEvents();
-    m_window.serviceLink().GetServerInfo();
+    if (m_window.requestStatus)
+        m_window.requestStatus();
     m_window.timer1()->start();
     return Result::Started;
 }

@@ -10,8 +10,6 @@
 #include "console/shell/paneregistry.h"
 #include "console/shell/panetable.h"
 #include "console/shell/aboutdialog.h"
-#include "console/shell/restartpolldialog.h"
-#include "console/shell/servicelink.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -159,8 +157,6 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     connect(nav, &NavBar::BeforeChange, this, &MainWindow::outLookBar_BeforeChange);
     connect(nav, &NavBar::AfterGroupChange, this, &MainWindow::outLookBar_AfterGroupChange);
 
-    m_link = std::make_unique<ServiceLink>(m_ctx, *this);
-    informServerAboutDbUpdate = [this](int code) { m_link->InformServerAboutDbUpdate(code); };
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("timer1"));
     m_timer1->setInterval(5000);
@@ -449,7 +445,8 @@ void MainWindow::timer1_Timer()
 {
     if (m_shutDown)
         return;
-    m_link->GetServerInfo();
+    if (requestStatus)
+        requestStatus();
     ConsoleState &st = m_ctx.state;
     st.gIdleSeconds += 5;
     if (st.gIdleSeconds > 3600 && !QApplication::activeModalWidget() && st.busyOperations == 0) {
@@ -460,39 +457,14 @@ void MainWindow::timer1_Timer()
 
 void MainWindow::mnuFileClearError_Click()
 {
-    m_link->ResetErrorInfo();
+    if (clearErrorInfo)
+        clearErrorInfo();
 }
 
 void MainWindow::mnuFileRestartPoll_Click()
 {
-    if (m_link->linkFailed()) {
-        m_ctx.message(QStringLiteral("Communication with Tavrel Service is broken."),
-                      widgets::MsgIcon::Exclamation);
-        return;
-    }
-    // The pane keeps its inputs, so the dialog follows a refused commit too, the edits pending.
-    UpdateBeforeFormChange();
-    RestartPollDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const qint32 id = m_link->InformServerAboutDbUpdate(dialog.command());
-    if (id == 0)
-        return;
-    // Confirmed only when the service took the command.
-    switch (m_link->waitForSetAnswer(id, 3000)) {
-    case ServiceLink::SetResult::Accepted:
-        m_ctx.message(QStringLiteral("Polling will be restarted within 1 minute."),
-                      widgets::MsgIcon::Exclamation);
-        break;
-    case ServiceLink::SetResult::Refused:
-        m_ctx.message(QStringLiteral("The Tavrel Service did not accept the command."),
-                      widgets::MsgIcon::Exclamation);
-        break;
-    case ServiceLink::SetResult::NoAnswer:
-        m_ctx.message(QStringLiteral("The Tavrel Service did not answer the command."),
-                      widgets::MsgIcon::Exclamation);
-        break;
-    }
+    if (restartPolling)
+        restartPolling();
 }
 
 void MainWindow::mnuHelpAbout_Click()

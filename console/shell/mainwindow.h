@@ -28,7 +28,6 @@ class MainWindow;
 namespace tavrel::console {
 
 class NavBar;
-class ServiceLink;
 
 class MainWindow : public QMainWindow, public StatusDisplay {
     Q_OBJECT
@@ -83,7 +82,6 @@ public:
     void setPanelText(int panel, const QString &text) override;
     void showIndicator(Indicator indicator) override;
     Indicator indicator() const { return m_indicator; }
-    ServiceLink &serviceLink() const { return *m_link; }
     QTimer *timer1() const { return m_timer1; }
 
     // The tick (every 5 s once start-up has ended): a status request, then the idle count; past
@@ -105,8 +103,15 @@ public:
     bool isShutDown() const { return m_shutDown; }
 
     // --- Hooks ------------------------------------------------------------------------------
-    // The settings-changed command of the general settings' commit; by default the link's.
+    // The link to the service's agent (another library plugs it in; without it the window
+    // sends nothing): opening it on the agent's address and port, one status request, the
+    // settings-changed command of the general settings' commit, File > Clear Error Info and
+    // File > Restart Polling... (which commits the pane shown itself).
+    std::function<void(const QString &address, qint64 port)> openServiceLink;
+    std::function<void()> requestStatus;
     std::function<void(int code)> informServerAboutDbUpdate;
+    std::function<void()> clearErrorInfo;
+    std::function<void()> restartPolling;
     // File > Service Control (the window lives in another library); the shell commits first.
     std::function<void()> serviceControl;
     // Ends the program; by default QCoreApplication::exit(0).
@@ -121,7 +126,6 @@ private:
 
     ConsoleContext &m_ctx;
     std::unique_ptr<Ui::MainWindow> m_ui;
-    std::unique_ptr<ServiceLink> m_link;
     QTimer *m_timer1 = nullptr;
     widgets::ElidedLabel *m_panels[3] = {};
     QLabel *m_imgSend = nullptr;

@@ -1,9 +1,9 @@
 // The console's start-up on a temporary program folder: the settings it reads, the order of the
 // getting-started dialog and the first status request, SNMPc's folder, the failure box on a NULL
 // column or a missing database, the rights warning and the one-console lock.
+#include "console/service/servicelink.h"
 #include "console/shell/consolestartup.h"
 #include "console/shell/mainwindow.h"
-#include "console/shell/servicelink.h"
 
 #include "platform/snmp/codec.h"
 #include "support/consolefixture.h"
@@ -41,6 +41,7 @@ struct Startup {
         // What start-up sets must come from it, not from the fixture.
         f.state = ConsoleState();
         w = std::make_unique<MainWindow>(f.context);
+        connectServiceLink(*w, f.context);
         w->exitProgram = [] {};
         s = std::make_unique<ConsoleStartup>(f.context, *w);
         s->rightsOf = [](const QString &) { return Rights{}; };

@@ -2,7 +2,7 @@
 // dialog that can switch itself off (and reports a write it could not make, and a document
 // that does not open), and the Restart Polling choice.
 #include "console/shell/aboutdialog.h"
-#include "console/shell/restartpolldialog.h"
+#include "console/service/restartpolldialog.h"
 #include "console/shell/startupmessagedialog.h"
 
 #include "support/consolefixture.h"

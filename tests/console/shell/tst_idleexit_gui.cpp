@@ -1,9 +1,9 @@
 // The tick and the idle exit: an hour of ticks without navigation ends the console after
 // committing the pane shown; navigation starts the count again; typing does not; a modal window
 // or a long operation holds the exit back, and so does a commit the database refuses.
+#include "console/service/servicelink.h"
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
-#include "console/shell/servicelink.h"
 
 #include "support/consolefixture.h"
 #include "testpanes.h"
@@ -25,16 +25,18 @@ struct Console {
     QUdpSocket agent; // takes the status requests, answers none
     int exits = 0;
     std::unique_ptr<MainWindow> w;
+    ServiceLink *link = nullptr;
 
     Console()
     {
         registerRecordingPanes(f.panes, log);
         agent.bind(QHostAddress::LocalHost, 0);
         w = std::make_unique<MainWindow>(f.context);
+        link = &connectServiceLink(*w, f.context);
         w->exitProgram = [this] { ++exits; };
         w->buildPanes();
         w->startPaneDispatch();
-        w->serviceLink().open("127.0.0.1", agent.localPort());
+        link->open("127.0.0.1", agent.localPort());
         log.take();
     }
     void ticks(int n)

@@ -3,6 +3,7 @@
 // the two "Poll Errors" items, Undo routed by gEditForm, the edit state, commits refused by a
 // lock, the settings-changed command, documents, the status panels' texts, the one shut-down,
 // and the bar by keyboard alone.
+#include "console/service/servicelink.h"
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
 
@@ -41,6 +42,7 @@ struct Console {
             f.panes.add("frmSettingsSnmpAgent",
                         [](ConsoleContext &c) { return std::make_unique<AgentPane>(c); });
         w = std::make_unique<MainWindow>(f.context);
+        connectServiceLink(*w, f.context);
         w->exitProgram = [this] { ++exits; };
         w->informServerAboutDbUpdate = [this](int code) { commands << code; };
         w->buildPanes();

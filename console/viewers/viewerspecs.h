@@ -5,7 +5,7 @@
 // no window: the values the filter lists offer, the rows that pass the filters, the sorts and
 // the column widths.
 
-#include "console/shell/servicelogs.h"
+#include "console/viewers/servicelogs.h"
 
 #include <QString>
 #include <QStringList>

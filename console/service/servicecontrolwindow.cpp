@@ -1,4 +1,4 @@
-#include "console/shell/servicecontrolwindow.h"
+#include "console/service/servicecontrolwindow.h"
 
 #include "common/servicecontrol.h"
 #include "console/shell/consolecontext.h"

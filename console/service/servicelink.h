@@ -18,6 +18,7 @@
 namespace tavrel::console {
 
 struct ConsoleContext;
+class MainWindow;
 
 // The up-time text of panel 3 from TimeTicks: "1 days 02:03:04".
 QString uptimeText(quint64 ticks);
@@ -79,5 +80,10 @@ private:
     QList<Outstanding> m_outstanding;          // requests still awaited, oldest first (bounded)
     QList<QPair<qint32, qint32>> m_setAnswers; // request id, error status of answered Sets
 };
+
+// Plugs a link into the main window's hooks (start-up's opening and first status request, the
+// tick, the settings-changed command, File > Clear Error Info, File > Restart Polling...); the
+// link belongs to the window.
+ServiceLink &connectServiceLink(MainWindow &window, ConsoleContext &context);
 
 } // namespace tavrel::console

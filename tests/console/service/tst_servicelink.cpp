@@ -2,11 +2,11 @@
 // the status request and the two Sets, the answers shown in the panels, the unanswered count,
 // and the answers the link must not believe (another port, another request id or community, an
 // echo without up-time, an error status).
-#include "console/shell/servicelink.h"
+#include "console/service/servicelink.h"
 
 #include "platform/snmp/codec.h"
 #include "support/consolefixture.h"
-#include "testpanes.h"
+#include "console/shell/testpanes.h"
 
 #include <QUdpSocket>
 #include <QtTest>

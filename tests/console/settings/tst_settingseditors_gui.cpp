@@ -1,7 +1,7 @@
 // The four settings panes over a fresh database: what a load shows, the key filters (typed and
 // pasted), the rules run on leaving a box, Undo, the console state they change at once, the
 // commit of changed columns only, the loader's error report and the labels of every input.
-#include "console/shell/settingseditors.h"
+#include "console/settings/settingseditors.h"
 
 #include "support/consolefixture.h"
 

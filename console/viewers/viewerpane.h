@@ -8,7 +8,7 @@
 // cut short show whole in their tool tips.
 
 #include "console/shell/pane.h"
-#include "console/shell/viewerspecs.h"
+#include "console/viewers/viewerspecs.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "console/shell/viewerspecs.h"
+#include "console/viewers/viewerspecs.h"
 
 #include "common/servicefiles.h"
 

@@ -1,7 +1,9 @@
-#include "console/shell/servicelink.h"
+#include "console/service/servicelink.h"
 
 #include "common/agentmib.h"
+#include "console/service/restartpolldialog.h"
 #include "console/shell/consolecontext.h"
+#include "console/shell/mainwindow.h"
 #include "platform/snmp/octets.h"
 
 #include <QCoreApplication>
@@ -264,6 +266,55 @@ void ServiceLink::handleStatusAnswer(const snmp::Message &message)
     } else {
         m_display.setPanelText(1, statusText);
     }
+}
+
+namespace {
+
+void restartPolling(MainWindow &window, ConsoleContext &context, ServiceLink &link)
+{
+    if (link.linkFailed()) {
+        context.message(QStringLiteral("Communication with Tavrel Service is broken."),
+                        widgets::MsgIcon::Exclamation);
+        return;
+    }
+    // The pane keeps its inputs, so the dialog follows a refused commit too, the edits pending.
+    window.UpdateBeforeFormChange();
+    RestartPollDialog dialog(&window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const qint32 id = link.InformServerAboutDbUpdate(dialog.command());
+    if (id == 0)
+        return;
+    // Confirmed only when the service took the command.
+    switch (link.waitForSetAnswer(id, 3000)) {
+    case ServiceLink::SetResult::Accepted:
+        context.message(QStringLiteral("Polling will be restarted within 1 minute."),
+                        widgets::MsgIcon::Exclamation);
+        break;
+    case ServiceLink::SetResult::Refused:
+        context.message(QStringLiteral("The Tavrel Service did not accept the command."),
+                        widgets::MsgIcon::Exclamation);
+        break;
+    case ServiceLink::SetResult::NoAnswer:
+        context.message(QStringLiteral("The Tavrel Service did not answer the command."),
+                        widgets::MsgIcon::Exclamation);
+        break;
+    }
+}
+
+} // namespace
+
+ServiceLink &connectServiceLink(MainWindow &window, ConsoleContext &context)
+{
+    auto *link = new ServiceLink(context, window, &window);
+    window.openServiceLink = [link](const QString &address, qint64 port) {
+        link->open(address, port);
+    };
+    window.requestStatus = [link] { link->GetServerInfo(); };
+    window.informServerAboutDbUpdate = [link](int code) { link->InformServerAboutDbUpdate(code); };
+    window.clearErrorInfo = [link] { link->ResetErrorInfo(); };
+    window.restartPolling = [&window, &context, link] { restartPolling(window, context, *link); };
+    return *link;
 }
 
 } // namespace tavrel::console

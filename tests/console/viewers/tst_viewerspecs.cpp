@@ -3,7 +3,7 @@
 // the widths that fill a grid too narrow for every text, and the six descriptors' titles,
 // widths, lists and boxes.
 
-#include "console/shell/viewerspecs.h"
+#include "console/viewers/viewerspecs.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "console/shell/viewerpane.h"
+#include "console/viewers/viewerpane.h"
 
 #include "console/shell/consolecontext.h"
 #include "console/shell/paneregistry.h"

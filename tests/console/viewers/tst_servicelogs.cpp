@@ -2,7 +2,7 @@
 // bad line in the middle, an empty key cell, odd time-stamps and bytes, the poll list's first
 // lines, and files with more records than the table holds.
 
-#include "console/shell/servicelogs.h"
+#include "console/viewers/servicelogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "console/shell/settingseditors.h"
+#include "console/settings/settingseditors.h"
 
 #include "common/db/schema.h"
 #include "common/error.h"

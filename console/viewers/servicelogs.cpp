@@ -1,4 +1,4 @@
-#include "console/shell/servicelogs.h"
+#include "console/viewers/servicelogs.h"
 
 #include "common/dateformat.h"
 #include "common/servicefiles.h"

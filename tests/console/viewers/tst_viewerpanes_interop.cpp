@@ -4,7 +4,7 @@
 // "SnmpErr.txt", "LogFiles-Snmp.txt" and "LogFiles-WinEvent.txt" while the service still
 // writes them, and again after it has stopped.
 
-#include "console/shell/viewerpane.h"
+#include "console/viewers/viewerpane.h"
 
 #include "common/db/schema.h"
 #include "support/consolefixture.h"

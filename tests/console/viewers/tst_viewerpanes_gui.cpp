@@ -7,10 +7,10 @@
 
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
-#include "console/shell/viewerpane.h"
+#include "console/viewers/viewerpane.h"
 
 #include "support/consolefixture.h"
-#include "testpanes.h"
+#include "console/shell/testpanes.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The service control window with the real TavrelSrv as the service "Tavrel" under the local
 // service manager, on a real clock: install, start (its agent answers snmpget), stop (the
 // process is gone), uninstall; and a start whose service ends at once, with its reason.
-#include "console/shell/servicecontrolwindow.h"
+#include "console/service/servicecontrolwindow.h"
 
 #include "common/servicecontrol.h"
 #include "platform/service/localservicemanager.h"

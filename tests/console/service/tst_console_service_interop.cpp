@@ -3,13 +3,13 @@
 // the service's error count, Restart Polling leading to a rebuilt "PollList.txt", and a forged
 // answer from another port that the link does not believe.
 #include "console/shell/mainwindow.h"
-#include "console/shell/servicelink.h"
+#include "console/service/servicelink.h"
 
 #include "platform/snmp/codec.h"
 #include "support/consolefixture.h"
 #include "support/serviceprogram.h"
 #include "support/testrows.h"
-#include "testpanes.h"
+#include "console/shell/testpanes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,6 +37,7 @@ struct Setup {
     ConsoleFixture f;
     PaneLog log;
     std::unique_ptr<MainWindow> w;
+    ServiceLink *link = nullptr;
 
     Setup()
     {
@@ -49,12 +50,13 @@ struct Setup {
         f.state.gSetComm = setComm;
         registerRecordingPanes(f.panes, log);
         w = std::make_unique<MainWindow>(f.context);
+        link = &connectServiceLink(*w, f.context);
         w->exitProgram = [] {};
         w->buildPanes();
         w->startPaneDispatch();
         w->setPanelText(1, "Establish contact with Tavrel Service...");
     }
-    bool openLink() { return w->serviceLink().open("0.0.0.0", agentPort); }
+    bool openLink() { return link->open("0.0.0.0", agentPort); }
 
     ToolResult snmp(const QString &tool, const QString &community, const QStringList &args)
     {

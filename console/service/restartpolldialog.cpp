@@ -1,4 +1,4 @@
-#include "console/shell/restartpolldialog.h"
+#include "console/service/restartpolldialog.h"
 
 #include "ui_restartpolldialog.h"
 

@@ -3,8 +3,8 @@
 // debug mode on (its timer writes its debug trace from then on).
 #include "console/shell/mainwindow.h"
 #include "console/shell/navbar.h"
-#include "console/shell/servicelink.h"
-#include "console/shell/settingseditors.h"
+#include "console/service/servicelink.h"
+#include "console/settings/settingseditors.h"
 
 #include "support/consolefixture.h"
 #include "support/serviceprogram.h"
@@ -41,11 +41,12 @@ private slots:
         f.state.gSetComm = agent.text("SetComm");
         registerSettingsPanes(f.panes);
         MainWindow w(f.context);
+        ServiceLink &link = connectServiceLink(w, f.context);
         w.exitProgram = [] {};
         w.buildPanes();
         w.show();
         w.startPaneDispatch();
-        QVERIFY(w.serviceLink().open("0.0.0.0", agentPort));
+        QVERIFY(link.open("0.0.0.0", agentPort));
         w.setPanelText(1, "Establish contact with Tavrel Service...");
 
         NavBar *bar = w.outLookBar();

@@ -1,7 +1,7 @@
 // The service control window over a scripted service manager (every answer, the progress
 // steps, the watch after a start or a stop on a manual clock) and over the systemd back-end
 // with a recording systemctl (the unit written for a program path with blanks).
-#include "console/shell/servicecontrolwindow.h"
+#include "console/service/servicecontrolwindow.h"
 
 #include "common/servicecontrol.h"
 #include "platform/service/systemdservicemanager.h"
