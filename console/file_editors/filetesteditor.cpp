@@ -13,6 +13,7 @@
 #include "common/validateipaddress.h"
 #include "common/widgets/accessiblename.h"
 #include "common/wildcard.h"
+#include "console/shell/paneheader.h"
 
 #include "ui_filetesteditor.h"
 
@@ -74,8 +75,7 @@ FileTestEditor::FileTestEditor(ConsoleContext &context, const FileTestKind &kind
         l->setSpacing(4);
     }
     ui->layoutEdit->setSpacing(4);
-    ui->txtHeader->setText(m_kind.header);
-    ui->txtHeader->setAccessibleName(m_kind.header.trimmed());
+    setPaneHeader(ui->txtHeader, m_kind.header);
 
     m_path = ui->txtFilePath;
     m_path->setObjectName(m_kind.pathControl());

@@ -4,6 +4,7 @@
 
 #include "common/db/schema.h"
 #include "common/error.h"
+#include "console/shell/paneheader.h"
 
 #include "ui_pollproperties.h"
 
@@ -16,6 +17,7 @@ PollPropertiesEditor::PollPropertiesEditor(ConsoleContext &context, QWidget *par
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmPollFileProp"));
+    setPaneHeader(ui->txtHeader, ui->txtHeader->text());
     // The lists hold their numbers, so the Integer columns get numbers.
     for (QComboBox *list : {ui->cboTimeOut, ui->cboRetries}) {
         for (int i = 0; i < list->count(); ++i)

@@ -4,6 +4,7 @@
 #include "common/widgets/shellopener.h"
 #include "console/mib/mibpanes.h"
 #include "console/shell/consolecontext.h"
+#include "console/shell/paneheader.h"
 #include "console/shell/paneregistry.h"
 #include "platform/mib/mibparserprocess.h"
 #include "ui_mibcompilepane.h"
@@ -52,9 +53,7 @@ MibCompilePane::MibCompilePane(ConsoleContext &context, MibShared &shared)
     : m_ctx(context), m_shared(shared), m_ui(std::make_unique<Ui::MibCompilePane>())
 {
     m_ui->setupUi(this);
-    QFont header = m_ui->txtHeader->font();
-    header.setFamily(QStringLiteral("Arial"));
-    m_ui->txtHeader->setFont(header);
+    setPaneHeader(m_ui->txtHeader, m_ui->txtHeader->text());
 
     m_tbrRightLeft = makeToolBar(this, "tbrRightLeft");
     m_add = addButton(m_tbrRightLeft, "Add", "Add", QStyle::SP_ArrowRight);

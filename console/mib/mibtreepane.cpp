@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "console/mib/mibtreemodel.h"
 #include "console/shell/consolecontext.h"
+#include "console/shell/paneheader.h"
 #include "ui_mibtreepane.h"
 
 namespace tavrel::console {
@@ -23,9 +24,7 @@ MibTreePane::MibTreePane(ConsoleContext &context, MibShared &shared)
     : m_ctx(context), m_shared(shared), m_ui(std::make_unique<Ui::MibTreePane>())
 {
     m_ui->setupUi(this);
-    QFont header = m_ui->txtHeader->font();
-    header.setFamily(QStringLiteral("Arial"));
-    m_ui->txtHeader->setFont(header);
+    setPaneHeader(m_ui->txtHeader, m_ui->txtHeader->text());
     for (QWidget *box :
          {static_cast<QWidget *>(m_ui->txtName), static_cast<QWidget *>(m_ui->txtOid),
           static_cast<QWidget *>(m_ui->txtType), static_cast<QWidget *>(m_ui->txtInternalType),

@@ -5,6 +5,7 @@
 #include "common/validateipaddress.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/keyfilter.h"
+#include "console/shell/paneheader.h"
 #include "console/shell/paneregistry.h"
 
 #include "ui_settingsagent.h"
@@ -160,6 +161,7 @@ AgentSettingsEditor::AgentSettingsEditor(ConsoleContext &context)
       ui(std::make_unique<Ui::frmSettingsSnmpAgent>())
 {
     ui->setupUi(this);
+    setPaneHeader(ui->txtHeader, ui->txtHeader->text());
     setUp({ui->chkEnable,
            ui->txtHostAddress,
            ui->txtListeningPort,
@@ -187,6 +189,7 @@ TrapServerEditor::TrapServerEditor(ConsoleContext &context)
       ui(std::make_unique<Ui::frmEventSnmpTrpSrv>())
 {
     ui->setupUi(this);
+    setPaneHeader(ui->txtHeader, ui->txtHeader->text());
     setUp({ui->chkEnable,
            ui->txtHostAddress,
            ui->txtListeningPort,
@@ -209,6 +212,7 @@ GeneralSettingsEditor::GeneralSettingsEditor(ConsoleContext &context)
       ui(std::make_unique<Ui::frmSettingsGeneral>())
 {
     ui->setupUi(this);
+    setPaneHeader(ui->txtHeader, ui->txtHeader->text());
     bindPlainBox(ui->txtTrapRecvAddr, QStringLiteral("TrapRecvAddr"));
     bindBox(ui->txtTrapRecvPort, QStringLiteral("TrapRecvPort"));
     filterKeys(ui->txtTrapRecvPort, KeyFilter::Digits, 5);
@@ -263,6 +267,7 @@ EventFilterEditor::EventFilterEditor(ConsoleContext &context)
       ui(std::make_unique<Ui::frmEventFilter>())
 {
     ui->setupUi(this);
+    setPaneHeader(ui->txtHeader, ui->txtHeader->text());
     m_editor.bindCheck(ui->chkError, QStringLiteral("TypeError"));
     m_editor.bindCheck(ui->chkWarning, QStringLiteral("TypeWarning"));
     m_editor.bindCheck(ui->chkInformation, QStringLiteral("TypeInformation"));

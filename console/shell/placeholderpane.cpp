@@ -1,5 +1,7 @@
 #include "console/shell/placeholderpane.h"
 
+#include "console/shell/paneheader.h"
+
 #include <QFrame>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -15,11 +17,9 @@ std::unique_ptr<QWidget> makeForm(const QString &name, const QString &header)
     auto *layout = new QVBoxLayout(form.get());
     layout->setContentsMargins(0, 0, 0, 0);
     if (!header.isEmpty()) {
-        auto *txtHeader = new QLineEdit(header, form.get());
+        auto *txtHeader = new QLineEdit(form.get());
         txtHeader->setObjectName(QStringLiteral("txtHeader"));
-        txtHeader->setReadOnly(true);
-        txtHeader->setFocusPolicy(Qt::NoFocus);
-        txtHeader->setAccessibleName(header.trimmed());
+        setPaneHeader(txtHeader, header);
         layout->addWidget(txtHeader);
     }
     auto *frame = new QFrame(form.get());

@@ -6,6 +6,7 @@
 #include "common/widgets/accessiblename.h"
 #include "console/shell/consolecontext.h"
 #include "console/shell/keyfilter.h"
+#include "console/shell/paneheader.h"
 #include "console/snmp_editors/adddialog.h"
 #include "console/snmp_editors/iconfiles.h"
 #include "console/snmp_editors/rules.h"
@@ -89,8 +90,7 @@ PollEditor::PollEditor(ConsoleContext &context, const EditorKind &kind, ObjectPi
     setMinimumHeight(523);
 
     findControls();
-    txtHeader->setText(kind.header);
-    txtHeader->setAccessibleName(kind.header.trimmed());
+    setPaneHeader(txtHeader, kind.header);
     cmdAdd->setText(kind.addCaption);
     setAccessibleNames();
     setTabOrder();

@@ -1,6 +1,7 @@
 #include "console/viewers/viewerpane.h"
 
 #include "console/shell/consolecontext.h"
+#include "console/shell/paneheader.h"
 #include "console/shell/paneregistry.h"
 
 #include <QComboBox>
@@ -66,12 +67,9 @@ void ViewerPane::buildGridForm()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_txtHeader = readOnlyBox(QStringLiteral("txtHeader"), this);
-    m_txtHeader->setText(m_spec.header);
-    m_txtHeader->setFocusPolicy(Qt::NoFocus);
-    m_txtHeader->setAccessibleName(m_spec.header.trimmed());
-    // The grid stands 360 twips from the top of the form.
-    m_txtHeader->setFixedHeight(360 / TwipsPerPixel);
+    m_txtHeader = new QLineEdit(this);
+    m_txtHeader->setObjectName(QStringLiteral("txtHeader"));
+    setPaneHeader(m_txtHeader, m_spec.header);
     layout->addWidget(m_txtHeader);
 
     m_grdList = new QTableWidget(this);
