@@ -5,7 +5,6 @@
 #include "console/shell/consolecontext.h"
 #include "console/shell/enterpathdialog.h"
 #include "console/shell/mainwindow.h"
-#include "console/service/servicelink.h"
 #include "console/shell/startupmessagedialog.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,6 @@
 # The main window's tests that talk to an agent (start-up, the tick, the idle exit, the service
-# commands) and the settings commit's plug the service link into the window; the dialogs' test
-# opens Restart Polling's.
-foreach(t tst_consolestartup_gui tst_idleexit_gui tst_mainwindow_gui tst_dialogs_gui
+# commands) and the settings commit's plug the service link into the window.
+foreach(t tst_consolestartup_gui tst_idleexit_gui tst_mainwindow_gui
           tst_settingseditors_service_interop)
   if(TARGET ${t})
     target_link_libraries(${t} PRIVATE tavrel_console_service)

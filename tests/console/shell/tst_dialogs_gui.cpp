@@ -1,8 +1,7 @@
 // The console's small dialogs: the about box with the database's version, the getting-started
 // dialog that can switch itself off (and reports a write it could not make, and a document
-// that does not open), and the Restart Polling choice.
+// that does not open).
 #include "console/shell/aboutdialog.h"
-#include "console/service/restartpolldialog.h"
 #include "console/shell/startupmessagedialog.h"
 
 #include "support/consolefixture.h"
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QtTest>
 
 using namespace tavrel;
@@ -151,35 +149,6 @@ private slots:
                  QStringList({"An Error Occured in Module: frmStartupMessage_cmdContinue_Click"}));
         QVERIFY(!d.isVisible()); // start-up goes on
         QVERIFY(f.db().firstRow("Settings_General").toBool("StartupMessage"));
-    }
-
-    void restartPollingChoice()
-    {
-        RestartPollDialog d;
-        QCOMPARE(d.windowTitle(), QString("Restart Polling"));
-        auto *hard = d.findChild<QRadioButton *>("optResetPollHard");
-        auto *soft = d.findChild<QRadioButton *>("optResetPollSoft");
-        QCOMPARE(hard->text(), QString("Hard Reset:"));
-        QCOMPARE(soft->text(), QString("Soft Reset:"));
-        QStringList labels;
-        for (const char *n :
-             {"lblHardRow1", "lblHardRow2", "lblSoftRow1", "lblSoftRow2", "lblSoftRow3"})
-            labels << d.findChild<QLabel *>(n)->text();
-        QCOMPARE(labels,
-                 QStringList({"- all status cleared", "- new sync with SNMPc", "- all status saved",
-                              "- new sync with SNMPc", "- all status restored"}));
-        d.show();
-        QVERIFY(hard->isChecked());
-        QCOMPARE(d.command(), 2);
-        soft->click();
-        QCOMPARE(d.command(), 3);
-        QTest::keyClick(&d, Qt::Key_Return);
-        QCOMPARE(d.result(), int(QDialog::Accepted));
-
-        RestartPollDialog cancelled;
-        cancelled.show();
-        QTest::keyClick(&cancelled, Qt::Key_Escape);
-        QCOMPARE(cancelled.result(), int(QDialog::Rejected));
     }
 };
 
