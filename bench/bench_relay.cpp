@@ -1,16 +1,23 @@
 // The trap relay of the real TavrelSrv program against net-snmp's snmptrapd, in the same run and
 // on the same stream: a sender of ours offers one SNMPv1 trap (three variables) at a steady rate
-// (a batch every 100 us) for a few seconds per step, first to one program and then to the other.
-// TavrelSrv relays each trap to its trap receiver, a counting sink of ours; snmptrapd writes one
-// line per trap into its log file (numeric OIDs and addresses, so no name look-ups).
+// (a batch every 100 us) for a few seconds per step to one program at a time. Three programs:
+//   TavrelSrv           relays each trap to its trap receiver, a counting sink of ours;
+//   snmptrapd forward   forwards each trap to a second counting sink (its `forward` directive,
+//                       logging off): the same work as the relay;
+//   snmptrapd log       writes one line per trap into its log file (numeric OIDs and addresses,
+//                       so no name look-ups), as the figures of the relay were first set against.
 //
-// Each is reported as it is: the datagrams its own socket dropped (the drops of /proc/net/udp,
-// read before and after the step), what reached the sink or the log, and the CPU of its process
-// per trap it took from its socket (user and system of all threads, from /proc/PID/stat, the
-// drain after the step included). The offered rate climbs by 500/s up to 6,000/s, then by a
-// tenth at most; a program leaves the sweep after two steps in a row with drops. The figure of
-// each is the highest rate before its first drop. Longer runs at 10,000 traps/s, alternated,
-// end the table.
+// What counts is what arrives: the traps the sink received (or the lines logged) once the step
+// has drained, that is once everything sent arrived or nothing more came for two seconds (at
+// most 30 s, or ten times the step when that is longer). Beside it, where the rest went: the datagrams the program's own
+// socket dropped (the drops of /proc/net/udp, read before and after the step) and those the
+// sink's socket dropped (which would void the step: the sink, not the program, lost them). The
+// CPU of each program is its process's per trap it took from its socket (user and system of
+// all threads, from /proc/PID/stat, the drain included). The offered rate climbs by 500/s up
+// to 6,000/s, then by a tenth at most; the programs take their turns in a rotating order, and a
+// program leaves the sweep after two steps in a row at which traps went missing. The figure of
+// each is the highest offered rate before the first step that lost any. Longer runs at 10,000
+// traps/s, alternated, end the table. Every line carries the machine's load (1-minute average).
 //
 // TavrelSrv runs as the service on a program folder of its own (its shipped database, the relay
 // switched on with the community "public", no node list), past its first poll-list build.
@@ -75,6 +82,8 @@ public:
     CountingSink &operator=(const CountingSink &) = delete;
     quint16 port() const { return m_port; }
     qint64 count() const { return m_count.load(); }
+    // Datagrams its own socket dropped so far (a full receive buffer).
+    qint64 drops() const { return bench::udpDrops(m_port).value_or(0); }
 
 private:
     void run()
@@ -148,19 +157,20 @@ void sendSteady(const QByteArray &datagram, quint16 port, qint64 total, qint64 r
     ::close(fd);
 }
 
-// What arrived, read through `count`, once it reached `expected` or stopped growing for a
-// second (bounded).
-qint64 waitForDrain(const std::function<qint64()> &count, qint64 expected)
+// What arrived, read through `count`, once it reached `expected` or stopped growing for two
+// seconds; at most `limitMs`. A program that is still working off a backlog keeps it going.
+qint64 waitForDrain(const std::function<qint64()> &count, qint64 expected, qint64 limitMs)
 {
+    constexpr int QuietMs = 2000;
     qint64 last = count();
-    QDeadlineTimer quiet(1000);
-    QDeadlineTimer limit(30000);
+    QDeadlineTimer quiet(QuietMs);
+    QDeadlineTimer limit(limitMs);
     while (last < expected && !quiet.hasExpired() && !limit.hasExpired()) {
         QThread::msleep(20);
         const qint64 c = count();
         if (c != last) {
             last = c;
-            quiet.setRemainingTime(1000);
+            quiet.setRemainingTime(QuietMs);
         }
     }
     return last;
@@ -193,33 +203,61 @@ private:
 struct Peer {
     const char *name;
     qint64 pid;
-    quint16 port;                // where the traps go
-    std::function<qint64()> out; // traps relayed or logged so far
+    quint16 port;                      // where the traps go
+    std::function<qint64()> out;       // traps that arrived at the sink, or lines logged, so far
+    std::function<qint64()> sinkDrops; // what the sink's own socket dropped so far (none: 0)
 };
 
 struct Step {
     qint64 rate = 0;
     qint64 sent = 0;
-    qint64 dropped = 0; // at the program's own socket
-    qint64 out = 0;     // relayed to the sink / logged
+    qint64 dropped = 0;   // at the program's own socket
+    qint64 out = 0;       // arrived at the sink / logged
+    qint64 sinkDrops = 0; // at the sink's socket: not the program's loss
     double cpuUsPerTrap = 0;
-    double cpuSeconds = 0;
+    double load = 0;
+    qint64 missing() const { return sent - out; }
 };
+
+double loadNow()
+{
+    return bench::loadAverage().split(' ').value(0).toDouble();
+}
 
 Step offer(const Peer &peer, const QByteArray &datagram, qint64 rate, double seconds)
 {
     Step s;
     s.rate = rate;
     s.sent = std::max<qint64>(1000, qint64(double(rate) * seconds));
+    s.load = loadNow();
     const qint64 drops0 = bench::udpDrops(peer.port).value_or(0);
+    const qint64 sinkDrops0 = peer.sinkDrops();
     const qint64 out0 = peer.out();
     const double cpu0 = bench::cpuSeconds(peer.pid);
     sendSteady(datagram, peer.port, s.sent, rate);
+    s.out = waitForDrain([&] { return peer.out() - out0; }, s.sent,
+                         std::max<qint64>(30000, qint64(seconds * 10000)));
     s.dropped = bench::udpDrops(peer.port).value_or(0) - drops0;
-    s.out = waitForDrain([&] { return peer.out() - out0; }, s.sent - s.dropped);
-    s.cpuSeconds = bench::cpuSeconds(peer.pid) - cpu0;
-    s.cpuUsPerTrap = s.cpuSeconds * 1e6 / double(std::max<qint64>(1, s.sent - s.dropped));
+    s.sinkDrops = peer.sinkDrops() - sinkDrops0;
+    const double cpu = bench::cpuSeconds(peer.pid) - cpu0;
+    s.cpuUsPerTrap = cpu * 1e6 / double(std::max<qint64>(1, s.sent - s.dropped));
     return s;
+}
+
+void printStep(const char *first, const char *name, const Step &s)
+{
+    std::printf("%-8s %-18s %9lld %9lld %9lld %9lld %6lld %11.1f %6.1f\n", first, name,
+                (long long)s.sent, (long long)s.out, (long long)s.missing(), (long long)s.dropped,
+                (long long)s.sinkDrops, s.cpuUsPerTrap, s.load);
+    std::fflush(stdout);
+}
+
+void printStepHeader(const char *first)
+{
+    std::printf("%-8s %-18s %9s %9s %9s %9s %6s %11s %6s\n", first, "program", "sent", "arrived",
+                "missing", "dropped", "sink", "CPU us/trap", "load");
+    std::printf("%-8s %-18s %9s %9s %9s %9s %6s %11s %6s\n", "", "", "", "", "", "(socket)",
+                "drops", "", "");
 }
 
 } // namespace
@@ -262,12 +300,13 @@ int main(int argc, char **argv)
                      QStringLiteral("987654"));
     const QByteArray datagram = snmp::encodeMessage(trap);
 
-    CountingSink sink;
+    CountingSink relaySink;
+    CountingSink forwardSink;
     test::ServiceProgram srv;
     const quint16 relayPort = test::freeUdpPort();
     srv.db().updateFirstRow(QLatin1String(db::tables::Settings_General),
                             {{"TrapRecvAddr", "127.0.0.1"},
-                             {"TrapRecvPort", sink.port()},
+                             {"TrapRecvPort", relaySink.port()},
                              {"DebugMode", false}});
     srv.db().updateFirstRow(QLatin1String(db::tables::Settings_SNMP_Agent),
                             {{"UdpPort", test::freeUdpPort()}, {"IpAddress", "127.0.0.1"}});
@@ -280,80 +319,102 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_relay: TavrelSrv did not start (build it first)\n");
         return 1;
     }
-    test::Snmptrapd trapd;
-    if (!trapd.start(QStringLiteral("%N|%q|%w|%a|%v\n"))) {
+    const QString format = QStringLiteral("%N|%q|%w|%a|%v\n");
+    test::Snmptrapd forwarder;
+    if (!forwarder.start(
+            format, 0,
+            {QStringLiteral("doNotLogTraps yes"),
+             QStringLiteral("forward default udp:127.0.0.1:%1").arg(forwardSink.port())})) {
         std::fprintf(stderr, "bench_relay: snmptrapd is not installed or did not start\n");
         return 1;
     }
-    LineCounter logLines(trapd.logPath());
-    const qint64 sinkDrops0 = bench::udpDrops(sink.port()).value_or(0);
+    test::Snmptrapd logger;
+    if (!logger.start(format)) {
+        std::fprintf(stderr, "bench_relay: snmptrapd is not installed or did not start\n");
+        return 1;
+    }
+    LineCounter logLines(logger.logPath());
 
-    const Peer peers[] = {
-        {"TavrelSrv", srv.pid(), relayPort, [&] { return sink.count(); }},
-        {"snmptrapd", trapd.pid(), trapd.port(), [&] { return logLines.lines(); }},
+    constexpr int Peers = 3;
+    const Peer peers[Peers] = {
+        {"TavrelSrv", srv.pid(), relayPort, [&] { return relaySink.count(); },
+         [&] { return relaySink.drops(); }},
+        {"snmptrapd forward", forwarder.pid(), forwarder.port(),
+         [&] { return forwardSink.count(); }, [&] { return forwardSink.drops(); }},
+        {"snmptrapd log", logger.pid(), logger.port(), [&] { return logLines.lines(); },
+         [] { return qint64(0); }},
     };
 
-    std::printf(
-        "SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd logs "
-        "to a file; load %s\n",
-        int(datagram.size()), seconds, bench::loadAverage().constData());
-    std::printf("%-10s %-10s %9s %9s %9s %9s\n", "offered/s", "program", "sent", "dropped", "out",
-                "CPU us/trap");
-    qint64 firstDrop[2] = {0, 0}, bestBefore[2] = {0, 0};
-    int dropsInARow[2] = {0, 0};
-    for (const qint64 rate : rates) {
-        for (int p = 0; p < 2; ++p) {
-            if (dropsInARow[p] >= 2)
+    std::printf("SNMPv1 trap of %d bytes, %.1f s per step; TavrelSrv relays to a sink, snmptrapd "
+                "forwards to a sink or logs to a file; load %s\n",
+                int(datagram.size()), seconds, bench::loadAverage().constData());
+    printStepHeader("offered");
+    qint64 firstLoss[Peers] = {}, allArrived[Peers] = {};
+    int lossesInARow[Peers] = {};
+    qint64 voided = 0;
+    for (int step = 0; step < rates.size(); ++step) {
+        const qint64 rate = rates[step];
+        bool anyLeft = false;
+        for (int i = 0; i < Peers; ++i) {
+            const int p = (step + i) % Peers; // the order rotates from step to step
+            if (lossesInARow[p] >= 2)
                 continue;
+            anyLeft = true;
             const Step s = offer(peers[p], datagram, rate, seconds);
-            std::printf("%-10lld %-10s %9lld %9lld %9lld %9.1f\n", (long long)rate, peers[p].name,
-                        (long long)s.sent, (long long)s.dropped, (long long)s.out, s.cpuUsPerTrap);
-            std::fflush(stdout);
-            if (s.dropped > 0) {
-                ++dropsInARow[p];
-                if (firstDrop[p] == 0)
-                    firstDrop[p] = rate;
+            printStep(QByteArray::number(rate).constData(), peers[p].name, s);
+            if (s.sinkDrops > 0) {
+                ++voided; // the sink lost them: says nothing of the program
+                continue;
+            }
+            if (s.missing() > 0) {
+                ++lossesInARow[p];
+                if (firstLoss[p] == 0)
+                    firstLoss[p] = rate;
             } else {
-                dropsInARow[p] = 0;
-                if (firstDrop[p] == 0)
-                    bestBefore[p] = rate;
+                lossesInARow[p] = 0;
+                if (firstLoss[p] == 0)
+                    allArrived[p] = rate;
             }
         }
-        if (dropsInARow[0] >= 2 && dropsInARow[1] >= 2)
+        if (!anyLeft)
             break;
     }
 
     std::printf("\n%d runs of %.0f s at %lld/s, alternated; load %s\n", holdRuns, holdSeconds,
                 (long long)holdRate, bench::loadAverage().constData());
-    std::printf("%-4s %-10s %9s %9s %9s %9s\n", "run", "program", "sent", "dropped", "out",
-                "CPU us/trap");
-    std::vector<double> holdCpu[2];
-    qint64 holdDropped[2] = {0, 0}, holdLost[2] = {0, 0};
+    printStepHeader("run");
+    std::vector<double> holdCpu[Peers];
+    qint64 holdDropped[Peers] = {}, holdMissing[Peers] = {}, holdSent[Peers] = {};
     for (int run = 1; run <= holdRuns; ++run) {
-        for (int i = 0; i < 2; ++i) {
-            const int p = (run % 2) ? i : 1 - i;
+        for (int i = 0; i < Peers; ++i) {
+            const int p = (run - 1 + i) % Peers;
             const Step s = offer(peers[p], datagram, holdRate, holdSeconds);
             holdCpu[p].push_back(s.cpuUsPerTrap);
             holdDropped[p] += s.dropped;
-            holdLost[p] += s.sent - s.out;
-            std::printf("%-4d %-10s %9lld %9lld %9lld %9.1f\n", run, peers[p].name,
-                        (long long)s.sent, (long long)s.dropped, (long long)s.out, s.cpuUsPerTrap);
-            std::fflush(stdout);
+            holdMissing[p] += s.missing();
+            holdSent[p] += s.sent;
+            printStep(QByteArray::number(run).constData(), peers[p].name, s);
         }
     }
 
-    std::printf("\n%-10s %22s %18s %22s %22s\n", "program", "highest rate, no drop",
-                "first drop at", "CPU us/trap (median)", "dropped / lost at hold");
-    for (int p = 0; p < 2; ++p)
-        std::printf("%-10s %22lld %18lld %22.1f %13lld / %lld\n", peers[p].name,
-                    (long long)bestBefore[p], (long long)firstDrop[p], bench::median(holdCpu[p]),
-                    (long long)holdDropped[p], (long long)holdLost[p]);
-    if (bestBefore[1] > 0 && bench::median(holdCpu[1]) > 0)
-        std::printf(
-            "TavrelSrv/snmptrapd: %.2fx the rate without drops, %.2fx the CPU per trap at %lld/s\n",
-            double(bestBefore[0]) / double(bestBefore[1]),
-            bench::median(holdCpu[0]) / bench::median(holdCpu[1]), (long long)holdRate);
-    std::printf("the sink dropped %lld in all\n",
-                (long long)(bench::udpDrops(sink.port()).value_or(0) - sinkDrops0));
+    std::printf("\nload %s\n", bench::loadAverage().constData());
+    std::printf("%-18s %20s %14s %20s %28s\n", "program", "every trap arrives", "first loss",
+                "CPU us/trap (median)", "missing / socket drops / sent");
+    std::printf("%-18s %20s %14s %20s %28s\n", "", "up to (offered/s)", "at", "at hold rate",
+                "at hold rate");
+    for (int p = 0; p < Peers; ++p)
+        std::printf("%-18s %20lld %14lld %20.1f %14lld / %lld / %lld\n", peers[p].name,
+                    (long long)allArrived[p], (long long)firstLoss[p], bench::median(holdCpu[p]),
+                    (long long)holdMissing[p], (long long)holdDropped[p], (long long)holdSent[p]);
+    for (int p = 1; p < Peers; ++p) {
+        if (allArrived[p] > 0 && bench::median(holdCpu[p]) > 0)
+            std::printf("TavrelSrv/%s: %.2fx the rate at which every trap arrives, %.2fx the CPU "
+                        "per trap at %lld/s\n",
+                        peers[p].name, double(allArrived[0]) / double(allArrived[p]),
+                        bench::median(holdCpu[0]) / bench::median(holdCpu[p]), (long long)holdRate);
+    }
+    if (voided > 0)
+        std::printf("%lld steps were not counted: the sink's own socket dropped traps\n",
+                    (long long)voided);
     return 0;
 }
