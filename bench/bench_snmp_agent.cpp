@@ -1,14 +1,19 @@
 // The agent of the real TavrelSrv program against net-snmp's snmpd, in the same run and on the
 // same work: one client of ours (a plain socket) sends SNMPv2c Gets of sysUpTime.0 over
-// 127.0.0.1 to either program, keeping 1 and then 16 requests outstanding, for a few seconds
-// each. A run measures every program and window in turn; the order of the programs swaps from
-// run to run. Per run: the answers per second of wall time, and the CPU per answer of the server
-// process alone (user and system of all its threads, from /proc/PID/stat). The table ends with
-// the median of the runs.
+// 127.0.0.1 to each program, keeping 1 and then 16 requests outstanding, for a few seconds
+// each. A run measures every program and window in turn; the order of the programs rotates from
+// run to run. Per measurement: the answers per second of wall time, and the CPU per answer of
+// the server process alone (user and system of all its threads, from /proc/PID/stat). Each run
+// ends with its ratios and the machine's load beside them; the table ends with the medians.
 //
 // TavrelSrv runs as the service on a program folder of its own (its shipped database, the agent
-// on a free port, no node list), past its first poll-list build; snmpd runs with
-// "rocommunity public 127.0.0.1" and nothing else in its configuration.
+// on a free port, no node list), past its first poll-list build. snmpd runs twice, each with
+// "rocommunity public 127.0.0.1":
+//   snmpd          as set up by default: it writes a "Connection from UDP: ..." line into its
+//                  log for every request;
+//   snmpd quiet    the same with "dontLogTCPWrappersConnects yes", which leaves that line out.
+// Both still ask TCP wrappers (hosts_ctl, reading /etc/hosts.allow and /etc/hosts.deny) about
+// every request: Debian's snmpd is built with libwrap, and no setting of snmpd skips the check.
 //
 //   bench_snmp_agent [--runs=5] [--seconds=3] [--windows=1,16]
 
@@ -29,6 +34,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 using namespace tavrel;
@@ -161,9 +167,12 @@ int main(int argc, char **argv)
     const QList<qint64> windows = bench::numbers(
         bench::option(args, QStringLiteral("windows"), QStringLiteral("1,16")));
 
+    const QString access = QStringLiteral("rocommunity public 127.0.0.1");
     test::Snmpd snmpd;
-    if (!snmpd.start({QStringLiteral("rocommunity public 127.0.0.1")})
-        || !snmpd.waitReady(QStringLiteral("public"))) {
+    test::Snmpd quiet;
+    if (!snmpd.start({access}) || !snmpd.waitReady(QStringLiteral("public"))
+        || !quiet.start({access, QStringLiteral("dontLogTCPWrappersConnects yes")})
+        || !quiet.waitReady(QStringLiteral("public"))) {
         std::fprintf(stderr, "bench_snmp_agent: snmpd is not installed or did not start\n");
         return 1;
     }
@@ -178,42 +187,65 @@ int main(int argc, char **argv)
         qint64 pid;
         quint16 port;
     };
-    const Peer peers[] = {{"TavrelSrv", srv.program.pid(), srv.port},
-                          {"snmpd", snmpd.pid(), snmpd.port()}};
+    constexpr int Peers = 3;
+    const Peer peers[Peers] = {{"TavrelSrv", srv.program.pid(), srv.port},
+                               {"snmpd", snmpd.pid(), snmpd.port()},
+                               {"snmpd quiet", quiet.pid(), quiet.port()}};
 
     std::printf(
         "SNMPv2c Get of sysUpTime.0 over 127.0.0.1, %.1f s per measurement, %d runs; load %s\n",
         seconds, runs, bench::loadAverage().constData());
-    std::printf("%-4s %-7s %-10s %12s %14s %6s\n", "run", "window", "server", "GET/s", "CPU us/GET",
-                "lost");
+    std::printf("%-4s %-7s %-12s %12s %14s %6s %6s\n", "run", "window", "server", "GET/s",
+                "CPU us/GET", "lost", "load");
     std::map<std::pair<int, int>, std::vector<double>> rates, cpus; // (window, peer)
+    const auto ratios = [&](qint64 window, const char *prefix,
+                            const std::function<double(int)> &rate,
+                            const std::function<double(int)> &cpu, const QByteArray &load) {
+        for (int p = 1; p < Peers; ++p)
+            std::printf("%s%-7lld TavrelSrv/%-11s %5.2fx the GET rate, %5.2fx the CPU per GET; "
+                        "load %s\n",
+                        prefix, (long long)window, peers[p].name, rate(0) / rate(p),
+                        cpu(0) / cpu(p), load.constData());
+    };
     for (int run = 1; run <= runs; ++run) {
         for (const qint64 window : windows) {
-            for (int i = 0; i < 2; ++i) {
-                const int p = (run % 2) ? i : 1 - i; // the order swaps from run to run
+            double runRate[Peers] = {}, runCpu[Peers] = {};
+            for (int i = 0; i < Peers; ++i) {
+                const int p = (run - 1 + i) % Peers; // the order rotates from run to run
+                const QByteArray load = bench::loadAverage().split(' ').value(0);
                 const Sample s = measure(peers[p].pid, peers[p].port, int(window), seconds);
                 rates[{int(window), p}].push_back(s.getsPerS);
                 cpus[{int(window), p}].push_back(s.cpuUsPerGet);
-                std::printf("%-4d %-7lld %-10s %12.0f %14.1f %6lld\n", run, (long long)window,
-                            peers[p].name, s.getsPerS, s.cpuUsPerGet, (long long)s.lost);
+                runRate[p] = s.getsPerS;
+                runCpu[p] = s.cpuUsPerGet;
+                std::printf("%-4d %-7lld %-12s %12.0f %14.1f %6lld %6s\n", run, (long long)window,
+                            peers[p].name, s.getsPerS, s.cpuUsPerGet, (long long)s.lost,
+                            load.constData());
                 std::fflush(stdout);
             }
+            ratios(
+                window, "     ", [&](int p) { return runRate[p]; },
+                [&](int p) { return runCpu[p]; }, bench::loadAverage());
         }
     }
 
     std::printf("\nmedian of %d runs; load %s\n", runs, bench::loadAverage().constData());
-    std::printf("%-7s %-10s %12s %14s\n", "window", "server", "GET/s", "CPU us/GET");
+    std::printf("%-7s %-12s %12s %14s\n", "window", "server", "GET/s", "CPU us/GET");
     for (const qint64 window : windows) {
-        for (int p = 0; p < 2; ++p)
-            std::printf("%-7lld %-10s %12.0f %14.1f\n", (long long)window, peers[p].name,
+        for (int p = 0; p < Peers; ++p)
+            std::printf("%-7lld %-12s %12.0f %14.1f\n", (long long)window, peers[p].name,
                         bench::median(rates[{int(window), p}]),
                         bench::median(cpus[{int(window), p}]));
-        const double rateRatio = bench::median(rates[{int(window), 0}])
-                                 / bench::median(rates[{int(window), 1}]);
-        const double cpuRatio = bench::median(cpus[{int(window), 0}])
-                                / bench::median(cpus[{int(window), 1}]);
-        std::printf("%-7lld TavrelSrv/snmpd: %.2fx the GET rate, %.2fx the CPU per GET\n",
-                    (long long)window, rateRatio, cpuRatio);
     }
+    for (const qint64 window : windows)
+        ratios(
+            window, "",
+            [&](int p) {
+                return bench::median(rates[{int(window), p}]);
+            },
+            [&](int p) {
+                return bench::median(cpus[{int(window), p}]);
+            },
+            bench::loadAverage());
     return 0;
 }
