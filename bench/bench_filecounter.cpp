@@ -1,15 +1,19 @@
-// The file counter against `find DIR -name PATTERN | wc -l` on one generated tree, timed the
+// The file counter against `find DIR -iname PATTERN | wc -l` on one generated tree, timed the
 // same way: each is a process started from here and timed from its start to its end (wall time,
 // and the CPU of the processes, find and wc together, from the rusage of the children reaped).
+// The counter matches names without regard to case, so its peer is find's -iname; the tree's
+// names mix ".txt" and ".TXT" so that the counts show it (find -name, which takes case into
+// account and so finds fewer, is printed as well, for reference).
 // The counter runs in this program started again with --walk, as a program of ours would run
 // it, once with bytes and once with names only; find once with names only and once printing
-// each size (the like-for-like of a byte count). All four alternate after a warm-up; best and
-// median of each are printed.
+// each size (the like-for-like of a byte count). All alternate after a warm-up; best and median
+// of each are printed, and the machine's load before and after.
 //
-//   bench_filecounter [--files N] [--pattern P] [--runs R] [--dir DIR]
+//   bench_filecounter [--files=N] [--pattern=P] [--runs=R] [--dir=DIR]
 //
 // Without --dir the tree is made in a temporary folder (N files, 100 per folder, in folders
-// of ten sub-folders each) and removed afterwards.
+// of ten sub-folders each) and removed afterwards. Other arguments are ignored, so that
+// scripts/bench may pass its own to every benchmark.
 
 #include "bench/procstat.h"
 
@@ -43,8 +47,8 @@ void makeTree(const QString &root, int files)
         QDir().mkpath(dir);
         const QByteArray base = QFile::encodeName(dir);
         for (int i = 0; i < perFolder && made < files; ++i, ++made) {
-            const QByteArray name = base + "/file" + QByteArray::number(i)
-                                    + (i % 2 ? ".log" : ".txt");
+            const char *ext = i % 2 ? ".log" : i % 4 ? ".txt" : ".TXT";
+            const QByteArray name = base + "/file" + QByteArray::number(i) + ext;
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0) {
                 std::perror(name.constData());
@@ -113,10 +117,12 @@ Result runCounter(const QString &root, const QString &pattern, bool withBytes)
                           withBytes ? QStringLiteral("bytes") : QStringLiteral("names")});
 }
 
-// With `sizes` find also looks at every matching file, as a count of bytes must.
-Result runFind(const QString &root, const QString &pattern, bool sizes = false)
+// With `sizes` find also looks at every matching file, as a count of bytes must; with
+// `withCase` it compares as -name does.
+Result runFind(const QString &root, const QString &pattern, bool sizes = false,
+               bool withCase = false)
 {
-    QStringList args{root, QStringLiteral("-name"), pattern};
+    QStringList args{root, withCase ? QStringLiteral("-name") : QStringLiteral("-iname"), pattern};
     if (sizes)
         args << QStringLiteral("-printf") << QStringLiteral("%s\n");
     return timeProcesses(QStringLiteral("find"), args, QStringLiteral("wc"),
@@ -135,16 +141,18 @@ int main(int argc, char **argv)
     int runs = 7;
     QString pattern = QStringLiteral("*.txt");
     QString dir;
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--files"))
-            files = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--pattern"))
-            pattern = args[i + 1];
-        else if (args[i] == QLatin1String("--dir"))
-            dir = args[i + 1];
-    }
+    // --name=value, or --name value as before.
+    const auto value = [&](const char *name, const QString &fallback) {
+        const QString plain = QStringLiteral("--") + QLatin1String(name);
+        const qsizetype at = args.indexOf(plain);
+        if (at > 0 && at + 1 < args.size())
+            return args[at + 1];
+        return bench::option(args, QLatin1String(name), fallback);
+    };
+    files = value("files", QString::number(files)).toInt();
+    runs = std::max(1, value("runs", QString::number(runs)).toInt());
+    pattern = value("pattern", pattern);
+    dir = value("dir", dir);
 
     QTemporaryDir tmp;
     if (dir.isEmpty()) {
@@ -170,13 +178,19 @@ int main(int argc, char **argv)
          {},
          {}},
         {"ContarArchivos, files only", [&] { return runCounter(dir, pattern, false); }, 0, {}, {}},
-        {"find DIR -name PATTERN | wc -l", [&] { return runFind(dir, pattern); }, 0, {}, {}},
-        {"find ... -printf '%s\\n' | wc -l",
+        {"find DIR -iname PATTERN | wc -l", [&] { return runFind(dir, pattern); }, 0, {}, {}},
+        {"find ... -iname ... -printf '%s\\n' | wc -l",
          [&] { return runFind(dir, pattern, true); },
          0,
          {},
          {}},
+        {"find DIR -name PATTERN | wc -l (case)",
+         [&] { return runFind(dir, pattern, false, true); },
+         0,
+         {},
+         {}},
     };
+    const QByteArray loadBefore = bench::loadAverage();
     for (int i = 0; i < runs; ++i) {
         for (Series &s : series) {
             const Result r = s.run();
@@ -185,16 +199,23 @@ int main(int argc, char **argv)
             s.cpuMs.push_back(r.cpuMs);
         }
     }
-    std::printf("pattern %s, %d runs, each a process timed from its start to its end\n",
-                qPrintable(pattern), runs);
-    std::printf("%-34s %8s %10s %12s %12s\n", "", "count", "best ms", "median ms", "median CPU ms");
+    std::printf("pattern %s, %d runs, each a process timed from its start to its end; load %s "
+                "before, %s after\n",
+                qPrintable(pattern), runs, loadBefore.constData(),
+                bench::loadAverage().constData());
+    std::printf("%-44s %8s %10s %12s %14s\n", "", "count", "best ms", "median ms", "median CPU ms");
     for (const Series &s : series)
-        std::printf("%-34s %8lld %10.1f %12.1f %12.1f\n", s.what, (long long)s.count,
+        std::printf("%-44s %8lld %10.1f %12.1f %14.1f\n", s.what, (long long)s.count,
                     *std::min_element(s.ms.begin(), s.ms.end()), bench::median(s.ms),
                     bench::median(s.cpuMs));
-    const qint64 counterCount = series[0].count, findCount = series[2].count;
-    if (counterCount != findCount)
-        std::printf("note: the counts differ (find also lists folders that match, and "
-                    "compares with case)\n");
+    const auto ratio = [&](const Series &a, const Series &b) {
+        std::printf("%s / %s: %.2fx the time (median), %.2fx the CPU\n", a.what, b.what,
+                    bench::median(a.ms) / bench::median(b.ms),
+                    bench::median(a.cpuMs) / bench::median(b.cpuMs));
+    };
+    ratio(series[1], series[2]);
+    ratio(series[0], series[3]);
+    if (series[0].count != series[2].count)
+        std::printf("note: the counts differ (find also lists folders that match)\n");
     return 0;
 }
