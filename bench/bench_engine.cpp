@@ -14,6 +14,10 @@
 //                        with the 1-ms pause and without it. Its peer, net-snmp's client library
 //                        on the same polls, is BM_RoundTripNetSnmp (bench_engine_netsnmp.cpp)
 //   BM_PacingSleep       CPU of the 1-ms pacing sleep alone, the share of the pacing in the above
+// CPU time on a shared machine varies with its load; the instructions do not. Those of the round
+// trip's counted passes alone (divide by the answers it reports):
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*countedRoundTrips*'
+//            bench_engine --benchmark_filter='RoundTrip/pause_ms:0'
 //
 // The real TavrelSrv program on a program folder of its own, its list full (1001 entries) and
 // polled once through against the responder, as the service runs (its 2-s tick, the same pacing):
@@ -52,10 +56,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
@@ -159,19 +163,28 @@ struct Site {
         }
         return true;
     }
-    // Waits (blocking in the event loop, not spinning) until no poll is outstanding; a tick
-    // every 2 s meanwhile, as the service's timer gives, resends what was lost.
+    // Every entry polled once from now, a tick at a time, at most `maxTicks`.
+    bool pollThrough(int maxTicks)
+    {
+        allDue(1 << 30);
+        for (int ticks = 0; ticks < maxTicks && !polledThrough(); ++ticks) {
+            tick();
+            drain();
+        }
+        return polledThrough();
+    }
+    // Waits, blocking in the event loop as the service's does, until no poll is outstanding; a
+    // tick every 2 s meanwhile, as the service's timer gives, resends what was lost. (The
+    // overload of processEvents() with a time limit never blocks: it would spin, and count the
+    // spinning as the engine's CPU.)
     void drain()
     {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        while (state.Outstanding > 0) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-            if (sinceTick.elapsed() >= 2000) {
-                tick();
-                sinceTick.restart();
-            }
-        }
+        QTimer ticks;
+        ticks.setInterval(2000);
+        QObject::connect(&ticks, &QTimer::timeout, [this] { tick(); });
+        ticks.start();
+        while (state.Outstanding > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 
@@ -268,27 +281,36 @@ void BM_PacingSleep(benchmark::State &st)
         clock.sleepMs(1);
 }
 
+// The counted part of BM_RoundTrip, a function of its own so that a profiler can count it
+// alone (callgrind's --toggle-collect).
+[[gnu::noinline]] void countedRoundTrips(Site &site, benchmark::State &st)
+{
+    for (auto _ : st) {
+        site.tick();
+        site.drain();
+    }
+}
+
 void BM_RoundTrip(benchmark::State &st)
 {
     Site site(QStringLiteral("realistic"));
     site.state.GenSettings.PollPauseMs = qint16(st.range(0));
     site.build();
-    // A first pass, not counted, raises the alarms the list has; the counted pass then polls as
-    // the service does most of the time, with the alarm states standing. In each pass every
+    // Two passes, not counted: the first gives the counters their baselines, the second raises
+    // the alarms the list has (a counter's delta fails its test). The counted passes then poll
+    // as the service does most of the time, with the alarm states standing. In each pass every
     // entry is polled once: 10 start at a tick, and their next poll is a long way off.
-    site.allDue(1 << 30);
-    for (int ticks = 0; ticks < 200 && !site.polledThrough(); ++ticks) {
-        site.tick();
-        site.drain();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!site.pollThrough(200))
+            st.SkipWithError("the list was not polled through");
     }
     site.allDue(1 << 30);
     site.answers = 0;
+    const qint32 alarms0 = site.state.TrapIdCounter;
     const double cpu0 = bench::cpuSeconds(::getpid());
-    for (auto _ : st) {
-        site.tick();
-        site.drain();
-    }
+    countedRoundTrips(site, st);
     const double cpu = bench::cpuSeconds(::getpid()) - cpu0;
+    st.counters["alarms_opened"] = double(site.state.TrapIdCounter - alarms0);
     st.SetItemsProcessed(site.answers);
     st.counters["answers_per_tick"] = double(site.answers) / double(st.iterations());
     st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, site.answers));
@@ -315,12 +337,7 @@ void BM_PolledListMemory(benchmark::State &st)
         // The first pass opens no alarm (a counter has no baseline yet); the second opens one on
         // every row (the calculation fails) and gives slot 5 its deltas: the list as it stays.
         const auto pass = [&] {
-            site.allDue(1 << 30);
-            for (int ticks = 0; ticks < 400 && !site.polledThrough(); ++ticks) {
-                site.tick();
-                site.drain();
-            }
-            if (!site.polledThrough())
+            if (!site.pollThrough(400))
                 st.SkipWithError("the list was not polled through");
         };
         const auto rowBytes = [&] {

@@ -99,8 +99,9 @@ public:
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
 
-    // Polls every entry once; returns the answers.
-    qint64 pollThrough()
+    // Polls every entry once; returns the answers. A function of its own, so that a profiler
+    // can count it alone (callgrind's --toggle-collect='*pollThrough*').
+    [[gnu::noinline]] qint64 pollThrough()
     {
         m_answers = 0;
         m_done = 0;
