@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace tavrel::srv {
 
@@ -248,12 +249,22 @@ struct Layout {
             return (flags & HasCountRow) ? walkRows : -1;
         return r < walkRows ? r : -1;
     }
-    TextView textAt(const char *b, int kind, int i) const
+    // The text of kind `kind` of stored row i; with a cursor the search starts where the last
+    // one stopped, when that was not past row i, and the cursor is left at row i.
+    template<typename Cursor>
+    TextView textAt(const char *b, int kind, int i, Cursor *cursors = nullptr) const
     {
         if (starts[std::size_t(kind)] < 0)
             return {};
         const char *p = b + qFromUnaligned<quint32>(b + starts[std::size_t(kind)]);
-        for (int k = 0;; ++k) {
+        int k = 0;
+        Cursor *cursor = cursors ? &cursors[kind] : nullptr;
+        if (cursor && cursor->index >= 0 && cursor->index <= i) {
+            k = cursor->index;
+            p = b + cursor->offset;
+        }
+        for (;; ++k) {
+            const char *at = p;
             const quint32 h = quint32(getVarint(p));
             const qsizetype size = qsizetype(h >> 2);
             const quint32 form = h & 3;
@@ -261,23 +272,63 @@ struct Layout {
                 p += payloadBytes(form, size, charBytes());
                 continue;
             }
+            if (cursor) {
+                cursor->index = i;
+                cursor->offset = quint32(at - b);
+            }
             if (form == SameAsLastVal)
-                return textAt(b, LastValKind, i);
-            if (form == Digits) {
-                QString digits(size, Qt::Uninitialized);
-                for (qsizetype d = 0; d < size; ++d) {
-                    const uchar c = uchar(p[d / 2]);
-                    digits[d] = QChar(u'0' + ((d % 2) ? (c & 0x0f) : (c >> 4)));
-                }
-                return TextView(std::move(digits));
+                return textAt(b, LastValKind, i, cursors);
+            return textHeld(p, form, size);
+        }
+    }
+    // The text whose characters begin at `p`, held in `form` (not SameAsLastVal).
+    TextView textHeld(const char *p, quint32 form, qsizetype size) const
+    {
+        if (form == Digits) {
+            QString digits(size, Qt::Uninitialized);
+            for (qsizetype d = 0; d < size; ++d) {
+                const uchar c = uchar(p[d / 2]);
+                digits[d] = QChar(u'0' + ((d % 2) ? (c & 0x0f) : (c >> 4)));
             }
-            if (flags & WideChars) {
-                QString wide(size, Qt::Uninitialized);
-                for (qsizetype d = 0; d < size; ++d)
-                    wide[d] = QChar(qFromUnaligned<char16_t>(p + 2 * d));
-                return TextView(std::move(wide));
+            return TextView(std::move(digits));
+        }
+        if (flags & WideChars) {
+            QString wide(size, Qt::Uninitialized);
+            for (qsizetype d = 0; d < size; ++d)
+                wide[d] = QChar(qFromUnaligned<char16_t>(p + 2 * d));
+            return TextView(std::move(wide));
+        }
+        return TextView(QLatin1StringView(p, size));
+    }
+    // Every stored row into views[0 .. stored - 1], each part of the buffer read once from its
+    // start to its end (a pack reads them all: row by row, each would step over those before).
+    template<typename Views>
+    void readAll(const char *b, Views &views) const
+    {
+        if (trapIds >= 0) {
+            const char *p = b + trapIds;
+            qint32 before = 0;
+            for (int i = 0; i < stored; ++i) {
+                auto &v = views[std::size_t(i)];
+                v.trapId = before = nextTrapId(getVarint(p), before);
+                v.status = (flags & WideStatus) ? qFromUnaligned<qint16>(b + statuses + 2 * i)
+                                                : qint16(qint8(b[statuses + i]));
             }
-            return TextView(QLatin1StringView(p, size));
+        }
+        // LastVal first: a PrevRaw may be held as the same text.
+        for (const int kind : {LastValKind, 0, PrevRawKind}) {
+            if (starts[std::size_t(kind)] < 0)
+                continue;
+            const char *p = b + qFromUnaligned<quint32>(b + starts[std::size_t(kind)]);
+            for (int i = 0; i < stored; ++i) {
+                const quint32 h = quint32(getVarint(p));
+                const qsizetype size = qsizetype(h >> 2);
+                const quint32 form = h & 3;
+                auto &texts = views[std::size_t(i)].texts;
+                texts[std::size_t(kind)] = form == SameAsLastVal ? texts[LastValKind]
+                                                                 : textHeld(p, form, size);
+                p += payloadBytes(form, size, charBytes());
+            }
         }
     }
 };
@@ -315,7 +366,7 @@ struct RowStateTable::View {
 
 RowStateTable::RowStateTable(const RowStateTable &other)
     : m_packed(other.m_packed),
-      m_loose(other.m_loose ? std::make_unique<std::map<int, RowState>>(*other.m_loose) : nullptr),
+      m_loose(other.m_loose ? std::make_unique<LooseRows>(*other.m_loose) : nullptr),
       m_held(other.m_held), m_countHeld(other.m_countHeld)
 {
 }
@@ -331,7 +382,7 @@ RowStateTable &RowStateTable::operator=(const RowStateTable &other)
 
 RowStateTable::~RowStateTable() = default;
 
-RowStateTable::View RowStateTable::packedView(int r) const
+RowStateTable::View RowStateTable::packedView(int r, std::array<Cursor, 4> *cursors) const
 {
     View v;
     if (m_packed.isEmpty())
@@ -343,13 +394,26 @@ RowStateTable::View RowStateTable::packedView(int r) const
         return v;
     if (l.trapIds >= 0) {
         const char *p = b + l.trapIds;
-        for (int k = 0; k <= i; ++k)
+        int k = 0;
+        Cursor *cursor = cursors ? &(*cursors)[TextKinds] : nullptr;
+        if (cursor && cursor->index >= 0 && cursor->index <= i) {
+            k = cursor->index;
+            p = b + cursor->offset;
+            v.trapId = cursor->trapId;
+        }
+        for (; k <= i; ++k) {
+            if (cursor) {
+                cursor->index = k;
+                cursor->offset = quint32(p - b);
+                cursor->trapId = v.trapId;
+            }
             v.trapId = nextTrapId(getVarint(p), v.trapId);
+        }
         v.status = (l.flags & WideStatus) ? qFromUnaligned<qint16>(b + l.statuses + 2 * i)
                                           : qint16(qint8(b[l.statuses + i]));
     }
     for (int j = 0; j < TextKinds; ++j)
-        v.texts[std::size_t(j)] = l.textAt(b, j, i);
+        v.texts[std::size_t(j)] = l.textAt(b, j, i, cursors ? cursors->data() : nullptr);
     return v;
 }
 
@@ -365,14 +429,8 @@ RowStateTable::View RowStateTable::view(int r) const
     return packedView(r);
 }
 
-RowState &RowStateTable::loose(int r) const
+RowState &RowStateTable::takeOut(int r, const View &v) const
 {
-    if (!m_loose)
-        m_loose = std::make_unique<std::map<int, RowState>>();
-    const auto it = m_loose->find(r);
-    if (it != m_loose->end())
-        return it->second;
-    const View v = packedView(r);
     RowState s;
     s.TrapId = v.trapId;
     s.PollStatus = v.status;
@@ -380,6 +438,16 @@ RowState &RowStateTable::loose(int r) const
     s.PrevRaw = textOf(v.texts[PrevRawKind]);
     s.LastVal = textOf(v.texts[LastValKind]);
     return m_loose->emplace(r, std::move(s)).first->second;
+}
+
+RowState &RowStateTable::loose(int r) const
+{
+    if (!m_loose)
+        m_loose = std::make_unique<LooseRows>();
+    const auto it = m_loose->find(r);
+    if (it != m_loose->end())
+        return it->second;
+    return takeOut(r, packedView(r, &m_loose->cursors));
 }
 
 const RowState &RowStateTable::row(int r) const
@@ -392,9 +460,13 @@ const RowState &RowStateTable::row(int r) const
         if (it != m_loose->end())
             return it->second;
     }
-    if (packedView(r).fresh())
+    // A fresh row is read without taking anything out.
+    const View v = packedView(r, m_loose ? &m_loose->cursors : nullptr);
+    if (v.fresh())
         return FreshRow;
-    return loose(r);
+    if (!m_loose)
+        m_loose = std::make_unique<LooseRows>();
+    return takeOut(r, v);
 }
 
 RowState &RowStateTable::edit(int r)
@@ -438,12 +510,30 @@ void RowStateTable::pack(unsigned dropped)
 {
     // The rows as they will stand: walk rows 0 .. n - 1 up to the last that is not fresh, then
     // row 100 when it is not fresh. The views point into m_packed and m_loose, which stay as
-    // they are until the new buffer is written.
-    std::array<View, RowStateRows> rows;
+    // they are until the new buffer is written. The rows held packed are read in one pass;
+    // those taken out stand for them.
+    std::vector<View> rows(std::size_t(m_held) + 1);
+    View count;
+    if (!m_packed.isEmpty()) {
+        const Layout old(m_packed);
+        std::vector<View> stored(std::size_t(old.stored));
+        old.readAll(m_packed.constData(), stored);
+        for (int i = 0; i < old.walkRows && i < m_held; ++i)
+            rows[std::size_t(i)] = std::move(stored[std::size_t(i)]);
+        if (m_countHeld && (old.flags & HasCountRow))
+            count = std::move(stored.back());
+    }
+    if (m_loose) {
+        for (const auto &[r, s] : *m_loose) {
+            if (r == RowStateRows - 1)
+                count = View(s);
+            else if (r < m_held)
+                rows[std::size_t(r)] = View(s);
+        }
+    }
     int n = 0;
     for (int r = 0; r < m_held; ++r) {
         View &v = rows[std::size_t(r)];
-        v = view(r);
         for (int j = 0; j < TextKinds; ++j) {
             if (dropped & (1u << j))
                 v.texts[std::size_t(j)] = TextView();
@@ -451,7 +541,6 @@ void RowStateTable::pack(unsigned dropped)
         if (!v.fresh())
             n = r + 1;
     }
-    const View count = view(RowStateRows - 1);
     const bool hasCount = m_countHeld && !count.fresh();
     const int stored = n + (hasCount ? 1 : 0);
     if (stored == 0) {

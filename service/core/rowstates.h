@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -72,14 +73,27 @@ public:
 
 private:
     struct View;
+    // Where a read of m_packed stopped in one of its parts: the stored row `index` begins at
+    // `offset` (and, in the trap ids, has `trapId`). Rows read in turn, as a walk reads them,
+    // go on from there instead of stepping over all the rows before them again.
+    struct Cursor {
+        int index = -1;
+        quint32 offset = 0;
+        qint32 trapId = 0;
+    };
+    // Rows taken out of m_packed since the last pack; they stand for those rows there. With
+    // them the cursors into m_packed (per text kind, then the trap ids), valid until it changes.
+    struct LooseRows : std::map<int, RowState> {
+        std::array<Cursor, 4> cursors;
+    };
     View view(int r) const;
-    View packedView(int r) const;
+    View packedView(int r, std::array<Cursor, 4> *cursors = nullptr) const;
     RowState &loose(int r) const;
+    RowState &takeOut(int r, const View &v) const;
     void pack(unsigned dropped);
 
     QByteArray m_packed; // the rows as the last squeeze() left them; empty: none
-    // Rows taken out of m_packed since; they stand for those rows there.
-    mutable std::unique_ptr<std::map<int, RowState>> m_loose;
+    mutable std::unique_ptr<LooseRows> m_loose;
     qint8 m_held = 0;
     bool m_countHeld = false;
 };

@@ -216,6 +216,68 @@ private slots:
         }
     }
 
+    // A walk reads its rows in turn; others read them in any order. Whatever the order, and
+    // while rows are taken out and changed on the way, every row reads as it stands.
+    void rowsReadInAnyOrder_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QList<int> inTurn, backwards, jumping;
+        for (int r = 0; r < RowStateRows; ++r) {
+            inTurn << r;
+            backwards.prepend(r);
+            jumping << (r * 37) % RowStateRows;
+        }
+        QTest::newRow("in turn") << inTurn;
+        QTest::newRow("backwards") << backwards;
+        QTest::newRow("jumping back and forth") << jumping;
+        QTest::newRow("the row-count row between walk rows")
+            << QList<int>{0, 1, 100, 2, 3, 100, 59, 58, 60, 100, 0, 30, 29, 31};
+        QTest::newRow("a row again and again") << QList<int>{5, 5, 4, 5, 6, 6, 5};
+    }
+
+    void rowsReadInAnyOrder()
+    {
+        QFETCH(QList<int>, order);
+        // Texts of every form (digits, plain, a baseline the same as its value or apart from
+        // it, characters beyond one byte) and trap ids that go up and down.
+        const auto make = [](int r) {
+            const QString last = r % 4 == 0   ? QString::number(r * 11)
+                                 : r % 4 == 1 ? QStringLiteral("up")
+                                 : r % 4 == 2 ? QStringLiteral("Ethernet %1").arg(r)
+                                              : QStringLiteral("température %1").arg(r);
+            const QString prev = r % 3 == 0 ? last : QString::number(3000000000LL + r);
+            return values(oidOf(r), prev, last, r % 5 ? 1000 - r * 3 * (r % 2 ? 1 : -1) : 0,
+                          r % 5 ? 2 : 1);
+        };
+        RowStateTable t;
+        Rows model;
+        for (int r = 0; r < 60; ++r) {
+            model[std::size_t(r)] = make(r);
+            t.edit(r) = model[std::size_t(r)];
+        }
+        model[RowStateRows - 1] = values({}, {}, "60", 77, 2);
+        t.edit(RowStateRows - 1) = model[RowStateRows - 1];
+        t.squeeze();
+        for (int n = 0; n < order.size(); ++n) {
+            const int r = order[n];
+            QVERIFY2(t.row(r) == model[std::size_t(r)],
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+            // Now and then the row read is taken out and changed, as a walk changes it.
+            if (n % 3 == 2) {
+                model[std::size_t(r)].LastVal = QStringLiteral("changed %1").arg(n);
+                t.edit(r).LastVal = model[std::size_t(r)].LastVal;
+            }
+        }
+        const RowStateTable copy = t;
+        t.squeeze();
+        for (int r = 0; r < RowStateRows; ++r) {
+            QVERIFY2(t.row(r) == model[std::size_t(r)],
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+            QVERIFY2(copy.row(r) == model[std::size_t(r)],
+                     qPrintable(QStringLiteral("row %1 of the copy").arg(r)));
+        }
+    }
+
     // What edit() gives stays in place while other rows are taken out, until the next squeeze.
     void referencesStayUntilSqueezed()
     {
