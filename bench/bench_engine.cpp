@@ -15,9 +15,8 @@
 //                        on the same polls, is BM_RoundTripNetSnmp (bench_engine_netsnmp.cpp)
 //   BM_PacingSleep       CPU of the 1-ms pacing sleep alone, the share of the pacing in the above
 // CPU time on a shared machine varies with its load; the instructions do not. Those of the round
-// trip's counted passes alone (divide by the answers it reports):
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*countedRoundTrips*'
-//            bench_engine --benchmark_filter='RoundTrip/pause_ms:0'
+// trips' counted passes alone, and of their peer's (divide by the answers each reports):
+//   valgrind --tool=callgrind --collect-atstart=no bench_engine --benchmark_filter=RoundTrip
 //
 // The real TavrelSrv program on a program folder of its own, its list full (1001 entries) and
 // polled once through against the responder, as the service runs (its 2-s tick, the same pacing):
@@ -33,6 +32,7 @@
 //                        and twice (every row's alarm open): the heap it takes (mallinfo2) and
 //                        the list's own count of its bytes, entries and row states apart
 
+#include "bench/countedpart.h"
 #include "bench/engineshapes.h"
 #include "bench/procstat.h"
 #include "bench/responderprocess.h"
@@ -281,16 +281,6 @@ void BM_PacingSleep(benchmark::State &st)
         clock.sleepMs(1);
 }
 
-// The counted part of BM_RoundTrip, a function of its own so that a profiler can count it
-// alone (callgrind's --toggle-collect).
-[[gnu::noinline]] void countedRoundTrips(Site &site, benchmark::State &st)
-{
-    for (auto _ : st) {
-        site.tick();
-        site.drain();
-    }
-}
-
 void BM_RoundTrip(benchmark::State &st)
 {
     Site site(QStringLiteral("realistic"));
@@ -307,13 +297,22 @@ void BM_RoundTrip(benchmark::State &st)
     site.allDue(1 << 30);
     site.answers = 0;
     const qint32 alarms0 = site.state.TrapIdCounter;
-    const double cpu0 = bench::cpuSeconds(::getpid());
-    countedRoundTrips(site, st);
-    const double cpu = bench::cpuSeconds(::getpid()) - cpu0;
+    const bench::Cpu cpu0 = bench::cpuUsed(::getpid());
+    {
+        const bench::CountedPart counted;
+        for (auto _ : st) {
+            site.tick();
+            site.drain();
+        }
+    }
+    const bench::Cpu cpu1 = bench::cpuUsed(::getpid());
+    const double cpu = cpu1.total() - cpu0.total();
     st.counters["alarms_opened"] = double(site.state.TrapIdCounter - alarms0);
     st.SetItemsProcessed(site.answers);
     st.counters["answers_per_tick"] = double(site.answers) / double(st.iterations());
     st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, site.answers));
+    st.counters["sys_us_per_answer"] = (cpu1.system - cpu0.system) * 1e6
+                                       / double(std::max<qint64>(1, site.answers));
 }
 
 // Heap in use (small blocks and mapped large ones), as malloc counts it.

@@ -8,6 +8,7 @@
 // followed. CPU is this process's, all threads; the list is polled through once per iteration.
 //   BM_RoundTripNetSnmp  CPU per answer (also from /proc/self/stat)
 
+#include "bench/countedpart.h"
 #include "bench/engineshapes.h"
 #include "bench/procstat.h"
 #include "bench/responderprocess.h"
@@ -99,9 +100,8 @@ public:
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
 
-    // Polls every entry once; returns the answers. A function of its own, so that a profiler
-    // can count it alone (callgrind's --toggle-collect='*pollThrough*').
-    [[gnu::noinline]] qint64 pollThrough()
+    // Polls every entry once; returns the answers.
+    qint64 pollThrough()
     {
         m_answers = 0;
         m_done = 0;
@@ -213,13 +213,19 @@ void BM_RoundTripNetSnmp(benchmark::State &st)
     bench::Responder responder(QStringLiteral("realistic"));
     Client client(responder.port(), realisticPolls(), int(st.range(0)));
     qint64 answers = 0;
-    const double cpu0 = bench::cpuSeconds(::getpid());
-    for (auto _ : st)
-        answers += client.pollThrough();
-    const double cpu = bench::cpuSeconds(::getpid()) - cpu0;
+    const bench::Cpu cpu0 = bench::cpuUsed(::getpid());
+    {
+        const bench::CountedPart counted;
+        for (auto _ : st)
+            answers += client.pollThrough();
+    }
+    const bench::Cpu cpu1 = bench::cpuUsed(::getpid());
+    const double cpu = cpu1.total() - cpu0.total();
     st.SetItemsProcessed(answers);
     st.counters["answers"] = double(answers);
     st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, answers));
+    st.counters["sys_us_per_answer"] = (cpu1.system - cpu0.system) * 1e6
+                                       / double(std::max<qint64>(1, answers));
 }
 
 } // namespace

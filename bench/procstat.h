@@ -21,19 +21,33 @@ inline qint64 nowNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// CPU seconds (user and system, all threads) the process has used so far, from /proc/PID/stat;
-// -1 when it cannot be read. Its unit is the clock tick (10 ms), so runs must be long enough.
-inline double cpuSeconds(qint64 pid)
+struct Cpu {
+    double user = -1;   // seconds in the program itself
+    double system = -1; // seconds in the kernel on its behalf (system calls, wake-ups)
+    double total() const { return user + system; }
+};
+
+// The CPU (all threads) the process has used so far, from /proc/PID/stat; -1 when it cannot be
+// read. Its unit is the clock tick (10 ms), so runs must be long enough.
+inline Cpu cpuUsed(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     const QByteArray s = f.readAll();
     // The command name may hold spaces; the fields after it start at "state" (field 3).
     const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        return {};
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(fields[11].toLongLong()) / tick, double(fields[12].toLongLong()) / tick};
+}
+
+// CPU seconds, user and system together; -1 when they cannot be read.
+inline double cpuSeconds(qint64 pid)
+{
+    const Cpu c = cpuUsed(pid);
+    return c.user < 0 ? -1 : c.total();
 }
 
 struct Resident {
