@@ -79,6 +79,8 @@ struct TextView {
     // Copies point into the same (shared) unpacked text.
     TextView(const TextView &) = default;
     TextView &operator=(const TextView &) = default;
+    TextView(TextView &&) noexcept = default;
+    TextView &operator=(TextView &&) noexcept = default;
 
     bool isEmpty() const { return size == 0; }
     QStringView wide() const { return QStringView(utf16, size); }
@@ -364,6 +366,23 @@ struct RowStateTable::View {
     }
 };
 
+namespace {
+
+// How text `kind` of a row is held: a PrevRaw equal to its LastVal as nothing, digits two a
+// byte, anything else plain.
+template<typename View>
+quint32 formOf(const View &v, int kind)
+{
+    const TextView &t = v.texts[std::size_t(kind)];
+    if (kind == PrevRawKind && !t.isEmpty() && t == v.texts[LastValKind])
+        return SameAsLastVal;
+    if (t.size >= 2 && t.digitsOnly())
+        return Digits;
+    return Plain;
+}
+
+} // namespace
+
 RowStateTable::RowStateTable(const RowStateTable &other)
     : m_packed(other.m_packed),
       m_loose(other.m_loose ? std::make_unique<LooseRows>(*other.m_loose) : nullptr),
@@ -497,8 +516,125 @@ void RowStateTable::settle()
     // A row taken out costs some 200 bytes, packed a few: 16 at most keeps the ten walks that
     // may be on their way small, at one packing per 16 answers.
     constexpr std::size_t LooseRowsKept = 16;
-    if (m_loose && m_loose->size() > LooseRowsKept)
+    if (m_loose && m_loose->size() > LooseRowsKept && !spliceLoose())
         pack(0);
+}
+
+bool RowStateTable::spliceLoose()
+{
+    // The rows taken out go back into the buffer in their places and the rows between are
+    // copied as they are held, so a walk's packing on its way costs what it changed, not the
+    // whole table. Only while every row taken out fits the buffer as it is laid out (no row
+    // added or made fresh, no new kind of text or alarm state, no wider status or characters);
+    // else false, and pack() lays it out anew.
+    if (m_packed.isEmpty() || !m_loose || m_loose->empty())
+        return false;
+    const Layout l(m_packed);
+    if (m_held != l.walkRows || m_countHeld != bool(l.flags & HasCountRow))
+        return false;
+    struct Change {
+        int index; // among the stored rows
+        View view;
+        std::array<quint32, TextKinds> forms{};
+    };
+    std::vector<Change> changes;
+    changes.reserve(m_loose->size());
+    qsizetype bound = m_packed.size();
+    for (const auto &[r, s] : *m_loose) {
+        Change c{l.indexOf(r), View(s), {}};
+        const View &v = c.view;
+        if (c.index < 0 || v.fresh())
+            return false;
+        if (!(l.flags & HasAlarms) && (v.trapId != 0 || v.status != 1))
+            return false;
+        if (!(l.flags & WideStatus) && (v.status < -128 || v.status > 127))
+            return false;
+        for (int j = 0; j < TextKinds; ++j) {
+            const TextView &t = v.texts[std::size_t(j)];
+            if (!t.isEmpty()
+                && (l.starts[std::size_t(j)] < 0 || (!(l.flags & WideChars) && t.hasWideChars())))
+                return false;
+            c.forms[std::size_t(j)] = formOf(v, j);
+            bound += 5 + payloadBytes(c.forms[std::size_t(j)], t.size, l.charBytes());
+        }
+        changes.push_back(std::move(c));
+    }
+    if (l.trapIds >= 0)
+        bound += 10 * qsizetype(l.stored);
+
+    // The walk goes on from the last row changed: the cursors are left there.
+    const int last = changes.back().index;
+    std::array<Cursor, 4> cursors;
+    const char *b = m_packed.constData();
+    const char *bEnd = b + m_packed.size();
+    std::vector<char> buf(static_cast<std::size_t>(bound));
+    char *o = buf.data();
+    // Header, starts (rewritten below) and alarm states as they were, then the changed states.
+    std::memcpy(o, b, std::size_t(l.variable));
+    char *out = o + l.variable;
+    if (l.trapIds >= 0) {
+        for (const Change &c : changes) {
+            if (l.flags & WideStatus)
+                qToUnaligned(c.view.status, o + l.statuses + 2 * c.index);
+            else
+                o[l.statuses + c.index] = char(qint8(c.view.status));
+        }
+        // The trap ids are steps from the row before: all of them again.
+        const char *p = b + l.trapIds;
+        qint32 before = 0, written = 0;
+        std::size_t next = 0;
+        for (int i = 0; i < l.stored; ++i) {
+            qint32 id = before = nextTrapId(getVarint(p), before);
+            if (next < changes.size() && changes[next].index == i)
+                id = changes[next++].view.trapId;
+            if (i == last)
+                cursors[TextKinds] = {i, quint32(out - o), written};
+            out = putVarint(out, trapIdStep(id, written));
+            written = id;
+        }
+    }
+    // The texts of each kind: unchanged rows in runs as they are held, changed rows anew.
+    for (int j = 0; j < TextKinds; ++j) {
+        if (l.starts[std::size_t(j)] < 0)
+            continue;
+        qToUnaligned(quint32(out - o), o + l.starts[std::size_t(j)]);
+        const char *p = b + qFromUnaligned<quint32>(b + l.starts[std::size_t(j)]);
+        const char *run = p;
+        std::size_t next = 0;
+        for (int i = 0; i < l.stored; ++i) {
+            const char *at = p;
+            const quint32 h = quint32(getVarint(p));
+            p += payloadBytes(h & 3, qsizetype(h >> 2), l.charBytes());
+            if (next >= changes.size() || changes[next].index != i)
+                continue;
+            const Change &c = changes[next++];
+            std::memcpy(out, run, std::size_t(at - run));
+            out += at - run;
+            if (i == last)
+                cursors[std::size_t(j)] = {i, quint32(out - o), 0};
+            const TextView &t = c.view.texts[std::size_t(j)];
+            const quint32 form = c.forms[std::size_t(j)];
+            const qsizetype size = form == SameAsLastVal ? 0 : t.size;
+            out = putVarint(out, quint32(size) << 2 | form);
+            out = writeText(out, t, form, l.charBytes());
+            run = p;
+        }
+        // The rest of this kind's texts: up to the next kind's, or the end.
+        const char *end = bEnd;
+        for (int k = j + 1; k < TextKinds; ++k) {
+            if (l.starts[std::size_t(k)] >= 0) {
+                end = b + qFromUnaligned<quint32>(b + l.starts[std::size_t(k)]);
+                break;
+            }
+        }
+        std::memcpy(out, run, std::size_t(end - run));
+        out += end - run;
+    }
+    Q_ASSERT(out - o <= bound);
+    m_packed = QByteArray(o, out - o);
+    m_loose = std::make_unique<LooseRows>();
+    m_loose->cursors = cursors;
+    return true;
 }
 
 void RowStateTable::dropTexts(unsigned texts)
@@ -515,13 +651,16 @@ void RowStateTable::pack(unsigned dropped)
     std::vector<View> rows(std::size_t(m_held) + 1);
     View count;
     if (!m_packed.isEmpty()) {
+        // The packed rows are walk rows 0 .. walkRows - 1, then the row-count row.
         const Layout old(m_packed);
-        std::vector<View> stored(std::size_t(old.stored));
-        old.readAll(m_packed.constData(), stored);
-        for (int i = 0; i < old.walkRows && i < m_held; ++i)
-            rows[std::size_t(i)] = std::move(stored[std::size_t(i)]);
-        if (m_countHeld && (old.flags & HasCountRow))
-            count = std::move(stored.back());
+        if (std::size_t(old.stored) > rows.size())
+            rows.resize(std::size_t(old.stored));
+        old.readAll(m_packed.constData(), rows);
+        if (old.flags & HasCountRow) {
+            if (m_countHeld)
+                count = std::move(rows[std::size_t(old.walkRows)]);
+            rows[std::size_t(old.walkRows)] = View();
+        }
     }
     if (m_loose) {
         for (const auto &[r, s] : *m_loose) {
@@ -577,12 +716,7 @@ void RowStateTable::pack(unsigned dropped)
             const View &v = rows[std::size_t(i)];
             const TextView &t = v.texts[std::size_t(j)];
             quint32 &form = forms[std::size_t(j)][std::size_t(i)];
-            if (j == PrevRawKind && !t.isEmpty() && t == v.texts[LastValKind])
-                form = SameAsLastVal;
-            else if (t.size >= 2 && t.digitsOnly())
-                form = Digits;
-            else
-                form = Plain;
+            form = formOf(v, j);
             const qsizetype size = form == SameAsLastVal ? 0 : t.size;
             textBytes[std::size_t(j)] += varintBytes(quint32(size) << 2 | form)
                                          + payloadBytes(form, size, l.charBytes());

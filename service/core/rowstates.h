@@ -91,6 +91,7 @@ private:
     RowState &loose(int r) const;
     RowState &takeOut(int r, const View &v) const;
     void pack(unsigned dropped);
+    bool spliceLoose();
 
     QByteArray m_packed; // the rows as the last squeeze() left them; empty: none
     mutable std::unique_ptr<LooseRows> m_loose;

@@ -278,6 +278,119 @@ private slots:
         }
     }
 
+    // A walk on its way settles its rows now and then: those taken out go back into the packed
+    // rows in place when they fit the way the rows are held, else the rows are packed anew.
+    // Either way every row reads as written, and rows put back in place take no more room than
+    // a pack of the same rows.
+    void settleKeepsEveryRow_data()
+    {
+        QTest::addColumn<QList<Write>>("before");
+        QTest::addColumn<QList<Write>>("changes");
+        QTest::addColumn<QList<int>>("reads");
+        QTest::addColumn<bool>("sameRoomAsPack");
+        const auto counter = [](int r) {
+            return values(oidOf(r), QString::number(3000000000LL + r), QString::number(r % 7),
+                          r % 3 ? 100 + r : 0, r % 3 ? 2 : 1);
+        };
+        const auto nextCounter = [](int r) {
+            return values(oidOf(r), QString::number(3000000500LL + r), QString::number(500 + r),
+                          r % 4 ? 300 - r : 0, r % 4 ? 2 : 1);
+        };
+        const QList<Write> walk = rowsOf(0, 60, counter) << Write{100, values({}, {}, "60", 7, 2)};
+        QTest::newRow("values, baselines and alarms changed in place")
+            << walk << rowsOf(10, 30, nextCounter) << QList<int>{} << true;
+        QList<Write> everyOther;
+        for (int r = 21; r < 60; r += 2)
+            everyOther << Write{r, nextCounter(r)};
+        QTest::newRow("every other row") << walk << everyOther << QList<int>{} << true;
+        QTest::newRow("the first and the last rows and the row-count row")
+            << walk
+            << (rowsOf(0, 8, nextCounter)
+                << rowsOf(52, 60, nextCounter) << Write{100, values({}, {}, "59", 9, 1)})
+            << QList<int>{} << true;
+        QList<int> everyRow;
+        for (int r = 0; r < 60; ++r)
+            everyRow << r;
+        QTest::newRow("rows only read") << walk << QList<Write>{} << everyRow << true;
+        QTest::newRow("a baseline that becomes its value, and back")
+            << walk
+            << (rowsOf(20, 30,
+                       [](int r) {
+                           const QString v = QString::number(r);
+                           return values(oidOf(r), v, v, 0, 1);
+                       })
+                << rowsOf(30, 40, counter))
+            << QList<int>{0, 1, 2} << true;
+        QTest::newRow("a text of a kind no row held")
+            << rowsOf(0, 40, [](int r) { return values({}, {}, QString::number(r)); })
+            << rowsOf(5, 25, [](int r) { return values(oidOf(r), {}, QString::number(r)); })
+            << QList<int>{} << false;
+        QTest::newRow("characters beyond one byte") << walk << rowsOf(0, 20, [](int r) {
+            return values(oidOf(r), "1", QStringLiteral("温度 %1").arg(r));
+        }) << QList<int>{} << false;
+        QTest::newRow("the first alarm")
+            << rowsOf(0, 40, [](int r) { return values({}, {}, QString::number(r)); })
+            << rowsOf(0, 20, [](int r) { return values({}, {}, QString::number(r), 5 + r, 2); })
+            << QList<int>{} << false;
+        QTest::newRow("a status beyond one byte")
+            << walk << rowsOf(0, 20, [](int r) { return values({}, {}, "x", r, 300); })
+            << QList<int>{} << false;
+        QTest::newRow("rows made fresh")
+            << walk << rowsOf(40, 60, [](int) { return RowState{}; }) << QList<int>{} << false;
+        QTest::newRow("rows added after the last")
+            << rowsOf(0, 30, counter) << rowsOf(25, 45, nextCounter) << QList<int>{} << false;
+        QTest::newRow("the row-count row added")
+            << rowsOf(0, 30, counter)
+            << (rowsOf(0, 20, nextCounter) << Write{100, values({}, {}, "30")}) << QList<int>{}
+            << false;
+    }
+
+    void settleKeepsEveryRow()
+    {
+        QFETCH(QList<Write>, before);
+        QFETCH(QList<Write>, changes);
+        QFETCH(QList<int>, reads);
+        QFETCH(bool, sameRoomAsPack);
+        RowStateTable t;
+        Rows model;
+        for (const Write &w : before) {
+            t.edit(w.row) = w.state;
+            model[std::size_t(w.row)] = w.state;
+        }
+        t.squeeze();
+        for (const int r : reads)
+            QVERIFY(t.row(r) == model[std::size_t(r)]);
+        for (const Write &w : changes) {
+            t.edit(w.row) = w.state;
+            model[std::size_t(w.row)] = w.state;
+        }
+        // Rows read with no change are taken out too: more than a settle keeps.
+        for (int r = 0; r < 20; ++r)
+            QVERIFY(t.row(r) == model[std::size_t(r)]);
+        RowStateTable packed = t;
+        packed.squeeze();
+        t.settle();
+        // The walk reads on from the last row it changed.
+        int last = 19;
+        for (const Write &w : changes)
+            last = std::max(last, w.row);
+        for (const int r : reads)
+            last = std::max(last, r);
+        for (int r = last; r < RowStateRows; ++r)
+            QVERIFY2(t.row(r) == model[std::size_t(r)],
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+        if (sameRoomAsPack) {
+            // The same rows taken out of both, so that each holds them beside its buffer.
+            for (int r = last; r < RowStateRows; ++r)
+                QVERIFY(packed.row(r) == t.row(r));
+            QCOMPARE(t.memoryBytes(), packed.memoryBytes());
+        }
+        for (int r = 0; r < RowStateRows; ++r)
+            QVERIFY2(t.row(r) == model[std::size_t(r)],
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+        QVERIFY(t == packed);
+    }
+
     // What edit() gives stays in place while other rows are taken out, until the next squeeze.
     void referencesStayUntilSqueezed()
     {
