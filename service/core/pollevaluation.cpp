@@ -61,14 +61,8 @@ QString PollEngine::takeOperand(qint16 syntaxCode, const QString &value, RowStat
 
 bool PollEngine::conditionHolds(const PollObject &o, const QString &value, const QString &prev)
 {
-    if (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!=")) {
-        ValueCells cells;
-        SplitUpString(o.OkVal,
-                      o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
-                                                    : QStringLiteral("<AND>"),
-                      cells);
-        return StringMatch(m_ctx, o.OkExp, value, cells);
-    }
+    if (o.OkExp == QLatin1String("=") || o.OkExp == QLatin1String("!="))
+        return StringMatchList(m_ctx, o.OkExp, value, o.OkVal);
     return compareHolds(o.OkExp, value, o.OkVal, prev);
 }
 
@@ -163,14 +157,16 @@ void PollEngine::endWalk(int i, PollListEntry &e, const QString &action)
 
 void PollEngine::nextRow(int i, PollListEntry &e)
 {
-    for (PollObject &o : e.Objects)
-        o.Rows.settle();
     e.TimeoutLeft = e.Timeout;
     e.RetriesLeft = e.Retries;
     if (m_ctx.state.GenSettings.DebugMode)
         trace(i, e.InstRow, QStringLiteral("Response"));
     // A request that cannot be sent leaves the walk in flight: the time-out resends this row.
-    if (SnmpPollGetNext(i))
+    const bool sent = SnmpPollGetNext(i);
+    // Settled once the request has its OIDs from the rows just written, while they are loose.
+    for (PollObject &o : e.Objects)
+        o.Rows.settle();
+    if (sent)
         m_ctx.clock.sleepMs(m_ctx.state.GenSettings.PollPauseMs);
 }
 
@@ -295,12 +291,7 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
             row.LastVal = o.Syntax == syntax::OctetString
                               ? hexForm(v->value)
                               : trimBlanks(snmp::octetsToText(v->value));
-            ValueCells cells;
-            SplitUpString(o.OkVal,
-                          o.OkExp == QLatin1String("=") ? QStringLiteral("<OR>")
-                                                        : QStringLiteral("<AND>"),
-                          cells);
-            if (!StringMatch(m_ctx, o.OkExp, row.LastVal, cells))
+            if (!StringMatchList(m_ctx, o.OkExp, row.LastVal, o.OkVal))
                 selected = false;
         } else if (!inStep[std::size_t(k - 1)]) {
             RowState &row = o.Rows.edit(idx);

@@ -20,4 +20,11 @@ bool StringCompareBin(ServiceContext &ctx, const QString &text, const QString &p
 bool StringMatch(ServiceContext &ctx, const QString &op, const QString &value,
                  const ValueCells &cells);
 
+// StringMatch of `value` against the OK-value list `okValues` of a condition with operator `op`
+// ("=" or "!="), split at "<OR>" for "=" and at "<AND>" for any other operator. A condition's
+// list stays the same from answer to answer, so each list is split and its patterns made once
+// and kept; a list with an invalid pattern takes the path above every time, with its report.
+bool StringMatchList(ServiceContext &ctx, const QString &op, const QString &value,
+                     const QString &okValues);
+
 } // namespace tavrel::srv

@@ -270,6 +270,9 @@ private slots:
         ValueCells cells;
         SplitUpString(list, separator, cells);
         QCOMPARE(StringMatch(f.ctx, op, value, cells), result);
+        // The same from the list as a condition holds it, split and made once and then kept.
+        for (int pass = 0; pass < 2; ++pass)
+            QCOMPARE(StringMatchList(f.ctx, op, value, list), result);
         QCOMPARE(f.state.ErrorCount, 0);
     }
 
@@ -300,6 +303,13 @@ private slots:
         QCOMPARE(events.first(),
                  QStringLiteral("[93] Invalid pattern string (Module: StringCompareText)"));
         QVERIFY(f.state.StatusText.endsWith(QStringLiteral(": Invalid pattern string")));
+        // A condition's list with an invalid pattern is reported at every answer, as before.
+        const QString list = cells.join(op == QLatin1String("=") ? QStringLiteral("<OR>")
+                                                                 : QStringLiteral("<AND>"));
+        for (int pass = 1; pass <= 2; ++pass) {
+            QCOMPARE(StringMatchList(f.ctx, op, QStringLiteral("abc"), list), result);
+            QCOMPARE(f.state.ErrorCount, reports * (1 + pass));
+        }
     }
 
     void compareWrappers()
