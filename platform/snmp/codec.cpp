@@ -446,6 +446,27 @@ void setSigned(QString &s, qint64 v)
     setUtf16(s, start, buf + 24 - start);
 }
 
+// Writes `v` in decimal at `out`; returns the digits written. Most arcs of an OID have one or
+// two digits: those are written straight away.
+qsizetype appendDecimal(char16_t *out, quint64 v)
+{
+    if (v < 10) {
+        out[0] = char16_t(u'0' + v);
+        return 1;
+    }
+    if (v < 100) {
+        out[0] = char16_t(u'0' + v / 10);
+        out[1] = char16_t(u'0' + v % 10);
+        return 2;
+    }
+    char16_t digits[20];
+    const char16_t *start = decimal(digits + 20, v);
+    const qsizetype n = digits + 20 - start;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = start[i];
+    return n;
+}
+
 const char *oidText(const Reader &c, QString &out)
 {
     const qsizetype n = c.end - c.p;
@@ -470,25 +491,17 @@ const char *oidText(const Reader &c, QString &out)
             if (!(b & 0x80))
                 break;
         }
-        char16_t digits[12];
         if (arcs == 0) {
             const quint64 first = v < 40 ? 0 : v < 80 ? 1 : 2;
-            const quint64 second = v - first * 40;
-            char16_t *s1 = decimal(digits + 12, first);
-            std::memcpy(buf, s1, size_t(digits + 12 - s1) * sizeof(char16_t));
-            len = digits + 12 - s1;
+            len = appendDecimal(buf, first);
             buf[len++] = u'.';
-            char16_t *s2 = decimal(digits + 12, second);
-            std::memcpy(buf + len, s2, size_t(digits + 12 - s2) * sizeof(char16_t));
-            len += digits + 12 - s2;
+            len += appendDecimal(buf + len, v - first * 40);
             arcs = 2;
         } else {
             if (arcs == MaxOidArcs)
                 return "object identifier of more than 128 arcs";
             buf[len++] = u'.';
-            char16_t *s = decimal(digits + 12, v);
-            std::memcpy(buf + len, s, size_t(digits + 12 - s) * sizeof(char16_t));
-            len += digits + 12 - s;
+            len += appendDecimal(buf + len, v);
             ++arcs;
         }
     }

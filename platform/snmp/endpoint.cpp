@@ -145,8 +145,8 @@ void Endpoint::readPending()
     // runs, none waits before it and this call has handled less than a batch; any other waits
     // in the queue, handled on later turns outside any readyRead.
     int handled = 0;
+    QHostAddress from; // one for the whole call: each costs an allocation
     while (m_socket.state() == QAbstractSocket::BoundState) {
-        QHostAddress from;
         quint16 port = 0;
         const qint64 n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
         if (n < 0) {

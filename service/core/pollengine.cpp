@@ -227,7 +227,7 @@ bool PollEngine::sendRequest(int entry, bool next)
     SrvState &s = m_ctx.state;
     try {
         PollListEntry &e = m_list.slot(entry);
-        QHostAddress to;
+        QHostAddress &to = m_to;
         if (!snmp::parseIpv4Address(e.IpAddress, to))
             throw Error(snmp::SocketError::AddressNotValid,
                         QStringLiteral("The node address is not an IPv4 address: ") + e.IpAddress);

@@ -111,6 +111,7 @@ private:
     bool m_inTick = false;
     quint32 m_beginTick = 0;
     snmp::Message m_request;
+    QHostAddress m_to; // where m_request goes; kept, so that a request allocates no address
     QHash<qint32, Pending> m_pending; // request id -> the entry that waits for it
     std::vector<bool> m_sendFailed;   // per entry: its last send failed and was reported
 };
