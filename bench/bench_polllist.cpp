@@ -2,7 +2,10 @@
 // node file of 1000 nodes, on a manual clock so that the pacing waits cost nothing. Two shapes:
 // every node pairing one test (1000 entries), and every node pairing every test (100,000 icon
 // compares, the list full at 1001). BM_PollListMemory reports the heap the built list holds,
-// with its row states unused and with all 1001 x 7 x 101 rows filled.
+// with its row states unused, in typical use, and with all 1001 x 7 x 101 rows filled, each as
+// the service holds them between walks: packed, and without the texts the end of a walk drops
+// (the OIDs of every slot, the values of the instance conditions, slots 1 to 3). The rows
+// filled also packed with every text kept, the most a walk on its way may hold.
 
 #include "service/core/context.h"
 #include "service/core/polllist.h"
@@ -135,6 +138,30 @@ void fillRows(PollObject &o, int rows, bool withOid)
     }
 }
 
+// The rows of every slot as the service holds them between polls: packed, and a table entry's
+// as the end of its walk leaves them, without the row OIDs and, in slots 1 to 3 (the instance
+// conditions, evaluated afresh at each row), without their values.
+void asAfterWalk(PollList &list)
+{
+    for (PollListEntry &e : list) {
+        for (int k = 1; k <= ObjectSlots; ++k) {
+            RowStateTable &rows = e.object(k).Rows;
+            if (e.Type == 1)
+                rows.squeeze();
+            else
+                rows.dropTexts(k <= 3 ? RowStateTable::AllTexts : RowStateTable::RowOidText);
+        }
+    }
+}
+
+void squeezeAll(PollList &list)
+{
+    for (PollListEntry &e : list) {
+        for (PollObject &o : e.Objects)
+            o.Rows.squeeze();
+    }
+}
+
 void BM_PollListMemory(benchmark::State &st)
 {
     Site site(false);
@@ -160,13 +187,17 @@ void BM_PollListMemory(benchmark::State &st)
                 e.object(4).Rows.edit(100).LastVal = QStringLiteral("24");
             }
         }
+        asAfterWalk(list);
         st.counters["heap_MB_typical_use"] = double(heapInUse() - before) / 1e6;
 
-        // Every row of every slot in use.
+        // Every row of every slot in use: packed with every text, then as a walk leaves them.
         for (PollListEntry &e : list) {
             for (int k = 1; k <= ObjectSlots; ++k)
                 fillRows(e.object(k), RowStateRows, true);
         }
+        squeezeAll(list);
+        st.counters["heap_MB_all_rows_packed_texts_kept"] = double(heapInUse() - before) / 1e6;
+        asAfterWalk(list);
         st.counters["heap_MB_all_rows_used"] = double(heapInUse() - before) / 1e6;
         st.counters["estimate_MB_all_rows_used"] = double(list.memoryBytes()) / 1e6;
     }
