@@ -33,7 +33,7 @@ std::unique_ptr<MainWindow> assembleConsole(ConsoleContext &context, ServiceCont
     return window;
 }
 
-int runConsole(int argc, char *argv[])
+int runConsole(int argc, char *argv[], const std::function<void(MainWindow &)> &shown)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
@@ -58,6 +58,8 @@ int runConsole(int argc, char *argv[])
         return 1;
     }
     window->show();
+    if (shown)
+        shown(*window);
     return app.exec();
 }
 

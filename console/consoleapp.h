@@ -2,6 +2,7 @@
 // The console program: the application object, the shared state, the real message boxes,
 // dialogs and clock, every pane registered, and the main window.
 
+#include <functional>
 #include <memory>
 
 namespace tavrel {
@@ -19,6 +20,8 @@ class MainWindow;
 std::unique_ptr<MainWindow> assembleConsole(ConsoleContext &context,
                                             ServiceControl &serviceControl);
 
-int runConsole(int argc, char *argv[]);
+// Runs the console. `shown`, when given, is called once the main window is shown, before the
+// event loop runs (the console's benchmark measures from there; the program passes nothing).
+int runConsole(int argc, char *argv[], const std::function<void(MainWindow &)> &shown = {});
 
 } // namespace tavrel::console
