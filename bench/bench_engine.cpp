@@ -24,8 +24,10 @@
 //                        with the list built, and with every entry polled once; its peak; what
 //                        of it is the process's own (RssAnon) and mapped files (RssFile); and its
 //                        CPU per answer while it polled (/proc/PID/stat). Two lists: the realistic
-//                        mix (8 single-instance tests, 3 table tests walking 24, 10 and 100 rows)
-//                        and the worst case (every entry a table test with 7 columns x 100 rows).
+//                        mix (shape 0: 8 single-instance tests, 3 table tests walking 24, 10 and
+//                        100 rows), the worst case (shape 1: every entry a table test with 7
+//                        columns x 100 rows), and long texts (shape 2: the same with slots 1, 4
+//                        and 5 holding texts of 100 characters, each node's and row's its own).
 //                        Each takes some 3.5 minutes: the tick lets 10 polls start every 2 s.
 //   bench_engine --benchmark_filter=ServiceMemory
 //   BM_PolledListMemory  the worst case's list in this process, built and polled through once
@@ -379,7 +381,9 @@ int listedEntries(const QString &path)
 
 void BM_ServiceMemory(benchmark::State &st)
 {
-    const QString shape = st.range(0) ? QStringLiteral("worst") : QStringLiteral("realistic");
+    const QString shape = st.range(0) == 2   ? QString::fromLatin1(bench::LongTextShape)
+                          : st.range(0) == 1 ? QStringLiteral("worst")
+                                             : QStringLiteral("realistic");
     const std::vector<TestShape> tests = bench::testsNamed(shape);
     for (auto _ : st) {
         Responder responder(shape);
@@ -401,7 +405,7 @@ void BM_ServiceMemory(benchmark::State &st)
         QFile nodes(srv.path(QStringLiteral("Kelvo.txt")));
         if (!nodes.open(QIODevice::WriteOnly)
             || nodes.write(bench::handMadeNodeList(bench::nodesForFullList(tests, PollListCapacity),
-                                                   responder.port()))
+                                                   responder.port(), st.range(0) == 2))
                    < 0)
             qFatal("cannot write the node list");
         nodes.close();
@@ -455,7 +459,8 @@ void BM_ServiceMemory(benchmark::State &st)
 BENCHMARK(BM_ServiceMemory)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("worst")
+    ->Arg(2)
+    ->ArgName("shape")
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

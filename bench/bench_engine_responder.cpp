@@ -1,6 +1,7 @@
 // The device that the engine benchmark polls, in a process of its own so that its work is not
 // counted with the engine's: an SNMP agent on 127.0.0.1 answering Get and GetNext from the values
-// of one shape of tests ("realistic" or "worst", the first argument).
+// of one shape of tests ("realistic", "worst" or "longtext", the first argument). In the long-text
+// shape every text answered is made long and distinct by the community of the node that asks.
 //
 // It writes "port N" on its standard output once it listens, then every 100 ms, when they
 // changed, "polls P answers A": A the requests answered, P the polls finished (a Get answered,
@@ -36,7 +37,9 @@ bool sameColumn(const std::vector<quint32> &a, const std::vector<quint32> &b)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bench::Table table = bench::responderTable(bench::testsNamed(app.arguments().value(1)));
+    const QString shape = app.arguments().value(1);
+    const bench::Table table = bench::responderTable(bench::testsNamed(shape));
+    const bool longTexts = shape == QLatin1String(bench::LongTextShape);
 
     snmp::Agent agent;
     if (!agent.open(0, QStringLiteral("127.0.0.1"))) {
@@ -60,6 +63,8 @@ int main(int argc, char **argv)
             if (i == 0 && next)
                 walkEnded = !sameColumn(key, it->first);
             v = it->second;
+            if (longTexts && v.type == snmp::Type::OctetString)
+                v.value = bench::longText(v.value, v.oid, m.community);
         }
         m.kind = snmp::makeKind(m.version(), snmp::Pdu::Response);
         agent.send();

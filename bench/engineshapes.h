@@ -90,6 +90,34 @@ inline std::vector<TestShape> worstTests()
     return {{QStringLiteral("wide"), true, objs, 100, QStringLiteral("+")}};
 }
 
+// Long texts: every entry a table test of 100 rows whose slots 1, 4 and 5 are texts of 100
+// characters, distinct from row to row and from node to node (what interface descriptions and
+// aliases look like); slots 2 and 3 integers, 6 and 7 counters.
+inline constexpr char LongTextShape[] = "longtext";
+inline constexpr int LongTextLength = 100;
+
+inline std::vector<TestShape> longTextTests()
+{
+    QList<Obj> objs;
+    for (int k = 1; k <= 7; ++k) {
+        // Every row selected (slots 1 to 3 take "*"); the texts of slots 4 and 5 never "down".
+        const int syntax = (k == 1 || k == 4 || k == 5) ? 3 : k >= 6 ? 2 : 1;
+        objs << Obj{k, columnOid(8, k), syntax, k <= 3 ? "=" : "!=", k <= 3 ? "*" : "down"};
+    }
+    return {{QStringLiteral("descr"), true, objs, 100, QStringLiteral("+")}};
+}
+
+// The text a device of the long-text shape answers for `oid` (whose value in the table is
+// `base`) to the community of one node: 100 characters, its own for every node, row and column.
+inline QString longText(const QString &base, const QString &oid, const QString &community)
+{
+    const QString column = oid.section(QLatin1Char('.'), -2, -2);
+    return QStringLiteral("%1 column %2 of %3: uplink to the distribution switch of building "
+                          "north, rack 12, patch panel B")
+        .arg(base, column, community)
+        .leftJustified(LongTextLength, QLatin1Char('.'), true);
+}
+
 // The values the responder serves for the tests.
 inline Table responderTable(const std::vector<TestShape> &tests)
 {
@@ -134,10 +162,14 @@ inline Table responderTable(const std::vector<TestShape> &tests)
     return table;
 }
 
-// The shape named on a command line: "worst" or the realistic mix.
+// The shape named on a command line: "worst", "longtext" or the realistic mix.
 inline std::vector<TestShape> testsNamed(const QString &name)
 {
-    return name == QLatin1String("worst") ? worstTests() : realisticTests();
+    if (name == QLatin1String("worst"))
+        return worstTests();
+    if (name == QLatin1String(LongTextShape))
+        return longTextTests();
+    return realisticTests();
 }
 
 // The tests as rows of Poll_Single and Poll_Table, every one for every node ("*"), polled
@@ -179,14 +211,17 @@ inline int nodesForFullList(const std::vector<TestShape> &tests, int capacity)
     return (capacity + int(tests.size()) - 1) / int(tests.size());
 }
 
-// A hand-made node list ("Kelvo.txt") of `nodes` nodes, all at 127.0.0.1:port.
-inline QByteArray handMadeNodeList(int nodes, quint16 port)
+// A hand-made node list ("Kelvo.txt") of `nodes` nodes, all at 127.0.0.1:port, with the read
+// community "public", or with `communityPerNode` "public-N" for node N.
+inline QByteArray handMadeNodeList(int nodes, quint16 port, bool communityPerNode = false)
 {
     QByteArray file = "# name;address;icon;read community;trap community;time-out;retries\r\n";
     for (int n = 0; n < nodes; ++n)
-        file += QStringLiteral("node%1;127.0.0.1.%2;router.bmp;public;traps;4;1\r\n")
+        file += QStringLiteral("node%1;127.0.0.1.%2;router.bmp;%3;traps;4;1\r\n")
                     .arg(n)
                     .arg(port)
+                    .arg(communityPerNode ? QStringLiteral("public-%1").arg(n)
+                                          : QStringLiteral("public"))
                     .toUtf8();
     return file;
 }
