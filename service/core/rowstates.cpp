@@ -524,116 +524,160 @@ bool RowStateTable::spliceLoose()
 {
     // The rows taken out go back into the buffer in their places and the rows between are
     // copied as they are held, so a walk's packing on its way costs what it changed, not the
-    // whole table. Only while every row taken out fits the buffer as it is laid out (no row
-    // added or made fresh, no new kind of text or alarm state, no wider status or characters);
-    // else false, and pack() lays it out anew.
+    // whole table. Rows added after the last, a kind of text or the alarm states that no row
+    // held before join in; a row made fresh, or a status or characters wider than the buffer
+    // holds, need the buffer laid out anew: false, and pack() does.
     if (m_packed.isEmpty() || !m_loose || m_loose->empty())
         return false;
     const Layout l(m_packed);
-    if (m_held != l.walkRows || m_countHeld != bool(l.flags & HasCountRow))
+    if (m_held < l.walkRows || (!m_countHeld && (l.flags & HasCountRow)))
         return false;
+    const int n = m_held;
+    const int stored = n + (m_countHeld ? 1 : 0);
+    // Among the stored rows, index i is walk row i, and index n the row-count row.
+    const auto indexOf = [&](int r) { return r == RowStateRows - 1 ? n : r; };
     struct Change {
-        int index; // among the stored rows
+        int index;
         View view;
         std::array<quint32, TextKinds> forms{};
     };
     std::vector<Change> changes;
     changes.reserve(m_loose->size());
-    qsizetype bound = m_packed.size();
+    quint8 flags = quint8((l.flags & ~HasCountRow) | (m_countHeld ? HasCountRow : 0));
+    qsizetype bound = m_packed.size() + HeaderBytes + 4 * TextKinds + 12 * qsizetype(stored);
     for (const auto &[r, s] : *m_loose) {
-        Change c{l.indexOf(r), View(s), {}};
+        Change c{indexOf(r), View(s), {}};
         const View &v = c.view;
-        if (c.index < 0 || v.fresh())
+        if (v.fresh())
             return false;
-        if (!(l.flags & HasAlarms) && (v.trapId != 0 || v.status != 1))
-            return false;
+        if (v.trapId != 0 || v.status != 1)
+            flags |= HasAlarms;
         if (!(l.flags & WideStatus) && (v.status < -128 || v.status > 127))
             return false;
         for (int j = 0; j < TextKinds; ++j) {
             const TextView &t = v.texts[std::size_t(j)];
-            if (!t.isEmpty()
-                && (l.starts[std::size_t(j)] < 0 || (!(l.flags & WideChars) && t.hasWideChars())))
+            if (t.isEmpty())
+                continue;
+            if (!(l.flags & WideChars) && t.hasWideChars())
                 return false;
+            flags |= quint8(FirstKindFlag << j);
             c.forms[std::size_t(j)] = formOf(v, j);
             bound += 5 + payloadBytes(c.forms[std::size_t(j)], t.size, l.charBytes());
         }
         changes.push_back(std::move(c));
     }
-    if (l.trapIds >= 0)
-        bound += 10 * qsizetype(l.stored);
+    // Rows that no row taken out stands for: the old ones, and between the old walk rows and
+    // the new last row fresh ones; the new last walk row and a new row-count row must be taken
+    // out (a fresh one would not be held at all).
+    const auto changed = [&](int index) {
+        return std::any_of(changes.begin(), changes.end(),
+                           [&](const Change &c) { return c.index == index; });
+    };
+    if ((n > l.walkRows && !changed(n - 1))
+        || (m_countHeld && !(l.flags & HasCountRow) && !changed(n)))
+        return false;
+    // Where each stored row comes from in the old buffer (-1: a fresh row).
+    const auto oldIndex = [&](int i) {
+        if (i < n)
+            return i < l.walkRows ? i : -1;
+        return (l.flags & HasCountRow) ? l.walkRows : -1;
+    };
 
-    // The walk goes on from the last row changed: the cursors are left there.
-    const int last = changes.back().index;
+    const Layout nl(n, flags);
+    const int last = changes.back().index; // the walk goes on from there: the cursors too
     std::array<Cursor, 4> cursors;
     const char *b = m_packed.constData();
-    const char *bEnd = b + m_packed.size();
     std::vector<char> buf(static_cast<std::size_t>(bound));
     char *o = buf.data();
-    // Header, starts (rewritten below) and alarm states as they were, then the changed states.
-    std::memcpy(o, b, std::size_t(l.variable));
-    char *out = o + l.variable;
-    if (l.trapIds >= 0) {
-        for (const Change &c : changes) {
-            if (l.flags & WideStatus)
-                qToUnaligned(c.view.status, o + l.statuses + 2 * c.index);
-            else
-                o[l.statuses + c.index] = char(qint8(c.view.status));
+    o[0] = char(uchar(n));
+    o[1] = char(flags);
+    o[2] = o[3] = 0;
+    char *out = o + nl.variable;
+    if (flags & HasAlarms) {
+        // The old trap ids, steps from the row before each, read once.
+        std::vector<qint32> oldIds(std::size_t(l.stored), 0);
+        if (l.trapIds >= 0) {
+            const char *p = b + l.trapIds;
+            qint32 before = 0;
+            for (qint32 &id : oldIds)
+                id = before = nextTrapId(getVarint(p), before);
         }
-        // The trap ids are steps from the row before: all of them again.
-        const char *p = b + l.trapIds;
-        qint32 before = 0, written = 0;
         std::size_t next = 0;
-        for (int i = 0; i < l.stored; ++i) {
-            qint32 id = before = nextTrapId(getVarint(p), before);
-            if (next < changes.size() && changes[next].index == i)
-                id = changes[next++].view.trapId;
+        qint32 written = 0;
+        for (int i = 0; i < stored; ++i) {
+            qint32 id = 0;
+            qint16 status = 1;
+            if (next < changes.size() && changes[next].index == i) {
+                id = changes[next].view.trapId;
+                status = changes[next++].view.status;
+            } else if (const int k = oldIndex(i); k >= 0 && l.trapIds >= 0) {
+                id = oldIds[std::size_t(k)];
+                status = (l.flags & WideStatus) ? qFromUnaligned<qint16>(b + l.statuses + 2 * k)
+                                                : qint16(qint8(b[l.statuses + k]));
+            }
+            if (flags & WideStatus)
+                qToUnaligned(status, o + nl.statuses + 2 * i);
+            else
+                o[nl.statuses + i] = char(qint8(status));
             if (i == last)
                 cursors[TextKinds] = {i, quint32(out - o), written};
             out = putVarint(out, trapIdStep(id, written));
             written = id;
         }
     }
-    // The texts of each kind: unchanged rows in runs as they are held, changed rows anew.
+    // The texts of each kind: old rows in runs as they are held, changed rows anew, fresh rows
+    // and old rows of a kind the buffer did not hold as empty texts.
     for (int j = 0; j < TextKinds; ++j) {
-        if (l.starts[std::size_t(j)] < 0)
+        if (nl.starts[std::size_t(j)] < 0)
             continue;
-        qToUnaligned(quint32(out - o), o + l.starts[std::size_t(j)]);
-        const char *p = b + qFromUnaligned<quint32>(b + l.starts[std::size_t(j)]);
+        qToUnaligned(quint32(out - o), o + nl.starts[std::size_t(j)]);
+        const bool held = l.starts[std::size_t(j)] >= 0;
+        const char *p = held ? b + qFromUnaligned<quint32>(b + l.starts[std::size_t(j)]) : nullptr;
         const char *run = p;
+        const auto flush = [&] {
+            if (run != p) {
+                std::memcpy(out, run, std::size_t(p - run));
+                out += p - run;
+            }
+        };
         std::size_t next = 0;
-        for (int i = 0; i < l.stored; ++i) {
-            const char *at = p;
-            const quint32 h = quint32(getVarint(p));
-            p += payloadBytes(h & 3, qsizetype(h >> 2), l.charBytes());
-            if (next >= changes.size() || changes[next].index != i)
-                continue;
-            const Change &c = changes[next++];
-            std::memcpy(out, run, std::size_t(at - run));
-            out += at - run;
+        for (int i = 0; i < stored; ++i) {
+            const bool isChange = next < changes.size() && changes[next].index == i;
+            if (held && oldIndex(i) >= 0) {
+                // Past the old row's text; a changed row's text is written anew instead.
+                const char *at = p;
+                const quint32 h = quint32(getVarint(p));
+                p += payloadBytes(h & 3, qsizetype(h >> 2), l.charBytes());
+                if (!isChange)
+                    continue;
+                const char *after = p;
+                p = at;
+                flush();
+                run = p = after;
+            } else {
+                flush();
+                run = p;
+            }
             if (i == last)
                 cursors[std::size_t(j)] = {i, quint32(out - o), 0};
+            if (!isChange) {
+                *out++ = 0; // an empty text
+                continue;
+            }
+            const Change &c = changes[next++];
             const TextView &t = c.view.texts[std::size_t(j)];
             const quint32 form = c.forms[std::size_t(j)];
             const qsizetype size = form == SameAsLastVal ? 0 : t.size;
             out = putVarint(out, quint32(size) << 2 | form);
             out = writeText(out, t, form, l.charBytes());
-            run = p;
         }
-        // The rest of this kind's texts: up to the next kind's, or the end.
-        const char *end = bEnd;
-        for (int k = j + 1; k < TextKinds; ++k) {
-            if (l.starts[std::size_t(k)] >= 0) {
-                end = b + qFromUnaligned<quint32>(b + l.starts[std::size_t(k)]);
-                break;
-            }
-        }
-        std::memcpy(out, run, std::size_t(end - run));
-        out += end - run;
+        flush();
     }
     Q_ASSERT(out - o <= bound);
     m_packed = QByteArray(o, out - o);
     m_loose = std::make_unique<LooseRows>();
     m_loose->cursors = cursors;
+    m_countHeld = flags & HasCountRow;
     return true;
 }
 

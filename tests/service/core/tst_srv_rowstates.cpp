@@ -278,10 +278,11 @@ private slots:
         }
     }
 
-    // A walk on its way settles its rows now and then: those taken out go back into the packed
-    // rows in place when they fit the way the rows are held, else the rows are packed anew.
-    // Either way every row reads as written, and rows put back in place take no more room than
-    // a pack of the same rows.
+    // A walk on its way settles its rows now and then: those taken out go back among the packed
+    // rows in place (rows added after the last, a new kind of text or the first alarm states
+    // included), else, for a row made fresh or a wider status or characters, the rows are
+    // packed anew. Either way every row reads as written, and rows put back in place take no
+    // more room than a pack of the same rows.
     void settleKeepsEveryRow_data()
     {
         QTest::addColumn<QList<Write>>("before");
@@ -324,25 +325,30 @@ private slots:
         QTest::newRow("a text of a kind no row held")
             << rowsOf(0, 40, [](int r) { return values({}, {}, QString::number(r)); })
             << rowsOf(5, 25, [](int r) { return values(oidOf(r), {}, QString::number(r)); })
-            << QList<int>{} << false;
+            << QList<int>{} << true;
         QTest::newRow("characters beyond one byte") << walk << rowsOf(0, 20, [](int r) {
             return values(oidOf(r), "1", QStringLiteral("温度 %1").arg(r));
         }) << QList<int>{} << false;
         QTest::newRow("the first alarm")
             << rowsOf(0, 40, [](int r) { return values({}, {}, QString::number(r)); })
             << rowsOf(0, 20, [](int r) { return values({}, {}, QString::number(r), 5 + r, 2); })
-            << QList<int>{} << false;
+            << QList<int>{} << true;
         QTest::newRow("a status beyond one byte")
             << walk << rowsOf(0, 20, [](int r) { return values({}, {}, "x", r, 300); })
             << QList<int>{} << false;
         QTest::newRow("rows made fresh")
             << walk << rowsOf(40, 60, [](int) { return RowState{}; }) << QList<int>{} << false;
         QTest::newRow("rows added after the last")
-            << rowsOf(0, 30, counter) << rowsOf(25, 45, nextCounter) << QList<int>{} << false;
+            << rowsOf(0, 30, counter) << rowsOf(25, 45, nextCounter) << QList<int>{} << true;
+        QTest::newRow("rows added with fresh rows between")
+            << rowsOf(0, 30, counter)
+            << (rowsOf(0, 16, nextCounter)
+                << Write{40, nextCounter(40)} << Write{55, nextCounter(55)})
+            << QList<int>{} << true;
         QTest::newRow("the row-count row added")
             << rowsOf(0, 30, counter)
             << (rowsOf(0, 20, nextCounter) << Write{100, values({}, {}, "30")}) << QList<int>{}
-            << false;
+            << true;
     }
 
     void settleKeepsEveryRow()
