@@ -234,8 +234,12 @@ bool PollEngine::sendRequest(int entry, bool next)
 
         snmp::Message &m = m_request;
         m.clear();
-        const bool v2 = e.TestName.endsWith(QLatin1String("-v2"))
-                        || e.TestName.endsWith(QLatin1String("-V2"));
+        // A test named "...-v2" or "...-V2" polls with SNMPv2c.
+        const QString &name = e.TestName;
+        const qsizetype len = name.size();
+        const bool v2 = len >= 3 && name[len - 1] == u'2'
+                        && (name[len - 2] == u'v' || name[len - 2] == u'V')
+                        && name[len - 3] == u'-';
         m.kind = snmp::makeKind(v2 ? snmp::Version::V2c : snmp::Version::V1,
                                 next ? snmp::Pdu::GetNext : snmp::Pdu::Get);
         m.community = snmp::textToOctets(e.GetComm);

@@ -32,7 +32,15 @@ inline constexpr char NoCount[] = "n/a";
 // Whether an object slot is unused ("None").
 inline bool isNoneObject(const QString &objName)
 {
-    return objName == QLatin1String(NoObject);
+    // Asked for every slot at every answer: compared in place.
+    constexpr QLatin1StringView none(NoObject);
+    if (objName.size() != none.size())
+        return false;
+    for (qsizetype i = 0; i < none.size(); ++i) {
+        if (objName[i] != QLatin1Char(none[i]))
+            return false;
+    }
+    return true;
 }
 
 // Adds `delta` to a 16-bit field; beyond its range is an overflow (Error 6).
