@@ -4,6 +4,11 @@
 
 #include <QVariant>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace tavrel::snmp {
@@ -107,6 +112,24 @@ bool Endpoint::sendEncoded(const QHostAddress &to, quint16 port)
         return fail(SocketError::NotConnected);
     if (to.isNull() || port == 0)
         return fail(SocketError::DestinationRequired);
+    // Straight to the socket's descriptor (the socket's own send builds addresses of its own for
+    // every datagram); a send that fails there is made again through the socket, which names the
+    // failure, or sends what a passing shortage of buffers held back.
+    bool ipv4 = false;
+    const quint32 address = to.toIPv4Address(&ipv4);
+    if (ipv4) {
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = htonl(address);
+        const ssize_t sent = ::sendto(int(m_socket.socketDescriptor()), m_encoder.data(),
+                                      size_t(m_encoder.size()), MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr *>(&target), sizeof target);
+        if (sent == m_encoder.size()) {
+            succeed();
+            return true;
+        }
+    }
     const qint64 sent = m_socket.writeDatagram(m_encoder.data(), m_encoder.size(), to, port);
     if (sent != m_encoder.size())
         return fail(socketErrorNumber(m_socket.error()), m_socket.errorString());
@@ -144,11 +167,28 @@ void Endpoint::readPending()
     // A datagram is handled as read, from the receive buffer, while no handler of this endpoint
     // runs, none waits before it and this call has handled less than a batch; any other waits
     // in the queue, handled on later turns outside any readyRead.
+    // The datagrams there are come from the socket's descriptor itself (the socket's own read
+    // costs an address or two of its own per datagram); once the descriptor has none, the
+    // socket's read is the one that finds it so: it re-arms the notice and names a failure.
     int handled = 0;
     QHostAddress from; // one for the whole call: each costs an allocation
     while (m_socket.state() == QAbstractSocket::BoundState) {
+        // Asked again each time: a handler may have closed and opened the socket anew.
+        const int fd = int(m_socket.socketDescriptor());
         quint16 port = 0;
-        const qint64 n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
+        sockaddr_in sender{};
+        socklen_t senderSize = sizeof sender;
+        qint64 n = -1;
+        do {
+            n = ::recvfrom(fd, m_rxBuf.get(), ReceiveBufferSize, MSG_DONTWAIT,
+                           reinterpret_cast<sockaddr *>(&sender), &senderSize);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0) {
+            from.setAddress(ntohl(sender.sin_addr.s_addr));
+            port = ntohs(sender.sin_port);
+        } else {
+            n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
+        }
         if (n < 0) {
             if (m_socket.error() != QAbstractSocket::TemporaryError) {
                 const int number = socketErrorNumber(m_socket.error());
