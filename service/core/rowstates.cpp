@@ -589,6 +589,8 @@ bool RowStateTable::spliceLoose()
     const char *b = m_packed.constData();
     std::vector<char> buf(static_cast<std::size_t>(bound));
     char *o = buf.data();
+    const char *end = o + bound;
+    needRoom(o, end, nl.variable);
     o[0] = char(uchar(n));
     o[1] = char(flags);
     o[2] = o[3] = 0;
@@ -621,7 +623,7 @@ bool RowStateTable::spliceLoose()
                 o[nl.statuses + i] = char(qint8(status));
             if (i == last)
                 cursors[TextKinds] = {i, quint32(out - o), written};
-            out = putVarint(out, trapIdStep(id, written));
+            out = putVarint(out, end, trapIdStep(id, written));
             written = id;
         }
     }
@@ -636,6 +638,7 @@ bool RowStateTable::spliceLoose()
         const char *run = p;
         const auto flush = [&] {
             if (run != p) {
+                needRoom(out, end, p - run);
                 std::memcpy(out, run, std::size_t(p - run));
                 out += p - run;
             }
@@ -661,19 +664,18 @@ bool RowStateTable::spliceLoose()
             if (i == last)
                 cursors[std::size_t(j)] = {i, quint32(out - o), 0};
             if (!isChange) {
-                *out++ = 0; // an empty text
+                putByte(out, end, 0); // an empty text
                 continue;
             }
             const Change &c = changes[next++];
             const TextView &t = c.view.texts[std::size_t(j)];
             const quint32 form = c.forms[std::size_t(j)];
             const qsizetype size = form == SameAsLastVal ? 0 : t.size;
-            out = putVarint(out, quint32(size) << 2 | form);
-            out = writeText(out, t, form, l.charBytes());
+            out = putVarint(out, end, quint32(size) << 2 | form);
+            out = writeText(out, end, t, form, l.charBytes());
         }
         flush();
     }
-    Q_ASSERT(out - o <= bound);
     m_packed = QByteArray(o, out - o);
     m_loose = std::make_unique<LooseRows>();
     m_loose->cursors = cursors;
