@@ -454,8 +454,13 @@ RowState &RowStateTable::takeOut(int r, const View &v) const
     s.TrapId = v.trapId;
     s.PollStatus = v.status;
     s.RowOid = textOf(v.texts[0]);
-    s.PrevRaw = textOf(v.texts[PrevRawKind]);
     s.LastVal = textOf(v.texts[LastValKind]);
+    // A PrevRaw held as its LastVal reads as the same text: one copy serves both.
+    const TextView &prev = v.texts[PrevRawKind];
+    const TextView &last = v.texts[LastValKind];
+    const bool same = !prev.isEmpty() && prev.size == last.size
+                      && (prev.latin1 ? prev.latin1 == last.latin1 : prev.utf16 == last.utf16);
+    s.PrevRaw = same ? s.LastVal : textOf(prev);
     return m_loose->emplace(r, std::move(s)).first->second;
 }
 
@@ -587,7 +592,10 @@ bool RowStateTable::spliceLoose()
     const int last = changes.back().index; // the walk goes on from there: the cursors too
     std::array<Cursor, 4> cursors;
     const char *b = m_packed.constData();
-    std::vector<char> buf(static_cast<std::size_t>(bound));
+    // One buffer kept for the splices of this thread: a walk settles every 16 answers.
+    thread_local std::vector<char> buf;
+    if (buf.size() < std::size_t(bound))
+        buf.resize(std::size_t(bound));
     char *o = buf.data();
     const char *end = o + bound;
     needRoom(o, end, nl.variable);
