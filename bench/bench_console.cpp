@@ -318,8 +318,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs =
-        std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("7")).toInt());
+    const int runs = bench::runsOption(args, 7);
     const int lines = bench::option(args, QStringLiteral("lines"), QStringLiteral("10000")).toInt();
 
     XServer x;

@@ -160,8 +160,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs =
-        std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
+    const int runs = bench::runsOption(args, 5);
     const double seconds =
         bench::option(args, QStringLiteral("seconds"), QStringLiteral("3")).toDouble();
     const QList<qint64> windows = bench::numbers(

@@ -129,6 +129,12 @@ inline QString option(const QStringList &args, const QString &name, const QStrin
     return fallback;
 }
 
+// The number of runs, --runs=N: at least one.
+inline int runsOption(const QStringList &args, int fallback)
+{
+    return std::max(1, option(args, QStringLiteral("runs"), QString::number(fallback)).toInt());
+}
+
 // A comma-separated list of numbers, e.g. --windows=1,16.
 inline QList<qint64> numbers(const QString &list)
 {
