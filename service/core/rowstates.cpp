@@ -651,8 +651,24 @@ bool RowStateTable::spliceLoose()
                 out += p - run;
             }
         };
+        // Where the old texts of this kind end: the next kind's start, or the buffer's end.
+        const char *sectionEnd = b + m_packed.size();
+        for (int k = j + 1; held && k < TextKinds; ++k) {
+            if (l.starts[std::size_t(k)] >= 0) {
+                sectionEnd = b + qFromUnaligned<quint32>(b + l.starts[std::size_t(k)]);
+                break;
+            }
+        }
+        // Past the last change the stored rows are the old ones in their old order when the
+        // rows held are as many as before: their texts go on as one run.
+        const bool tailAsHeld = held && n == l.walkRows
+                                && m_countHeld == bool(l.flags & HasCountRow);
         std::size_t next = 0;
         for (int i = 0; i < stored; ++i) {
+            if (tailAsHeld && next == changes.size()) {
+                p = sectionEnd;
+                break;
+            }
             const bool isChange = next < changes.size() && changes[next].index == i;
             if (held && oldIndex(i) >= 0) {
                 // Past the old row's text; a changed row's text is written anew instead.
