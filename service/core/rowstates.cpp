@@ -109,11 +109,39 @@ struct TextView {
     }
 };
 
+// The texts that rows share (sharedRowText()): at most this long, at most this many.
+constexpr qsizetype SharedTextMax = 8;
+constexpr qsizetype SharedTextPool = 4096;
+
+QSet<QString> &sharedTexts()
+{
+    static QSet<QString> pool;
+    return pool;
+}
+
 QString textOf(const TextView &v)
 {
     if (v.isEmpty())
         return {};
-    return sharedRowText(v.unpacked.isNull() ? v.toString() : v.unpacked);
+    if (!v.unpacked.isNull())
+        return sharedRowText(v.unpacked);
+    if (v.size <= SharedTextMax) {
+        // A short text is looked up where it lies: mostly it is shared already, and no copy
+        // of it is made to find that out.
+        char16_t wide[SharedTextMax];
+        const char16_t *chars = v.utf16;
+        if (v.latin1) {
+            for (qsizetype i = 0; i < v.size; ++i)
+                wide[i] = uchar(v.latin1[i]);
+            chars = wide;
+        }
+        const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(chars), v.size);
+        const QSet<QString> &pool = sharedTexts();
+        const auto it = pool.constFind(key);
+        if (it != pool.constEnd())
+            return *it;
+    }
+    return sharedRowText(v.toString());
 }
 
 int varintBytes(quint64 v)
@@ -865,15 +893,13 @@ bool operator==(const RowStateTable &a, const RowStateTable &b)
 
 QString sharedRowText(const QString &text)
 {
-    constexpr qsizetype MaxShared = 8;
-    constexpr qsizetype PoolLimit = 4096;
-    static QSet<QString> pool;
-    if (text.isEmpty() || text.size() > MaxShared)
+    QSet<QString> &pool = sharedTexts();
+    if (text.isEmpty() || text.size() > SharedTextMax)
         return text;
     const auto it = pool.constFind(text);
     if (it != pool.constEnd())
         return *it;
-    if (pool.size() < PoolLimit)
+    if (pool.size() < SharedTextPool)
         pool.insert(text);
     return text;
 }
