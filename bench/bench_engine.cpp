@@ -17,6 +17,8 @@
 // CPU time on a shared machine varies with its load; the instructions do not. Those of the round
 // trips' counted passes alone, and of their peer's (divide by the answers each reports):
 //   valgrind --tool=callgrind --collect-atstart=no bench_engine --benchmark_filter=RoundTrip
+// Its call counts are not limited so: callgrind counts calls while it collects nothing, so they
+// take in the two passes before each counted one (some 3x the answers counted).
 //
 // The real TavrelSrv program on a program folder of its own, its list full (1001 entries) and
 // polled once through against the responder, as the service runs (its 2-s tick, the same pacing):
