@@ -25,6 +25,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tavrel;
 using namespace tavrel::console;
 using namespace tavrel::test;
@@ -56,6 +58,20 @@ struct Viewers {
         QCOMPARE(out.write(data), data.size());
     }
     bool exists(const QString &file) const { return QFile::exists(f.home.filePath(file)); }
+    // The console's main window over these viewers, the other panes recording what they are
+    // asked, with its pane dispatch started.
+    std::unique_ptr<MainWindow> inWindow(PaneLog &log)
+    {
+        registerRecordingPanes(f.panes, log,
+                               {"frmPollList", "frmPollErrors", "frmPollFileSysErrors",
+                                "frmLogFilesSnmp", "frmLogFilesFileSys", "frmLogFilesWinEvent"});
+        auto w = std::make_unique<MainWindow>(f.context);
+        w->exitProgram = [] {};
+        w->buildPanes();
+        w->show();
+        w->startPaneDispatch();
+        return w;
+    }
 
     ViewerPane *open(const QString &form)
     {
@@ -530,9 +546,6 @@ private slots:
     {
         Viewers v;
         PaneLog log;
-        registerRecordingPanes(v.f.panes, log,
-                               {"frmPollList", "frmPollErrors", "frmPollFileSysErrors",
-                                "frmLogFilesSnmp", "frmLogFilesFileSys", "frmLogFilesWinEvent"});
         QByteArray lines;
         for (int n = 1; n <= 40; ++n) {
             lines += QStringLiteral("2024-03-05 14:%1:09\t%2\t%3\tDemo Host Restarted %6\t"
@@ -546,11 +559,8 @@ private slots:
                          .toUtf8();
         }
         v.write("LogFiles-Snmp.txt", lines);
-        MainWindow w(v.f.context);
-        w.exitProgram = [] {};
-        w.buildPanes();
-        w.show();
-        w.startPaneDispatch();
+        const auto window = v.inWindow(log);
+        MainWindow &w = *window;
         w.outLookBar()->chooseGroup(paneGroups().indexOf("Log Files"));
         QCOMPARE(v.f.state.gPaneForm, QString("frmLogFilesSnmp"));
         QCOMPARE(w.width(), 660);
@@ -578,16 +588,10 @@ private slots:
     {
         Viewers v;
         PaneLog log;
-        registerRecordingPanes(v.f.panes, log,
-                               {"frmPollList", "frmPollErrors", "frmPollFileSysErrors",
-                                "frmLogFilesSnmp", "frmLogFilesFileSys", "frmLogFilesWinEvent"});
         v.write("LogFiles-Snmp.txt", SnmpLog);
         v.write("SnmpErr.txt", "2024-01-02 03:04:05\tdev\tLocation\t1\r\n");
-        MainWindow w(v.f.context);
-        w.exitProgram = [] {};
-        w.buildPanes();
-        w.show();
-        w.startPaneDispatch();
+        const auto window = v.inWindow(log);
+        MainWindow &w = *window;
         NavBar *bar = w.outLookBar();
 
         bar->chooseItem("Poll_Errors");
