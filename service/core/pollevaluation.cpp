@@ -261,8 +261,7 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
     // Loop check: the walk came back to its first row.
     const QString &firstOid = vars.front().oid;
     for (const PollObject &o : e.Objects) {
-        const QString &first = o.Rows.row(0).RowOid;
-        if (!first.isEmpty() && first == firstOid) {
+        if (o.Rows.hasRowOid(0, firstOid)) {
             confirmRows(i, e, r - 1);
             endWalk(i, e, QStringLiteral("Response-TableLoop"));
             return;

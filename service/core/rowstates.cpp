@@ -67,10 +67,8 @@ struct TextView {
     QString unpacked;
 
     TextView() = default;
-    TextView(const QString &s)
-        : utf16(reinterpret_cast<const char16_t *>(s.constData())), size(s.size())
-    {
-    }
+    TextView(QStringView s) : utf16(s.utf16()), size(s.size()) {}
+    TextView(const QString &s) : TextView(QStringView(s)) {}
     explicit TextView(QLatin1StringView s) : latin1(s.data()), size(s.size()) {}
     explicit TextView(QString &&s) : size(s.size()), unpacked(std::move(s))
     {
@@ -288,8 +286,10 @@ struct Layout {
             return {};
         const char *p = b + qFromUnaligned<quint32>(b + starts[std::size_t(kind)]);
         int k = 0;
-        Cursor *cursor = cursors ? &cursors[kind] : nullptr;
-        if (cursor && cursor->index >= 0 && cursor->index <= i) {
+        // A row before the cursor is read from the start, and the cursor stays where the walk
+        // goes on (a walk's loop check reads its first row on every answer).
+        Cursor *cursor = cursors && cursors[kind].index <= i ? &cursors[kind] : nullptr;
+        if (cursor && cursor->index >= 0) {
             k = cursor->index;
             p = b + cursor->offset;
         }
@@ -442,8 +442,9 @@ RowStateTable::View RowStateTable::packedView(int r, std::array<Cursor, 4> *curs
     if (l.trapIds >= 0) {
         const char *p = b + l.trapIds;
         int k = 0;
-        Cursor *cursor = cursors ? &(*cursors)[TextKinds] : nullptr;
-        if (cursor && cursor->index >= 0 && cursor->index <= i) {
+        Cursor *cursor =
+            cursors && (*cursors)[TextKinds].index <= i ? &(*cursors)[TextKinds] : nullptr;
+        if (cursor && cursor->index >= 0) {
             k = cursor->index;
             p = b + cursor->offset;
             v.trapId = cursor->trapId;
@@ -519,6 +520,23 @@ const RowState &RowStateTable::row(int r) const
     if (!m_loose)
         m_loose = std::make_unique<LooseRows>();
     return takeOut(r, v);
+}
+
+bool RowStateTable::hasRowOid(int r, QStringView oid) const
+{
+    checkRow(r);
+    if (oid.isEmpty() || (r == RowStateRows - 1 ? !m_countHeld : r >= m_held))
+        return false;
+    if (m_loose) {
+        const auto it = m_loose->find(r);
+        if (it != m_loose->end())
+            return it->second.RowOid == oid;
+    }
+    if (m_packed.isEmpty())
+        return false;
+    const Layout l(m_packed);
+    const int i = l.indexOf(r);
+    return i >= 0 && l.textAt<Cursor>(m_packed.constData(), 0, i) == TextView(oid);
 }
 
 RowState &RowStateTable::edit(int r)

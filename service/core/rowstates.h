@@ -49,6 +49,9 @@ public:
 
     // Row r (0..100) as stored; a row never written reads as fresh. Throws Error 9 outside.
     const RowState &row(int r) const;
+    // Whether row r's RowOid is `oid`, which is not empty; the row is read where it is held,
+    // not taken out. Throws Error 9 outside 0..100.
+    bool hasRowOid(int r, QStringView oid) const;
     // Row r for writing; rows up to r are made room for. Throws Error 9 outside 0..100.
     RowState &edit(int r);
     // Every row fresh again, and the room given back.

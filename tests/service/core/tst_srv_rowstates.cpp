@@ -454,6 +454,44 @@ private slots:
 
     // A walk of 100 rows as a table test leaves it (an integer value, a counter's baseline and
     // delta) packs into a few bytes a row, not a RowState with texts of its own per row.
+    // A walk's loop check compares an answer's OID with its first row's on every answer: the row
+    // is compared where it is held, loose, packed or put back on the way, and not taken out.
+    void rowOidComparedInPlace_data()
+    {
+        QTest::addColumn<int>("settleAfter"); // rows written before the table settles; -1 never
+        QTest::addColumn<bool>("squeezed");
+        QTest::newRow("loose") << -1 << false;
+        QTest::newRow("packed") << -1 << true;
+        QTest::newRow("put back on the way") << 20 << false;
+    }
+
+    void rowOidComparedInPlace()
+    {
+        QFETCH(int, settleAfter);
+        QFETCH(bool, squeezed);
+        RowStateTable t;
+        for (int r = 0; r < 30; ++r) {
+            t.edit(r) = values(r == 7 ? QString() : oidOf(r), "1", "1");
+            if (r + 1 == settleAfter)
+                t.settle();
+        }
+        t.edit(RowStateRows - 1).LastVal = QStringLiteral("30");
+        if (squeezed)
+            t.squeeze();
+        const std::size_t bytes = t.memoryBytes();
+        QVERIFY(t.hasRowOid(0, oidOf(0)));
+        QVERIFY(t.hasRowOid(29, oidOf(29)));
+        QVERIFY(!t.hasRowOid(0, oidOf(1)));
+        QVERIFY(!t.hasRowOid(0, oidOf(0).chopped(1)));
+        QVERIFY(!t.hasRowOid(0, oidOf(0) + u'0'));
+        QVERIFY(!t.hasRowOid(7, QString()));
+        QVERIFY(!t.hasRowOid(7, oidOf(7)));
+        QVERIFY(!t.hasRowOid(30, oidOf(30))); // not held
+        QVERIFY(!t.hasRowOid(RowStateRows - 1, QStringLiteral("30")));
+        QCOMPARE(t.memoryBytes(), bytes);
+        QVERIFY_THROWS_EXCEPTION(tavrel::Error, t.hasRowOid(RowStateRows, oidOf(0)));
+    }
+
     void aWalkPacksSmall()
     {
         RowStateTable ints;
