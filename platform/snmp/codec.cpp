@@ -62,42 +62,6 @@ bool parseSigned32(QStringView s, qint32 &out)
     return true;
 }
 
-// Dotted OID text to arcs; also checks the rules of the first two arcs.
-bool parseOid(QStringView s, quint32 *arcs, int &count)
-{
-    if (!s.isEmpty() && s.front() == u'.')
-        s = s.mid(1);
-    count = 0;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (true) {
-        if (count == MaxOidArcs || i >= n)
-            return false;
-        quint64 v = 0;
-        const qsizetype start = i;
-        while (i < n && s[i] != u'.') {
-            const char16_t u = s[i].unicode();
-            if (u < u'0' || u > u'9')
-                return false;
-            v = v * 10 + (u - u'0');
-            if (v > MaxArc)
-                return false;
-            ++i;
-        }
-        if (i == start)
-            return false;
-        arcs[count++] = static_cast<quint32>(v);
-        if (i == n)
-            break;
-        ++i; // the dot; a trailing dot leaves i == n and fails above
-    }
-    if (count < 2 || arcs[0] > 2)
-        return false;
-    if (arcs[0] < 2 ? arcs[1] > 39 : arcs[1] > MaxArc - 80)
-        return false;
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Encoding writes backwards from the end of the buffer, so that every length is known when its
 // header is written and nothing is moved or measured twice.
@@ -185,27 +149,82 @@ public:
         header(tag, n);
     }
 
-    void base128(quint64 v)
-    {
-        byte(static_cast<uchar>(v & 0x7f));
-        for (v >>= 7; v; v >>= 7)
-            byte(static_cast<uchar>(0x80 | (v & 0x7f)));
-    }
-
+    // Dotted OID text, checked as it is read (the rules of the first two arcs too) and written
+    // in the same pass, forward into a buffer of its own, then put in place whole.
     bool oid(QStringView text)
     {
-        quint32 arcs[MaxOidArcs];
+        if (!text.isEmpty() && text.front() == u'.')
+            text = text.mid(1);
+        const char16_t *p = text.utf16();
+        const char16_t *const end = p + text.size();
+        uchar wire[MaxOidArcs * 5];
+        uchar *w = wire;
+        quint32 first = 0;
         int count = 0;
-        if (!parseOid(text, arcs, count)) {
-            fail("invalid object identifier");
-            return false;
+        while (true) {
+            if (count == MaxOidArcs || p == end)
+                return invalidOid();
+            quint64 v = 0;
+            const char16_t *const start = p;
+            for (; p != end && *p != u'.'; ++p) {
+                const unsigned d = unsigned(*p) - u'0';
+                if (d > 9)
+                    return invalidOid();
+                v = v * 10 + d;
+                if (v > MaxArc)
+                    return invalidOid();
+            }
+            if (p == start)
+                return invalidOid();
+            if (count == 0) {
+                if (v > 2)
+                    return invalidOid();
+                first = quint32(v);
+            } else {
+                if (count == 1) {
+                    if (first < 2 ? v > 39 : v > MaxArc - 80)
+                        return invalidOid();
+                    v += first * 40; // the first two arcs travel as one
+                }
+                w = putBase128(w, quint32(v));
+            }
+            ++count;
+            if (p == end)
+                break;
+            ++p; // the dot; a trailing dot leaves p at the end and fails above
         }
-        const qsizetype end = m_pos;
-        for (int i = count - 1; i >= 2; --i)
-            base128(arcs[i]);
-        base128(quint64(arcs[0]) * 40 + arcs[1]);
-        wrap(TagOid, end);
-        return true;
+        if (count < 2)
+            return invalidOid();
+        raw(TagOid, wire, w - wire);
+        return !failed();
+    }
+    // An element whose content is `bytes` as they are.
+    void raw(uchar tag, const uchar *bytes, qsizetype n)
+    {
+        if (!room(n))
+            return;
+        m_pos -= n;
+        std::memcpy(m_buf + m_pos, bytes, std::size_t(n));
+        header(tag, n);
+    }
+    bool invalidOid()
+    {
+        fail("invalid object identifier");
+        return false;
+    }
+    static uchar *putBase128(uchar *w, quint32 v)
+    {
+        if (v < 0x80) {
+            *w++ = uchar(v);
+            return w;
+        }
+        int shift = 28;
+        while (!(v >> shift))
+            shift -= 7;
+        for (; shift > 0; shift -= 7)
+            *w++ = uchar(0x80 | ((v >> shift) & 0x7f));
+        *w++ = uchar(v & 0x7f);
+        return w;
     }
 
     void ipv4(QStringView text)
@@ -599,7 +618,13 @@ const char *decodeValue(Reader &r, VarBind &vb, bool v2c)
     }
 }
 
-const char *decodeInto(Reader r, Message &m)
+// Where the OIDs of the first variables lie in a datagram.
+struct OidBytes {
+    const uchar *p = nullptr;
+    qsizetype size = 0;
+};
+
+const char *decodeInto(Reader r, Message &m, OidBytes *oids, int &oidCount, int oidsKept)
 {
     Reader msg;
     if (const char *e = expect(r, TagSequence, msg))
@@ -691,6 +716,8 @@ const char *decodeInto(Reader r, Message &m)
             return e;
         if (const char *e = oidText(c, vb.oid))
             return e;
+        if (oids && oidCount < oidsKept)
+            oids[oidCount++] = {c.p, c.end - c.p};
         if (const char *e = decodeValue(item, vb, v2c))
             return e;
         if (item.p != item.end)
@@ -738,7 +765,7 @@ bool parseDottedQuad(QStringView text, quint32 &address)
 Encoder::Encoder() : m_buf(new unsigned char[MaxMessageSize]) {}
 Encoder::~Encoder() = default;
 
-bool Encoder::encode(const Message &m)
+bool Encoder::encode(const Message &m, const DecodedOids *known)
 {
     m_error = nullptr;
     m_pos = MaxMessageSize;
@@ -756,7 +783,12 @@ bool Encoder::encode(const Message &m)
         const VarBind &vb = m.variables.at(i);
         const qsizetype itemEnd = w.pos();
         w.value(vb, v2c);
-        if (w.failed() || !w.oid(vb.oid))
+        if (w.failed())
+            break;
+        qsizetype size = 0;
+        if (const uchar *bytes = known ? known->find(vb.oid, size) : nullptr)
+            w.raw(TagOid, bytes, size);
+        else if (!w.oid(vb.oid))
             break;
         w.wrap(TagSequence, itemEnd);
     }
@@ -820,18 +852,55 @@ QByteArray encodeMessage(const Message &message, QString *error)
     return e.toByteArray();
 }
 
-bool decodeMessage(QByteArrayView datagram, Message &message, QString *error)
+bool decodeMessage(QByteArrayView datagram, Message &message, QString *error, DecodedOids *oids)
 {
+    // The texts kept go first, so that the message's own can take the new ones in place.
+    if (oids)
+        oids->clear();
     const auto *p = reinterpret_cast<const unsigned char *>(datagram.data());
-    if (const char *e = decodeInto(Reader{p, p + datagram.size()}, message)) {
+    std::array<OidBytes, DecodedOids::Kept> bytes;
+    int count = 0;
+    if (const char *e = decodeInto(Reader{p, p + datagram.size()}, message,
+                                   oids ? bytes.data() : nullptr, count, DecodedOids::Kept)) {
         message.clear();
         if (error)
             *error = QString::fromLatin1(e);
         return false;
     }
+    for (int i = 0; i < count; ++i)
+        oids->add(message.variables.at(i).oid, bytes[std::size_t(i)].p, bytes[std::size_t(i)].size);
     if (error)
         error->clear();
     return true;
+}
+
+void DecodedOids::clear()
+{
+    for (int i = 0; i < m_count; ++i)
+        m_oids[std::size_t(i)].text = QString();
+    m_count = 0;
+    m_bytes.resize(0);
+}
+
+void DecodedOids::add(const QString &text, const unsigned char *bytes, qsizetype size)
+{
+    Oid &o = m_oids[std::size_t(m_count++)];
+    o.text = text;
+    o.offset = m_bytes.size();
+    o.size = size;
+    m_bytes.append(reinterpret_cast<const char *>(bytes), size);
+}
+
+const unsigned char *DecodedOids::find(QStringView text, qsizetype &size) const
+{
+    for (int i = 0; i < m_count; ++i) {
+        const Oid &o = m_oids[std::size_t(i)];
+        if (o.text.constData() == text.data() && o.text.size() == text.size()) {
+            size = o.size;
+            return reinterpret_cast<const unsigned char *>(m_bytes.constData()) + o.offset;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace tavrel::snmp

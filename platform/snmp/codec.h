@@ -24,6 +24,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace tavrel::snmp {
@@ -37,6 +38,35 @@ inline constexpr qsizetype MaxMessageSize = 65507;
 // The most arcs an OID may have (RFC 2578).
 inline constexpr int MaxOidArcs = 128;
 
+class Encoder;
+
+// The OIDs of the variables of the last message decoded with it, kept as they came on the wire.
+// A request that carries one of them again (a table walk's next GetNext carries the OIDs of the
+// answer before) is encoded from these bytes instead of from its text. Each text is held, so
+// that its storage stays as it is: a text is known by that storage and its length.
+class DecodedOids {
+public:
+    void clear();
+
+private:
+    friend bool decodeMessage(QByteArrayView, Message &, QString *, DecodedOids *);
+    friend class Encoder;
+    // A message's first variables are kept; a walk's request carries at most 7.
+    static constexpr int Kept = 16;
+    struct Oid {
+        QString text;
+        qsizetype offset = 0; // its bytes in m_bytes
+        qsizetype size = 0;
+    };
+    void add(const QString &text, const unsigned char *bytes, qsizetype size);
+    // The wire bytes of `text`, when it is one of the texts kept; null otherwise.
+    const unsigned char *find(QStringView text, qsizetype &size) const;
+
+    std::array<Oid, Kept> m_oids;
+    int m_count = 0;
+    QByteArray m_bytes;
+};
+
 // Encodes into a buffer of its own that every call reuses, so that sending allocates nothing.
 class Encoder {
 public:
@@ -45,8 +75,9 @@ public:
     Encoder(const Encoder &) = delete;
     Encoder &operator=(const Encoder &) = delete;
 
-    // False when the message cannot be encoded; errorString() then says why.
-    bool encode(const Message &message);
+    // False when the message cannot be encoded; errorString() then says why. OIDs that `known`
+    // holds are written as the bytes it kept.
+    bool encode(const Message &message, const DecodedOids *known = nullptr);
     // The bytes of the last successful encode(), valid until the next call.
     const char *data() const;
     qsizetype size() const;
@@ -65,7 +96,9 @@ private:
 QByteArray encodeMessage(const Message &message, QString *error = nullptr);
 
 // Decodes one datagram into `message`, reusing the message's storage. On failure the message is
-// cleared, `error` (when given) says why, and false is returned.
-bool decodeMessage(QByteArrayView datagram, Message &message, QString *error = nullptr);
+// cleared, `error` (when given) says why, and false is returned. `oids`, when given, then keeps
+// the OIDs of the message's variables (none after a failure).
+bool decodeMessage(QByteArrayView datagram, Message &message, QString *error = nullptr,
+                   DecodedOids *oids = nullptr);
 
 } // namespace tavrel::snmp

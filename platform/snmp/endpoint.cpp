@@ -100,7 +100,7 @@ int Endpoint::receiveBufferSize()
 
 bool Endpoint::encode(const Message &message)
 {
-    if (!m_encoder.encode(message))
+    if (!m_encoder.encode(message, &m_decodedOids))
         return fail(m_encoder.tooBig() ? SocketError::MessageTooBig : SocketError::InvalidArgument,
                     QStringLiteral("message not sent: %1").arg(m_encoder.errorString()));
     return true;

@@ -63,6 +63,9 @@ protected:
     bool sendEncoded(const QHostAddress &to, quint16 port);
     bool sendMessage(const Message &message, const QHostAddress &to, quint16 port);
 
+    // The OIDs of the last message received, as they came: sent again as they are.
+    DecodedOids m_decodedOids;
+
     // Records a failure of open or send.
     bool fail(int number, const QString &detail = {});
     void succeed();

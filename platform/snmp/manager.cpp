@@ -49,7 +49,7 @@ void Manager::handleDatagram(QByteArrayView data, const QHostAddress &from, quin
 {
     Message local;
     Message &m = nested ? local : m_received;
-    if (!decodeMessage(data, m)) {
+    if (!decodeMessage(data, m, nullptr, nested ? nullptr : &m_decodedOids)) {
         countDropped();
         return;
     }

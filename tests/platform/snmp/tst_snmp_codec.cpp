@@ -92,6 +92,7 @@ private slots:
     void kinds();
     void clearEmptiesEverything();
     void decodeReusesMessage();
+    void decodedOidsSentAgain();
 };
 
 void TestSnmpCodec::fixtures_data()
@@ -639,6 +640,59 @@ void TestSnmpCodec::decodeReusesMessage()
     QCOMPARE(kept, response);
     QVERIFY(decodeMessage(encodeMessage(response), m));
     QCOMPARE(m, response);
+}
+
+void TestSnmpCodec::decodedOidsSentAgain()
+{
+    // A walk's next request carries the OIDs of the answer before it, and the rows keep those
+    // texts while later answers are decoded. Whatever is sent must be what its text says.
+    Message answer = make(Kind::V2cResponse, "public", 5);
+    answer.addVariable("1.3.6.1.2.1.2.2.1.2.7", Type::OctetString, "eth0");
+    answer.addVariable("1.3.6.1.4.1.4294967295.2.999", Type::Integer, "3");
+    answer.addVariable("2.999.1", Type::Counter32, "4");
+    const auto request = [](const QList<QString> &oids) {
+        Message m = make(Kind::V2cGetNext, "public", 6);
+        for (const QString &oid : oids)
+            m.addVariable(oid);
+        return m;
+    };
+    const auto sentAs = [](const Message &m, const DecodedOids &known) {
+        Encoder encoder;
+        return encoder.encode(m, &known) ? encoder.toByteArray() : QByteArray("failed");
+    };
+
+    Message m;
+    DecodedOids known;
+    QVERIFY(decodeMessage(encodeMessage(answer), m, nullptr, &known));
+    const QString first = m.variables[0].oid, second = m.variables[1].oid;
+    const QString third = m.variables[2].oid;
+    // In another order, and beside a text of its own.
+    const Message next = request({third, QStringLiteral("1.3.6.1.2.1.1.1.0"), first, second});
+    QCOMPARE(sentAs(next, known), encodeMessage(next));
+    // The same storage, shorter: only what the text says.
+    const Message shorter = request({QString::fromRawData(first.constData(), first.size() - 2),
+                                     QString::fromRawData(third.constData(), 3)});
+    QCOMPARE(sentAs(shorter, known), encodeMessage(shorter));
+    QCOMPARE(sentAs(shorter, known), encodeMessage(request({"1.3.6.1.2.1.2.2.1.2", "2.9"})));
+
+    // The next answer decoded into the same message; the texts kept from the one before still
+    // go out as they read, and so do the new ones.
+    Message later = answer;
+    later.variables[0].oid = "1.3.6.1.2.1.2.2.1.2.8";
+    later.variables[1].oid = "1.3.6.1.4.1.1.1";
+    later.variables.removeLast();
+    QVERIFY(decodeMessage(encodeMessage(later), m, nullptr, &known));
+    const Message both = request({first, m.variables[0].oid, second, m.variables[1].oid, third});
+    QCOMPARE(sentAs(both, known), encodeMessage(both));
+    QCOMPARE(sentAs(both, known),
+             encodeMessage(request({"1.3.6.1.2.1.2.2.1.2.7", "1.3.6.1.2.1.2.2.1.2.8",
+                                    "1.3.6.1.4.1.4294967295.2.999", "1.3.6.1.4.1.1.1",
+                                    "2.999.1"})));
+
+    // A datagram that does not decode keeps nothing.
+    const QString kept = m.variables[0].oid;
+    QVERIFY(!decodeMessage(QByteArray("\x30\x03\x02\x01"), m, nullptr, &known));
+    QCOMPARE(sentAs(request({kept}), known), encodeMessage(request({"1.3.6.1.2.1.2.2.1.2.8"})));
 }
 
 QTEST_GUILESS_MAIN(TestSnmpCodec)
