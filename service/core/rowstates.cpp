@@ -470,9 +470,8 @@ RowStateTable::View RowStateTable::view(int r) const
     if (r == RowStateRows - 1 ? !m_countHeld : r >= m_held)
         return View();
     if (m_loose) {
-        const auto it = m_loose->find(r);
-        if (it != m_loose->end())
-            return View(it->second);
+        if (const RowState *s = m_loose->find(r))
+            return View(*s);
     }
     return packedView(r);
 }
@@ -490,16 +489,15 @@ RowState &RowStateTable::takeOut(int r, const View &v) const
     const bool same = !prev.isEmpty() && prev.size == last.size
                       && (prev.latin1 ? prev.latin1 == last.latin1 : prev.utf16 == last.utf16);
     s.PrevRaw = same ? s.LastVal : textOf(prev);
-    return m_loose->emplace(r, std::move(s)).first->second;
+    return m_loose->add(r, std::move(s));
 }
 
 RowState &RowStateTable::loose(int r) const
 {
     if (!m_loose)
         m_loose = std::make_unique<LooseRows>();
-    const auto it = m_loose->find(r);
-    if (it != m_loose->end())
-        return it->second;
+    if (RowState *s = m_loose->find(r))
+        return *s;
     return takeOut(r, packedView(r, &m_loose->cursors));
 }
 
@@ -509,9 +507,8 @@ const RowState &RowStateTable::row(int r) const
     if (r == RowStateRows - 1 ? !m_countHeld : r >= m_held)
         return FreshRow;
     if (m_loose) {
-        const auto it = m_loose->find(r);
-        if (it != m_loose->end())
-            return it->second;
+        if (const RowState *s = m_loose->find(r))
+            return *s;
     }
     // A fresh row is read without taking anything out.
     const View v = packedView(r, m_loose ? &m_loose->cursors : nullptr);
@@ -528,9 +525,8 @@ bool RowStateTable::hasRowOid(int r, QStringView oid) const
     if (oid.isEmpty() || (r == RowStateRows - 1 ? !m_countHeld : r >= m_held))
         return false;
     if (m_loose) {
-        const auto it = m_loose->find(r);
-        if (it != m_loose->end())
-            return it->second.RowOid == oid;
+        if (const RowState *s = m_loose->find(r))
+            return s->RowOid == oid;
     }
     if (m_packed.isEmpty())
         return false;
@@ -596,8 +592,11 @@ bool RowStateTable::spliceLoose()
     changes.reserve(m_loose->size());
     quint8 flags = quint8((l.flags & ~HasCountRow) | (m_countHeld ? HasCountRow : 0));
     qsizetype bound = m_packed.size() + HeaderBytes + 4 * TextKinds + 12 * qsizetype(stored);
-    for (const auto &[r, s] : *m_loose) {
-        Change c{indexOf(r), View(s), {}};
+    for (int r = 0; r < RowStateRows; ++r) {
+        const RowState *s = m_loose->find(r);
+        if (!s)
+            continue;
+        Change c{indexOf(r), View(*s), {}};
         const View &v = c.view;
         if (v.fresh())
             return false;
@@ -747,7 +746,7 @@ bool RowStateTable::spliceLoose()
         flush();
     }
     m_packed = QByteArray(o, out - o);
-    m_loose = std::make_unique<LooseRows>();
+    m_loose->clear();
     m_loose->cursors = cursors;
     m_countHeld = flags & HasCountRow;
     return true;
@@ -779,11 +778,14 @@ void RowStateTable::pack(unsigned dropped)
         }
     }
     if (m_loose) {
-        for (const auto &[r, s] : *m_loose) {
+        for (int r = 0; r < RowStateRows; ++r) {
+            const RowState *s = m_loose->find(r);
+            if (!s)
+                continue;
             if (r == RowStateRows - 1)
-                count = View(s);
+                count = View(*s);
             else if (r < m_held)
-                rows[std::size_t(r)] = View(s);
+                rows[std::size_t(r)] = View(*s);
         }
     }
     int n = 0;
@@ -889,11 +891,12 @@ std::size_t RowStateTable::memoryBytes() const
 {
     std::size_t n = m_packed.isEmpty() ? 0 : std::size_t(m_packed.capacity()) + 16;
     if (m_loose) {
-        constexpr std::size_t MapNodeBytes = 32;
-        n += sizeof(*m_loose);
-        for (const auto &[r, s] : *m_loose) {
-            n += MapNodeBytes + sizeof(r) + sizeof(s) + heapTextBytes(s.RowOid)
-                 + heapTextBytes(s.PrevRaw) + heapTextBytes(s.LastVal);
+        // The deque's blocks (512 bytes each in libstdc++) and its block map.
+        constexpr std::size_t BlockBytes = 512;
+        constexpr std::size_t PerBlock = std::max<std::size_t>(1, BlockBytes / sizeof(RowState));
+        n += sizeof(*m_loose) + 64 + (m_loose->size() / PerBlock + 1) * BlockBytes;
+        for (const RowState &s : m_loose->rows) {
+            n += heapTextBytes(s.RowOid) + heapTextBytes(s.PrevRaw) + heapTextBytes(s.LastVal);
         }
     }
     return n;

@@ -13,7 +13,7 @@
 
 #include <array>
 #include <cstddef>
-#include <map>
+#include <deque>
 #include <memory>
 
 namespace tavrel::srv {
@@ -84,10 +84,29 @@ private:
         quint32 offset = 0;
         qint32 trapId = 0;
     };
-    // Rows taken out of m_packed since the last pack; they stand for those rows there. With
+    // Rows taken out of m_packed since the last pack; they stand for those rows there. A row
+    // stays where it was put until clear() (a deque keeps them in place as more are added). With
     // them the cursors into m_packed (per text kind, then the trap ids), valid until it changes.
-    struct LooseRows : std::map<int, RowState> {
+    struct LooseRows {
+        std::deque<RowState> rows;
+        std::array<qint8, RowStateRows> at; // where row r is in `rows`, or -1
         std::array<Cursor, 4> cursors;
+
+        LooseRows() { at.fill(-1); }
+        RowState *find(int r) { return at[std::size_t(r)] < 0 ? nullptr : &rows[std::size_t(at[std::size_t(r)])]; }
+        const RowState *find(int r) const { return const_cast<LooseRows *>(this)->find(r); }
+        RowState &add(int r, RowState &&s)
+        {
+            at[std::size_t(r)] = qint8(rows.size());
+            return rows.emplace_back(std::move(s));
+        }
+        std::size_t size() const { return rows.size(); }
+        bool empty() const { return rows.empty(); }
+        void clear()
+        {
+            rows.clear();
+            at.fill(-1);
+        }
     };
     View view(int r) const;
     View packedView(int r, std::array<Cursor, 4> *cursors = nullptr) const;
