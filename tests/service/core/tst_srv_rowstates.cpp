@@ -397,6 +397,111 @@ private slots:
         QVERIFY(t == packed);
     }
 
+    // A walk as the engine makes it: each answer takes its row out (and reads the first row and
+    // the row before for the next request), then settles. Every row reads as written at every
+    // step, in a copy too, and the walk's end packs as a pack of those rows.
+    void walkSettlesInTurn_data()
+    {
+        QTest::addColumn<QList<Write>>("before");
+        QTest::addColumn<QList<Write>>("walk");
+        QTest::addColumn<QList<Write>>("after"); // written once the walk is over
+        QTest::addColumn<unsigned>("drop");
+        const auto last = [](int r) {
+            return values({}, QString::number(3000000000LL + r), QString::number(r % 7),
+                          r % 3 ? 100 + r : 0, r % 3 ? 2 : 1);
+        };
+        const auto next = [](int r) {
+            return values(oidOf(r), QString::number(3000000500LL + r),
+                          r % 5 ? QString::number(500 + r) : QStringLiteral("up"),
+                          r % 4 ? 300 - r : 0, r % 4 ? 2 : 1);
+        };
+        const QList<Write> held = rowsOf(0, 60, last);
+        const Write count{100, values({}, {}, "60", 7, 2)};
+        QTest::newRow("over the rows held") << held << rowsOf(0, 60, next) << QList<Write>{}
+                                            << unsigned(RowStateTable::RowOidText);
+        QTest::newRow("longer than the rows held")
+            << rowsOf(0, 10, last) << rowsOf(0, 100, next) << QList<Write>{count} << 0u;
+        QTest::newRow("shorter than the rows held, the row-count row out on the way")
+            << (QList<Write>(held) << count) << (rowsOf(0, 30, next) << count << Write{30, next(30)})
+            << QList<Write>{} << unsigned(RowStateTable::AllTexts);
+        QTest::newRow("a settled row written again")
+            << held << (rowsOf(0, 40, next) << Write{5, values(oidOf(5), "1", "1")})
+            << rowsOf(40, 45, next) << 0u;
+        QTest::newRow("characters beyond one byte on the way")
+            << held
+            << (rowsOf(0, 20, next)
+                << Write{20, values(oidOf(20), "1", QStringLiteral("température"))})
+            << rowsOf(21, 25, next) << 0u;
+        QTest::newRow("fresh rows at the walk's end")
+            << held << (rowsOf(0, 40, next) << rowsOf(40, 60, [](int) { return RowState{}; }))
+            << QList<Write>{} << 0u;
+        QTest::newRow("a first walk") << QList<Write>{} << rowsOf(0, 50, next) << QList<Write>{}
+                                      << unsigned(RowStateTable::RowOidText);
+    }
+
+    void walkSettlesInTurn()
+    {
+        QFETCH(QList<Write>, before);
+        QFETCH(QList<Write>, walk);
+        QFETCH(QList<Write>, after);
+        QFETCH(unsigned, drop);
+        RowStateTable t;
+        Rows model;
+        const auto write = [&](const Write &w) {
+            t.edit(w.row) = w.state;
+            model[std::size_t(w.row)] = w.state;
+        };
+        const auto readsAsWritten = [&](const RowStateTable &table, const Rows &rows) {
+            for (int r = 0; r < RowStateRows; ++r) {
+                if (!(table.row(r) == rows[std::size_t(r)]))
+                    return r;
+            }
+            return -1;
+        };
+        for (const Write &w : before)
+            write(w);
+        t.squeeze();
+        for (int n = 0; n < walk.size(); ++n) {
+            const Write &w = walk[n];
+            write(w);
+            QVERIFY2(t.row(w.row) == model[std::size_t(w.row)], qPrintable(QString::number(n)));
+            QCOMPARE(t.hasRowOid(0, model[0].RowOid), !model[0].RowOid.isEmpty());
+            t.settle();
+            if (w.row > 0)
+                QVERIFY(t.row(w.row - 1) == model[std::size_t(w.row - 1)]);
+            if (n == walk.size() / 2) {
+                const RowStateTable copy = t;
+                QCOMPARE(readsAsWritten(copy, model), -1);
+            }
+        }
+        QCOMPARE(readsAsWritten(t, model), -1);
+        for (const Write &w : after)
+            write(w);
+        RowStateTable packed;
+        for (int r = 0; r < RowStateRows; ++r) {
+            if (!(model[std::size_t(r)] == RowState{}))
+                packed.edit(r) = model[std::size_t(r)];
+        }
+        t.dropTexts(drop);
+        packed.dropTexts(drop);
+        for (RowState &s : model) {
+            if (&s - model.data() < RowStateRows - 1) {
+                if (drop & RowStateTable::RowOidText)
+                    s.RowOid.clear();
+                if (drop & RowStateTable::PrevRawText)
+                    s.PrevRaw.clear();
+                if (drop & RowStateTable::LastValText)
+                    s.LastVal.clear();
+            }
+        }
+        QCOMPARE(readsAsWritten(t, model), -1);
+        t.squeeze();
+        packed.squeeze();
+        QCOMPARE(t.memoryBytes(), packed.memoryBytes());
+        QCOMPARE(t.heldWalkRows(), packed.heldWalkRows());
+        QVERIFY(t == packed);
+    }
+
     // What edit() gives stays in place while other rows are taken out, until the next squeeze.
     void referencesStayUntilSqueezed()
     {
