@@ -46,6 +46,13 @@ QString oidOf(int r)
     return QStringLiteral("1.3.6.1.2.1.2.2.1.8.%1").arg(r + 1);
 }
 
+// Writes `w` into the table, and into the model of how its rows must read.
+void write(RowStateTable &t, Rows &model, const Write &w)
+{
+    t.edit(w.row) = w.state;
+    model[std::size_t(w.row)] = w.state;
+}
+
 int lastWalkRowInUse(const Rows &model)
 {
     for (int r = RowStateRows - 2; r >= 0; --r) {
@@ -170,10 +177,8 @@ private slots:
         Rows model;
         for (int n = 0; n < steps.size(); ++n) {
             const Step &step = steps[n];
-            for (const Write &w : step.writes) {
-                t.edit(w.row) = w.state;
-                model[std::size_t(w.row)] = w.state;
-            }
+            for (const Write &w : step.writes)
+                write(t, model, w);
             try {
                 // The pack checks what it writes against the size it counted.
                 if (step.drop == 0)
@@ -359,17 +364,13 @@ private slots:
         QFETCH(bool, sameRoomAsPack);
         RowStateTable t;
         Rows model;
-        for (const Write &w : before) {
-            t.edit(w.row) = w.state;
-            model[std::size_t(w.row)] = w.state;
-        }
+        for (const Write &w : before)
+            write(t, model, w);
         t.squeeze();
         for (const int r : reads)
             QVERIFY(t.row(r) == model[std::size_t(r)]);
-        for (const Write &w : changes) {
-            t.edit(w.row) = w.state;
-            model[std::size_t(w.row)] = w.state;
-        }
+        for (const Write &w : changes)
+            write(t, model, w);
         // Rows read with no change are taken out too: more than a settle keeps.
         for (int r = 0; r < 20; ++r)
             QVERIFY(t.row(r) == model[std::size_t(r)]);
@@ -447,10 +448,6 @@ private slots:
         QFETCH(unsigned, drop);
         RowStateTable t;
         Rows model;
-        const auto write = [&](const Write &w) {
-            t.edit(w.row) = w.state;
-            model[std::size_t(w.row)] = w.state;
-        };
         const auto readsAsWritten = [&](const RowStateTable &table, const Rows &rows) {
             for (int r = 0; r < RowStateRows; ++r) {
                 if (!(table.row(r) == rows[std::size_t(r)]))
@@ -459,11 +456,11 @@ private slots:
             return -1;
         };
         for (const Write &w : before)
-            write(w);
+            write(t, model, w);
         t.squeeze();
         for (int n = 0; n < walk.size(); ++n) {
             const Write &w = walk[n];
-            write(w);
+            write(t, model, w);
             QVERIFY2(t.row(w.row) == model[std::size_t(w.row)], qPrintable(QString::number(n)));
             QCOMPARE(t.hasRowOid(0, model[0].RowOid), !model[0].RowOid.isEmpty());
             t.settle();
@@ -476,7 +473,7 @@ private slots:
         }
         QCOMPARE(readsAsWritten(t, model), -1);
         for (const Write &w : after)
-            write(w);
+            write(t, model, w);
         RowStateTable packed;
         for (int r = 0; r < RowStateRows; ++r) {
             if (!(model[std::size_t(r)] == RowState{}))
