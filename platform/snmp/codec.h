@@ -38,8 +38,6 @@ inline constexpr qsizetype MaxMessageSize = 65507;
 // The most arcs an OID may have (RFC 2578).
 inline constexpr int MaxOidArcs = 128;
 
-class Encoder;
-
 // The OIDs of the variables of the last message decoded with it, kept as they came on the wire.
 // A request that carries one of them again (a table walk's next GetNext carries the OIDs of the
 // answer before) is encoded from these bytes instead of from its text. Each text is held, so
