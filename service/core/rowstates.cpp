@@ -332,9 +332,14 @@ struct Layout {
     }
     // Every stored row into views[0 .. stored - 1], each part of the buffer read once from its
     // start to its end (a pack reads them all: row by row, each would step over those before).
+    // The texts of the kinds in `unread` (Text flags) are left empty in the walk rows: a pack
+    // that drops them has no use for them.
     template<typename Views>
-    void readAll(const char *b, Views &views) const
+    void readAll(const char *b, Views &views, unsigned unread = 0) const
     {
+        // A PrevRaw that is read may be held as its LastVal.
+        if (!(unread & (1u << PrevRawKind)))
+            unread &= ~(1u << LastValKind);
         if (trapIds >= 0) {
             const char *p = b + trapIds;
             qint32 before = 0;
@@ -355,8 +360,9 @@ struct Layout {
                 const qsizetype size = qsizetype(h >> 2);
                 const quint32 form = h & 3;
                 auto &texts = views[std::size_t(i)].texts;
-                texts[std::size_t(kind)] = form == SameAsLastVal ? texts[LastValKind]
-                                                                 : textHeld(p, form, size);
+                if (!((unread >> kind) & 1) || i >= walkRows)
+                    texts[std::size_t(kind)] = form == SameAsLastVal ? texts[LastValKind]
+                                                                     : textHeld(p, form, size);
                 p += payloadBytes(form, size, charBytes());
             }
         }
@@ -770,7 +776,7 @@ void RowStateTable::pack(unsigned dropped)
         const Layout old(m_packed);
         if (std::size_t(old.stored) > rows.size())
             rows.resize(std::size_t(old.stored));
-        old.readAll(m_packed.constData(), rows);
+        old.readAll(m_packed.constData(), rows, dropped);
         if (old.flags & HasCountRow) {
             if (m_countHeld)
                 count = std::move(rows[std::size_t(old.walkRows)]);
