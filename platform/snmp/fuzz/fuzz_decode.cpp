@@ -1,5 +1,6 @@
 // libFuzzer entry: any datagram either decodes or is rejected, and what decodes encodes again
-// to a message that decodes to the same fields.
+// to a message that decodes to the same fields, the same bytes whether its OIDs are written
+// from their texts or as they came.
 
 #include "platform/snmp/codec.h"
 
@@ -11,10 +12,11 @@ using namespace tavrel::snmp;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Message reused; // decoding into a used message must not leave anything behind
+    static DecodedOids oids;
     Message fresh;
     const QByteArrayView datagram(reinterpret_cast<const char *>(data), qsizetype(size));
     const bool ok = decodeMessage(datagram, fresh);
-    if (decodeMessage(datagram, reused) != ok || !(reused == fresh))
+    if (decodeMessage(datagram, reused, nullptr, &oids) != ok || !(reused == fresh))
         std::abort();
     if (!ok)
         return 0;
@@ -27,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         return 0;
     }
+    const QByteArray fromTexts = encoder.toByteArray();
+    if (!encoder.encode(reused, &oids) || encoder.toByteArray() != fromTexts)
+        std::abort();
     Message again;
-    if (!decodeMessage(QByteArrayView(encoder.data(), encoder.size()), again) || !(again == fresh))
+    if (!decodeMessage(QByteArrayView(fromTexts), again) || !(again == fresh))
         std::abort();
     return 0;
 }
