@@ -425,6 +425,9 @@ private slots:
         QTest::newRow("shorter than the rows held, the row-count row out on the way")
             << (QList<Write>(held) << count) << (rowsOf(0, 30, next) << count << Write{30, next(30)})
             << QList<Write>{} << unsigned(RowStateTable::AllTexts);
+        QTest::newRow("the row-count row held through a walk whose texts are all dropped")
+            << (QList<Write>(held) << count) << rowsOf(0, 60, next) << QList<Write>{}
+            << unsigned(RowStateTable::AllTexts);
         QTest::newRow("a settled row written again")
             << held << (rowsOf(0, 40, next) << Write{5, values(oidOf(5), "1", "1")})
             << rowsOf(40, 45, next) << 0u;
@@ -471,7 +474,8 @@ private slots:
                 QCOMPARE(readsAsWritten(copy, model), -1);
             }
         }
-        QCOMPARE(readsAsWritten(t, model), -1);
+        // Read in a copy: reading takes rows out, and the walk's end packs what it left.
+        QCOMPARE(readsAsWritten(RowStateTable(t), model), -1);
         for (const Write &w : after)
             write(t, model, w);
         RowStateTable packed;
