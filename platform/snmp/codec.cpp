@@ -465,8 +465,8 @@ void setSigned(QString &s, qint64 v)
     setUtf16(s, start, buf + 24 - start);
 }
 
-// Writes `v` in decimal at `out`; returns the digits written. Most arcs of an OID have one or
-// two digits: those are written straight away.
+// Writes `v` in decimal at `out`; returns the digits written. Most arcs of an OID have
+// up to three digits: those are written straight away.
 qsizetype appendDecimal(char16_t *out, quint64 v)
 {
     if (v < 10) {
@@ -477,6 +477,12 @@ qsizetype appendDecimal(char16_t *out, quint64 v)
         out[0] = char16_t(u'0' + v / 10);
         out[1] = char16_t(u'0' + v % 10);
         return 2;
+    }
+    if (v < 1000) {
+        out[0] = char16_t(u'0' + v / 100);
+        out[1] = char16_t(u'0' + v / 10 % 10);
+        out[2] = char16_t(u'0' + v % 10);
+        return 3;
     }
     char16_t digits[20];
     const char16_t *start = decimal(digits + 20, v);
@@ -497,18 +503,22 @@ const char *oidText(const Reader &c, QString &out)
     int arcs = 0;
     const uchar *p = c.p;
     while (p < c.end) {
-        if (*p == 0x80)
-            return "non-minimal sub-identifier";
-        quint64 v = 0;
-        while (true) {
-            if (p == c.end)
-                return "truncated sub-identifier";
-            const uchar b = *p++;
-            v = (v << 7) | (b & 0x7f);
-            if (v > MaxArc)
-                return "object identifier arc too large";
-            if (!(b & 0x80))
-                break;
+        // Most sub-identifiers are one byte.
+        quint64 v = *p++;
+        if (v & 0x80) {
+            if (v == 0x80)
+                return "non-minimal sub-identifier";
+            v &= 0x7f;
+            while (true) {
+                if (p == c.end)
+                    return "truncated sub-identifier";
+                const uchar b = *p++;
+                v = (v << 7) | (b & 0x7f);
+                if (v > MaxArc)
+                    return "object identifier arc too large";
+                if (!(b & 0x80))
+                    break;
+            }
         }
         if (arcs == 0) {
             const quint64 first = v < 40 ? 0 : v < 80 ? 1 : 2;
