@@ -889,16 +889,19 @@ void DecodedOids::clear()
     for (int i = 0; i < m_count; ++i)
         m_oids[std::size_t(i)].text = QString();
     m_count = 0;
-    m_bytes.resize(0);
+    m_used = 0;
 }
 
 void DecodedOids::add(const QString &text, const unsigned char *bytes, qsizetype size)
 {
+    if (size > KeptBytes - m_used)
+        return;
     Oid &o = m_oids[std::size_t(m_count++)];
     o.text = text;
-    o.offset = m_bytes.size();
+    o.offset = m_used;
     o.size = size;
-    m_bytes.append(reinterpret_cast<const char *>(bytes), size);
+    std::memcpy(m_bytes.data() + m_used, bytes, std::size_t(size));
+    m_used += size;
 }
 
 const unsigned char *DecodedOids::find(QStringView text, qsizetype &size) const
@@ -907,7 +910,7 @@ const unsigned char *DecodedOids::find(QStringView text, qsizetype &size) const
         const Oid &o = m_oids[std::size_t(i)];
         if (o.text.constData() == text.data() && o.text.size() == text.size()) {
             size = o.size;
-            return reinterpret_cast<const unsigned char *>(m_bytes.constData()) + o.offset;
+            return m_bytes.data() + o.offset;
         }
     }
     return nullptr;

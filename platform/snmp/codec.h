@@ -49,8 +49,10 @@ public:
 private:
     friend bool decodeMessage(QByteArrayView, Message &, QString *, DecodedOids *);
     friend class Encoder;
-    // A message's first variables are kept; a walk's request carries at most 7.
+    // A message's first variables are kept, while their bytes fit (an OID of a table's cell
+    // takes some 20); a walk's request carries at most 7.
     static constexpr int Kept = 16;
+    static constexpr qsizetype KeptBytes = 1024;
     struct Oid {
         QString text;
         qsizetype offset = 0; // its bytes in m_bytes
@@ -62,7 +64,8 @@ private:
 
     std::array<Oid, Kept> m_oids;
     int m_count = 0;
-    QByteArray m_bytes;
+    qsizetype m_used = 0;
+    std::array<unsigned char, KeptBytes> m_bytes;
 };
 
 // Encodes into a buffer of its own that every call reuses, so that sending allocates nothing.

@@ -693,6 +693,18 @@ void TestSnmpCodec::decodedOidsSentAgain()
     const QString kept = m.variables[0].oid;
     QVERIFY(!decodeMessage(QByteArray("\x30\x03\x02\x01"), m, nullptr, &known));
     QCOMPARE(sentAs(request({kept}), known), encodeMessage(request({"1.3.6.1.2.1.2.2.1.2.8"})));
+
+    // OIDs beyond the room kept go out from their texts.
+    Message longOids = answer;
+    for (VarBind &v : longOids.variables) {
+        v.oid = QStringLiteral("1.3");
+        for (int i = 2; i < MaxOidArcs; ++i)
+            v.oid += QStringLiteral(".%1").arg(4000000000u + quint32(i));
+    }
+    longOids.variables[2].oid.chop(2);
+    QVERIFY(decodeMessage(encodeMessage(longOids), m, nullptr, &known));
+    const Message alsoLong = request({m.variables[2].oid, m.variables[1].oid, m.variables[0].oid});
+    QCOMPARE(sentAs(alsoLong, known), encodeMessage(alsoLong));
 }
 
 QTEST_GUILESS_MAIN(TestSnmpCodec)
