@@ -1,13 +1,16 @@
 #include "platform/snmp/endpoint.h"
 
 #include <QNetworkProxy>
+#include <QSocketNotifier>
 
 #include <QVariant>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -18,6 +21,9 @@ namespace {
 constexpr qsizetype ReceiveBufferSize = 65536;
 // Datagrams handled per turn of the event loop: a flood must not starve the timers.
 constexpr int HandleBatch = 16;
+// Datagrams read with one system call, each into a buffer of its own (the pages of one are
+// taken only as far as a datagram fills them).
+constexpr std::size_t ReadBatch = 16;
 // The socket's receive buffer asked for: some hundred ms of a flood of traps while the program
 // is busy or not scheduled (the default holds some tens of ms). The kernel caps it at
 // net.core.rmem_max; memory is taken only while datagrams wait.
@@ -37,12 +43,11 @@ bool parseIpv4Address(QStringView text, QHostAddress &out)
 }
 
 Endpoint::Endpoint(QObject *parent)
-    : QObject(parent), m_socket(this), m_rxBuf(new char[ReceiveBufferSize])
+    : QObject(parent), m_socket(this), m_rxBuf(new char[ReadBatch * ReceiveBufferSize])
 {
     // SNMP goes straight to its peers: looking up a system proxy would start a resolver thread
     // (with its own heap) for nothing.
     m_socket.setProxy(QNetworkProxy::NoProxy);
-    connect(&m_socket, &QUdpSocket::readyRead, this, &Endpoint::readPending);
 }
 
 Endpoint::~Endpoint() = default;
@@ -54,6 +59,14 @@ bool Endpoint::isOpen() const
 
 void Endpoint::close()
 {
+    if (m_notifier) {
+        // It may be the notice being answered: deleted once that has returned.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    m_notifierPaused = false;
+    ++m_closes;
     m_socket.close();
     m_queue.clear();
     m_queuedBytes = 0;
@@ -88,6 +101,10 @@ bool Endpoint::openOn(const QString &address, quint16 port)
     // Not granted in full (or at all) is no failure: the socket works with what it has.
     m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SocketReceiveBuffer);
     m_anyAddress = any;
+    // Datagrams are read from the descriptor alone (readPending()): the socket's own notice
+    // is given once and then waits for a read of its own that never comes.
+    m_notifier = new QSocketNotifier(m_socket.socketDescriptor(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &Endpoint::readPending);
     succeed();
     return true;
 }
@@ -161,54 +178,90 @@ void Endpoint::succeed()
 
 void Endpoint::readPending()
 {
-    // Reads until the socket has nothing left, without asking first: the read that finds nothing
-    // fails at once, and as the last thing of every call it re-arms the socket's notice, even
-    // when a handler let events run (a readyRead that comes inside another is never emitted).
-    // A datagram is handled as read, from the receive buffer, while no handler of this endpoint
+    // Called by the socket's notice (level-triggered: it comes again at the next turn of the
+    // event loop while anything is left). A batch read whole leaves more to read at once; a
+    // batch that came short has emptied the socket most likely, and the read that would find
+    // it so costs a system call that the next turn's wait does anyway.
+    // A datagram is handled as read, from its receive buffer, while no handler of this endpoint
     // runs, none waits before it and this call has handled less than a batch; any other waits
     // in the queue, handled on later turns outside any readyRead.
-    // The datagrams there are come from the socket's descriptor itself (the socket's own read
-    // costs an address or two of its own per datagram); once the descriptor has none, the
-    // socket's read is the one that finds it so: it re-arms the notice and names a failure.
+    if (m_reading) {
+        // A handler let events run: the notice rests until the outer read goes on.
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+            m_notifierPaused = true;
+        }
+        return;
+    }
+    m_reading = true;
     int handled = 0;
     QHostAddress from; // one for the whole call: each costs an allocation
-    while (m_socket.state() == QAbstractSocket::BoundState) {
-        // Asked again each time: a handler may have closed and opened the socket anew.
-        const int fd = int(m_socket.socketDescriptor());
-        quint16 port = 0;
-        sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
-        qint64 n = -1;
-        do {
-            n = ::recvfrom(fd, m_rxBuf.get(), ReceiveBufferSize, MSG_DONTWAIT,
-                           reinterpret_cast<sockaddr *>(&sender), &senderSize);
-        } while (n < 0 && errno == EINTR);
-        if (n >= 0) {
-            from.setAddress(ntohl(sender.sin_addr.s_addr));
-            port = ntohs(sender.sin_port);
-        } else {
-            n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
-        }
-        if (n < 0) {
-            if (m_socket.error() != QAbstractSocket::TemporaryError) {
-                const int number = socketErrorNumber(m_socket.error());
-                emit Error(number, socketErrorText(number));
-            }
-            break;
-        }
+    const auto take = [&](const char *data, qint64 n, quint16 port) {
         if (m_depth == 0 && m_queue.empty() && handled < HandleBatch) {
             ++handled;
             ++m_depth;
-            handleDatagram(QByteArrayView(m_rxBuf.get(), n), from, port, false);
+            handleDatagram(QByteArrayView(data, n), from, port, false);
             --m_depth;
-            continue;
+            return;
         }
         if (m_queuedBytes + n > MaxQueuedBytes) {
             countDropped();
+            return;
+        }
+        m_queue.push_back(Datagram{QByteArray(data, n), from, port});
+        m_queuedBytes += n;
+    };
+    std::array<mmsghdr, ReadBatch> msgs;
+    std::array<iovec, ReadBatch> iov;
+    std::array<sockaddr_in, ReadBatch> senders;
+    while (m_socket.state() == QAbstractSocket::BoundState) {
+        // Asked again each time: a handler may have closed and opened the socket anew.
+        const int fd = int(m_socket.socketDescriptor());
+        const quint64 closes = m_closes;
+        for (std::size_t k = 0; k < ReadBatch; ++k) {
+            iov[k] = {m_rxBuf.get() + k * std::size_t(ReceiveBufferSize),
+                      std::size_t(ReceiveBufferSize)};
+            msgs[k] = {};
+            msgs[k].msg_hdr.msg_name = &senders[k];
+            msgs[k].msg_hdr.msg_namelen = sizeof senders[k];
+            msgs[k].msg_hdr.msg_iov = &iov[k];
+            msgs[k].msg_hdr.msg_iovlen = 1;
+        }
+        int got = -1;
+        do {
+            got = ::recvmmsg(fd, msgs.data(), ReadBatch, MSG_DONTWAIT, nullptr);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            // The socket's own read names the failure (or finds what came since).
+            quint16 port = 0;
+            const qint64 n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
+            if (n < 0) {
+                if (m_socket.error() != QAbstractSocket::TemporaryError) {
+                    const int number = socketErrorNumber(m_socket.error());
+                    emit Error(number, socketErrorText(number));
+                }
+                break;
+            }
+            take(m_rxBuf.get(), n, port);
             continue;
         }
-        m_queue.push_back(Datagram{QByteArray(m_rxBuf.get(), n), from, port});
-        m_queuedBytes += n;
+        for (std::size_t k = 0; k < std::size_t(got); ++k) {
+            // Those of a socket that a handler closed go with it, as those still in it do.
+            if (m_closes != closes)
+                break;
+            from.setAddress(ntohl(senders[k].sin_addr.s_addr));
+            take(static_cast<const char *>(iov[k].iov_base), qint64(msgs[k].msg_len),
+                 ntohs(senders[k].sin_port));
+        }
+        if (std::size_t(got) < ReadBatch)
+            break;
+    }
+    m_reading = false;
+    if (m_notifierPaused && m_notifier) {
+        m_notifierPaused = false;
+        m_notifier->setEnabled(true);
     }
     scheduleHandling();
 }

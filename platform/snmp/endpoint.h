@@ -18,6 +18,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QUdpSocket>
 
 #include <deque>
@@ -89,12 +90,16 @@ private:
     void handleQueued();
 
     QUdpSocket m_socket;
+    QSocketNotifier *m_notifier = nullptr; // a child; on the socket while it is open
     Encoder m_encoder;
     std::unique_ptr<char[]> m_rxBuf;
     std::deque<Datagram> m_queue;
     qsizetype m_queuedBytes = 0;
     bool m_handlingScheduled = false;
     bool m_anyAddress = false;
+    bool m_reading = false;
+    bool m_notifierPaused = false;
+    quint64 m_closes = 0; // a read batch of a socket since closed is not handled
     int m_depth = 0;
     int m_errorCode = 0;
     QString m_errorText;

@@ -100,6 +100,7 @@ private slots:
     void largeReceiveBuffer();
     void handlerLettingEventsRunAtTheEndOfABatch();
     void datagramArrivingWhileAHandlerLetsEventsRun();
+    void waitingDatagramsInOrderAndGoneWithTheirSocket();
 };
 
 void TestSnmpEndpoints::openWithoutArguments()
@@ -546,6 +547,50 @@ void TestSnmpEndpoints::datagramArrivingWhileAHandlerLetsEventsRun()
     QVERIFY2(waitFor([&] { return handled == 2; }), qPrintable(QString::number(handled)));
     QVERIFY(sender.sendTo(trapMessage(2), QHostAddress::LocalHost, receiver.localPort()));
     QVERIFY2(waitFor([&] { return handled == 3; }), qPrintable(QString::number(handled)));
+}
+
+void TestSnmpEndpoints::waitingDatagramsInOrderAndGoneWithTheirSocket()
+{
+    // 40 traps wait (more than one read takes and one turn handles): handled in the order sent.
+    // Then 20 wait, and the handler of the third closes the receiver and opens it again on its
+    // port: the 17 read with it or still in the old socket go with that socket, as a closed
+    // socket drops what it holds; a trap sent to the new socket is handled.
+    Manager receiver;
+    QVERIFY(receiver.open(0, "127.0.0.1"));
+    const quint16 port = receiver.localPort();
+    QList<qint32> handled;
+    bool reopenAtThird = false;
+    QObject::connect(&receiver, &Manager::Trap,
+                     [&](const Message &m, const QHostAddress &, quint16) {
+                         handled << m.specificTrap;
+                         if (reopenAtThird && handled.size() == 3) {
+                             receiver.close();
+                             QVERIFY(receiver.open(port, "127.0.0.1"));
+                         }
+                     });
+    Manager sender;
+    QVERIFY(sender.open());
+    QList<qint32> sent;
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(sender.sendTo(trapMessage(i), QHostAddress::LocalHost, port));
+        sent << i;
+    }
+    QVERIFY2(waitFor([&] { return handled.size() == 40; }),
+             qPrintable(QString::number(handled.size())));
+    QCOMPARE(handled, sent);
+
+    handled.clear();
+    reopenAtThird = true;
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(sender.sendTo(trapMessage(100 + i), QHostAddress::LocalHost, port));
+    QVERIFY(waitFor([&] { return handled.size() >= 3; }));
+    QTest::qWait(50);
+    QCOMPARE(handled, (QList<qint32>{100, 101, 102}));
+    QVERIFY(receiver.isOpen());
+    QVERIFY(sender.sendTo(trapMessage(200), QHostAddress::LocalHost, port));
+    QVERIFY(waitFor([&] { return handled.size() == 4; }));
+    QCOMPARE(handled.last(), 200);
+    QCOMPARE(receiver.localPort(), port);
 }
 
 void TestSnmpEndpoints::remoteHostName()
