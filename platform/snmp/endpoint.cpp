@@ -184,7 +184,7 @@ void Endpoint::readPending()
     // it so costs a system call that the next turn's wait does anyway.
     // A datagram is handled as read, from its receive buffer, while no handler of this endpoint
     // runs, none waits before it and this call has handled less than a batch; any other waits
-    // in the queue, handled on later turns outside any readyRead.
+    // in the queue, handled on later turns outside any read.
     if (m_reading) {
         // A handler let events run: the notice rests until the outer read goes on.
         if (m_notifier) {
