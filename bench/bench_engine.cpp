@@ -3,7 +3,9 @@
 //
 // In this process, on the real clock and with the service's fastest pacing (100 polls/s: 10
 // requests outstanding at most, a plain 1-ms sleep after each request), the engine on a full list
-// of 1001 entries; CPU is this process's (all threads), so the pacing sleeps are in the figures:
+// of 1001 entries; CPU is this process's (all threads), so the pacing sleeps are in the figures.
+// Its event loop watches what the service's does for the engine: the manager's socket and the
+// agent's (the responder is spoken to through plain pipes, the silent target is a bare socket):
 //   BM_TickNothingDue    CPU of one timer1 tick that walks 1001 waiting entries
 //   BM_RequestsSent      CPU per request built and sent (Get and first GetNext), every entry
 //                        due at once and let through
@@ -68,7 +70,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -79,6 +84,29 @@ using bench::Table;
 using bench::TestShape;
 
 namespace {
+
+// A UDP socket on 127.0.0.1, bound and never read: a target that answers nothing. A plain
+// descriptor, so that the event loop does not watch it (the service's watches its own sockets
+// alone).
+struct SilentTarget {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    quint16 port = 0;
+
+    SilentTarget()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            qFatal("no silent target");
+        port = ntohs(a.sin_port);
+    }
+    ~SilentTarget() { ::close(fd); }
+    SilentTarget(const SilentTarget &) = delete;
+    SilentTarget &operator=(const SilentTarget &) = delete;
+};
 
 struct Site {
     QTemporaryDir home;
@@ -91,7 +119,7 @@ struct Site {
     ServiceContext ctx{state, clock, eventLog, manager, agent, trapReceiver};
     PollEngine engine{ctx};
     Responder responder;
-    QUdpSocket silent; // bound, never read: a target that answers nothing
+    SilentTarget silent;
     qint64 answers = 0;
 
     explicit Site(const QString &shape) : responder(shape)
@@ -104,9 +132,10 @@ struct Site {
         QDir(home.path()).mkpath(QStringLiteral("Backup"));
         db::createDatabase(ctx.databasePath());
         ctx.setEventPump([] {});
-        silent.bind(QHostAddress::LocalHost, 0);
-        state.GenSettings.TrapRecvPort = silent.localPort();
+        state.GenSettings.TrapRecvPort = silent.port;
         manager.open(0, QStringLiteral("127.0.0.1"));
+        // The service's agent listens beside the engine, and its loop watches it too.
+        agent.open(0, QStringLiteral("127.0.0.1"));
         QObject::connect(&manager, &snmp::Manager::Response, &manager,
                          [this](const snmp::Message &m, const QHostAddress &from, quint16 port) {
                              engine.SnmpManager_Response(m, from, port);
@@ -209,7 +238,7 @@ void BM_RequestsSent(benchmark::State &st)
 {
     Site site(QStringLiteral("realistic"));
     site.build();
-    site.pointAt(site.silent.localPort());
+    site.pointAt(site.silent.port);
     site.state.GenSettings.MaxOutstanding = PollListCapacity;
     qint64 sent = 0;
     for (auto _ : st) {
@@ -252,7 +281,7 @@ void BM_AnswersEvaluated(benchmark::State &st)
     const Table values = bench::responderTable(bench::realisticTests());
     Site site(QStringLiteral("realistic"));
     site.build();
-    site.pointAt(site.silent.localPort());
+    site.pointAt(site.silent.port);
     site.state.GenSettings.MaxOutstanding = PollListCapacity;
     const QHostAddress from(QStringLiteral("127.0.0.1"));
     qint64 evaluated = 0;
@@ -270,7 +299,7 @@ void BM_AnswersEvaluated(benchmark::State &st)
         QCoreApplication::processEvents();
         st.ResumeTiming();
         for (const snmp::Message &m : answers)
-            site.engine.SnmpManager_Response(m, from, site.silent.localPort());
+            site.engine.SnmpManager_Response(m, from, site.silent.port);
         evaluated += qint64(answers.size());
     }
     st.SetItemsProcessed(evaluated);

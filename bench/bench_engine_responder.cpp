@@ -3,9 +3,10 @@
 // of one shape of tests ("realistic", "worst" or "longtext", the first argument). In the long-text
 // shape every text answered is made long and distinct by the community of the node that asks.
 //
-// It writes "port N" on its standard output once it listens, then every 100 ms, when they
-// changed, "polls P answers A": A the requests answered, P the polls finished (a Get answered,
-// or a table walk whose GetNext left the walked column).
+// It writes "port N" on its standard output once it listens, then for every "?" read on its
+// standard input "polls P answers A": A the requests answered, P the polls finished (a Get
+// answered, or a table walk whose GetNext left the walked column). It ends when its standard
+// input does.
 
 #include "bench/engineshapes.h"
 
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -75,22 +75,18 @@ int main(int argc, char **argv)
     std::printf("port %d\n", int(agent.localPort()));
     std::fflush(stdout);
 
-    QTimer report;
-    qint64 reported = -1;
-    QObject::connect(&report, &QTimer::timeout, [&] {
-        if (answers == reported)
-            return;
-        reported = answers;
-        std::printf("polls %lld answers %lld\n", (long long)polls, (long long)answers);
-        std::fflush(stdout);
-    });
-    report.start(100);
     // Ends with the benchmark: its end closes our standard input.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
+        char c = 0;
+        if (::read(STDIN_FILENO, &c, 1) <= 0) {
             app.quit();
+            return;
+        }
+        if (c == '?') {
+            std::printf("polls %lld answers %lld\n", (long long)polls, (long long)answers);
+            std::fflush(stdout);
+        }
     });
     return app.exec();
 }
