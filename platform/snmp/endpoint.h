@@ -18,11 +18,12 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QUdpSocket>
 
 #include <deque>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace tavrel::snmp {
 
