@@ -12,7 +12,8 @@
 //   BM_AnswersEvaluated  CPU per answer handed to the handler (decoded already); a table answer
 //                        also sends the walk's next GetNext
 //   BM_RoundTrip         CPU per answer on the whole path: ticks, requests sent, answers read,
-//                        decoded and evaluated, table walks continued (also from /proc/self/stat);
+//                        decoded and evaluated, table walks continued (also from the process's
+//                        CPU clock, to the nanosecond; of it the kernel's from /proc/self/stat);
 //                        with the 1-ms pause and without it. Its peer, net-snmp's client library
 //                        on the same polls, is BM_RoundTripNetSnmp (bench_engine_netsnmp.cpp)
 //   BM_PacingSleep       CPU of the 1-ms pacing sleep alone, the share of the pacing in the above
@@ -331,6 +332,7 @@ void BM_RoundTrip(benchmark::State &st)
     site.answers = 0;
     const qint32 alarms0 = site.state.TrapIdCounter;
     const bench::Cpu cpu0 = bench::cpuUsed(::getpid());
+    const double own0 = bench::ownCpuSeconds();
     {
         const bench::CountedPart counted;
         for (auto _ : st) {
@@ -338,8 +340,8 @@ void BM_RoundTrip(benchmark::State &st)
             site.drain();
         }
     }
+    const double cpu = bench::ownCpuSeconds() - own0;
     const bench::Cpu cpu1 = bench::cpuUsed(::getpid());
-    const double cpu = cpu1.total() - cpu0.total();
     st.counters["alarms_opened"] = double(site.state.TrapIdCounter - alarms0);
     st.SetItemsProcessed(site.answers);
     st.counters["answers_per_tick"] = double(site.answers) / double(st.iterations());

@@ -6,7 +6,8 @@
 // tests go out as the engine sends them; a walk goes on with the names the last answer returned
 // until its first column is left. Nothing is evaluated: an answer is only counted and, in a walk,
 // followed. CPU is this process's, all threads; the list is polled through once per iteration.
-//   BM_RoundTripNetSnmp  CPU per answer (also from /proc/self/stat)
+//   BM_RoundTripNetSnmp  CPU per answer (also from the process's CPU clock; of it the kernel's
+//                        from /proc/self/stat)
 
 #include "bench/countedpart.h"
 #include "bench/engineshapes.h"
@@ -214,13 +215,14 @@ void BM_RoundTripNetSnmp(benchmark::State &st)
     Client client(responder.port(), realisticPolls(), int(st.range(0)));
     qint64 answers = 0;
     const bench::Cpu cpu0 = bench::cpuUsed(::getpid());
+    const double own0 = bench::ownCpuSeconds();
     {
         const bench::CountedPart counted;
         for (auto _ : st)
             answers += client.pollThrough();
     }
+    const double cpu = bench::ownCpuSeconds() - own0;
     const bench::Cpu cpu1 = bench::cpuUsed(::getpid());
-    const double cpu = cpu1.total() - cpu0.total();
     st.SetItemsProcessed(answers);
     st.counters["answers"] = double(answers);
     st.counters["cpu_us_per_answer"] = cpu * 1e6 / double(std::max<qint64>(1, answers));

@@ -43,6 +43,15 @@ inline Cpu cpuUsed(qint64 pid)
     return {double(fields[11].toLongLong()) / tick, double(fields[12].toLongLong()) / tick};
 }
 
+// CPU seconds this process (all threads) has used so far, to the nanosecond: for counted
+// parts of a fraction of a second, which /proc's clock ticks would measure to some percent.
+inline double ownCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 // CPU seconds, user and system together; -1 when they cannot be read.
 inline double cpuSeconds(qint64 pid)
 {
