@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks that run real programs read of them: a process's CPU time and resident
-// size as /proc shows them, the datagrams a UDP socket dropped, the median of several runs, and
-// the --name=value options of a plain benchmark program. Header-only.
+// size as /proc shows them (and the benchmark's own CPU from its CPU clock), the datagrams a UDP
+// socket dropped, the median of several runs, and the --name=value options of a plain benchmark
+// program. Header-only.
 
 #include <QFile>
 #include <QStringList>
