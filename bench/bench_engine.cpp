@@ -15,7 +15,8 @@
 //                        decoded and evaluated, table walks continued (also from the process's
 //                        CPU clock, to the nanosecond; of it the kernel's from /proc/self/stat);
 //                        with the 1-ms pause and without it. Its peer, net-snmp's client library
-//                        on the same polls, is BM_RoundTripNetSnmp (bench_engine_netsnmp.cpp)
+//                        on the same polls, is BM_RoundTripNetSnmp (bench_engine_netsnmp.cpp);
+//                        scripts/bench-engine-pair runs the two at once, under one load
 //   BM_PacingSleep       CPU of the 1-ms pacing sleep alone, the share of the pacing in the above
 // CPU time on a shared machine varies with its load; the instructions do not. Those of the round
 // trips' counted passes alone, and of their peer's (divide by the answers each reports):
