@@ -3,11 +3,11 @@
 #include "service/core/tavrelsrv.h"
 #include "service/filetests/filetestscheduler.h"
 
-#include <QCoreApplication>
+#include "platform/service/serviceapp.h"
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = tavrel::makeServiceApplication(argc, argv);
     tavrel::SystemClock clock;
     tavrel::ServiceHost host(QString::fromLatin1(tavrel::srv::ServiceName));
     tavrel::srv::frmTavrelSrv form(clock, host);
@@ -27,8 +27,8 @@ int main(int argc, char *argv[])
 
     tavrel::srv::FileTestScheduler fileTests(form.context());
     form.setTimer2Handler([&fileTests] { fileTests.timer2(); });
-    const int status = form.Form_Load(app.arguments().mid(1));
+    const int status = form.Form_Load(app->arguments().mid(1));
     if (status >= 0)
         return status;
-    return app.exec();
+    return app->exec();
 }
