@@ -1,5 +1,6 @@
 #include "platform/snmp/endpoint.h"
 
+#include <QEvent>
 #include <QNetworkProxy>
 #include <QSocketNotifier>
 
@@ -32,6 +33,28 @@ constexpr int SocketReceiveBuffer = 4 * 1024 * 1024;
 // datagram is dropped, as a full socket buffer would drop it.
 constexpr qsizetype MaxQueuedBytes = SocketReceiveBuffer;
 } // namespace
+
+// The socket's notice reads the socket itself: its activated() signals (two of them) would run
+// Qt's signal dispatch for every datagram that a poll's answer brings.
+class Endpoint::ReadNotice : public QSocketNotifier {
+public:
+    ReadNotice(qintptr socket, Endpoint *endpoint)
+        : QSocketNotifier(socket, QSocketNotifier::Read, endpoint), m_endpoint(endpoint)
+    {
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::SockAct)
+            return QSocketNotifier::event(e);
+        m_endpoint->readPending();
+        return true;
+    }
+
+private:
+    Endpoint *m_endpoint;
+};
 
 bool parseIpv4Address(QStringView text, QHostAddress &out)
 {
@@ -103,8 +126,7 @@ bool Endpoint::openOn(const QString &address, quint16 port)
     m_anyAddress = any;
     // Datagrams are read from the descriptor alone (readPending()): the socket's own notice
     // is given once and then waits for a read of its own that never comes.
-    m_notifier = new QSocketNotifier(m_socket.socketDescriptor(), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &Endpoint::readPending);
+    m_notifier = new ReadNotice(m_socket.socketDescriptor(), this);
     succeed();
     return true;
 }
@@ -195,7 +217,7 @@ void Endpoint::readPending()
     }
     m_reading = true;
     int handled = 0;
-    QHostAddress from; // one for the whole call: each costs an allocation
+    QHostAddress &from = m_from;
     const auto take = [&](const char *data, qint64 n, quint16 port) {
         if (m_depth == 0 && m_queue.empty() && handled < HandleBatch) {
             ++handled;

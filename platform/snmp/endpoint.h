@@ -86,6 +86,8 @@ private:
         quint16 port = 0;
     };
 
+    class ReadNotice;
+
     void readPending();
     void scheduleHandling();
     void handleQueued();
@@ -94,6 +96,7 @@ private:
     QSocketNotifier *m_notifier = nullptr; // a child; on the socket while it is open
     Encoder m_encoder;
     std::unique_ptr<char[]> m_rxBuf;
+    QHostAddress m_from; // the sender of the datagram read: made once, as each costs an allocation
     std::deque<Datagram> m_queue;
     qsizetype m_queuedBytes = 0;
     bool m_handlingScheduled = false;
