@@ -138,11 +138,11 @@ struct Site {
         manager.open(0, QStringLiteral("127.0.0.1"));
         // The service's agent listens beside the engine, and its loop watches it too.
         agent.open(0, QStringLiteral("127.0.0.1"));
-        QObject::connect(&manager, &snmp::Manager::Response, &manager,
-                         [this](const snmp::Message &m, const QHostAddress &from, quint16 port) {
-                             engine.SnmpManager_Response(m, from, port);
-                             ++answers;
-                         });
+        manager.setResponseHandler(
+            [this](const snmp::Message &m, const QHostAddress &from, quint16 port) {
+                engine.SnmpManager_Response(m, from, port);
+                ++answers;
+            });
 
         db::Connection conn(ctx.databasePath());
         bench::insertTests(conn, tests, 0);

@@ -21,9 +21,10 @@ int main(int argc, char *argv[])
     if (delayOk && startDelayMs >= 0)
         polling.setStartDelayMs(startDelayMs);
     form.setTimer1Handler([&polling] { polling.timer1_Timer(); });
-    QObject::connect(&form.snmpManager, &tavrel::snmp::Manager::Response, &form,
-                     [&polling](const tavrel::snmp::Message &m, const QHostAddress &from,
-                                quint16 port) { polling.SnmpManager_Response(m, from, port); });
+    form.snmpManager.setResponseHandler(
+        [&polling](const tavrel::snmp::Message &m, const QHostAddress &from, quint16 port) {
+            polling.SnmpManager_Response(m, from, port);
+        });
 
     tavrel::srv::FileTestScheduler fileTests(form.context());
     form.setTimer2Handler([&fileTests] { fileTests.timer2(); });

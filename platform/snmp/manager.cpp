@@ -55,6 +55,8 @@ void Manager::handleDatagram(QByteArrayView data, const QHostAddress &from, quin
     }
     switch (m.pdu()) {
     case Pdu::Response:
+        if (m_responseHandler)
+            m_responseHandler(m, from, port);
         emit Response(m, from, port);
         break;
     case Pdu::Trap:

@@ -7,6 +7,8 @@
 
 #include "platform/snmp/endpoint.h"
 
+#include <functional>
+
 namespace tavrel::snmp {
 
 class Manager : public Endpoint {
@@ -41,6 +43,13 @@ public:
         return sendMessage(message, to, port);
     }
 
+    // Called with every Response, straight and before the signal, for a receiver that takes
+    // one at every answer (the service's poll engine): a signal's dispatch would cost it as
+    // much as the rest of the hand-over. One at a time; an empty one removes it.
+    using ResponseHandler =
+        std::function<void(const Message &message, const QHostAddress &from, quint16 port)>;
+    void setResponseHandler(ResponseHandler handler) { m_responseHandler = std::move(handler); }
+
 signals:
     // The message is the endpoint's own and is valid while the handler runs; copy what is kept.
     void Response(const tavrel::snmp::Message &message, const QHostAddress &from, quint16 port);
@@ -54,6 +63,7 @@ protected:
 private:
     Message m_message;
     Message m_received;
+    ResponseHandler m_responseHandler;
     QString m_remoteHost;
     QHostAddress m_remoteAddress;
     quint16 m_remotePort = 0;

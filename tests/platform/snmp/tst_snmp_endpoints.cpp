@@ -213,6 +213,14 @@ void TestSnmpEndpoints::requestAnsweredInPlace()
 
     Manager manager;
     ManagerLog log(manager);
+    // The direct handler takes each answer before the signal's receivers.
+    QList<qint32> handled;
+    manager.setResponseHandler([&](const Message &m, const QHostAddress &from, quint16 port) {
+        QCOMPARE(log.responses.size(), handled.size());
+        QCOMPARE(from, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(port, agent.localPort());
+        handled << m.requestId;
+    });
     QVERIFY(manager.open());
     QVERIFY(manager.setRemoteHost("127.0.0.1"));
     manager.setRemotePort(agent.localPort());
@@ -224,6 +232,7 @@ void TestSnmpEndpoints::requestAnsweredInPlace()
                            agent.localPort()));
 
     QVERIFY(waitFor([&] { return log.responses.size() == 3; }));
+    QCOMPARE(handled, (QList<qint32>{11, 12, 13}));
     QCOMPARE(kindsSeen, (QList<int>{Kind::V1Get, Kind::V2cGetNext, Kind::V2cSet}));
     const Received &r1 = log.responses[0];
     QCOMPARE(r1.from, QHostAddress(QHostAddress::LocalHost));

@@ -165,11 +165,11 @@ struct PollFixture : ServiceFixture {
     PollFixture()
     {
         manager.open(0, QStringLiteral("127.0.0.1"));
-        QObject::connect(&manager, &snmp::Manager::Response, &manager,
-                         [this](const snmp::Message &m, const QHostAddress &from, quint16 port) {
-                             engine.SnmpManager_Response(m, from, port);
-                             ++responses;
-                         });
+        manager.setResponseHandler(
+            [this](const snmp::Message &m, const QHostAddress &from, quint16 port) {
+                engine.SnmpManager_Response(m, from, port);
+                ++responses;
+            });
         state.GenSettings.TrapRecvAddr = QStringLiteral("127.0.0.1");
         state.GenSettings.TrapRecvPort = sink.port();
         settings({{"SnmpcMapDbSync", false}, {"MaxPollsPerSec", 100}});
