@@ -16,6 +16,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tavrel::srv {
 
 namespace {
@@ -216,9 +218,17 @@ void PollEngine::forget(const PollListEntry &e)
 {
     if (e.MessId == 0)
         return;
-    const auto it = m_pending.constFind(e.MessId);
-    if (it != m_pending.constEnd() && &m_list.slot(it->entry) == &e)
-        m_pending.erase(it);
+    const auto it = pendingOf(e.MessId);
+    if (it != m_pending.end() && &m_list.slot(it->entry) == &e) {
+        *it = m_pending.back();
+        m_pending.pop_back();
+    }
+}
+
+std::vector<PollEngine::Pending>::iterator PollEngine::pendingOf(qint32 id)
+{
+    return std::find_if(m_pending.begin(), m_pending.end(),
+                        [id](const Pending &p) { return p.id == id; });
 }
 
 bool PollEngine::sendRequest(int entry, bool next)
@@ -266,7 +276,11 @@ bool PollEngine::sendRequest(int entry, bool next)
                   next ? QStringLiteral("GetNext") : QStringLiteral("Get"));
         }
         e.PollProgress = true;
-        m_pending.insert(id, Pending{entry, to.toIPv4Address(), e.Port});
+        const Pending p{id, entry, to.toIPv4Address(), e.Port};
+        if (const auto it = pendingOf(id); it != m_pending.end())
+            *it = p; // an id come round again: the newer request holds it
+        else
+            m_pending.push_back(p);
         if (!m_ctx.snmpManager.sendTo(m, to, e.Port))
             throw Error(m_ctx.snmpManager.errorCode(), m_ctx.snmpManager.errorString());
         if (std::size_t(entry) <= m_sendFailed.size())
@@ -334,8 +348,8 @@ void PollEngine::resetPoll(bool soft)
 int PollEngine::findEntry(const snmp::Message &message, const QHostAddress &from,
                           quint16 port) const
 {
-    const auto it = m_pending.constFind(message.requestId);
-    if (it == m_pending.constEnd())
+    const auto it = const_cast<PollEngine *>(this)->pendingOf(message.requestId);
+    if (it == m_pending.end())
         return 0;
     const Pending &p = *it;
     if (p.entry < 1 || p.entry > m_list.count())

@@ -23,10 +23,10 @@
 
 #include "platform/snmp/message.h"
 
-#include <QHash>
 #include <QHostAddress>
 
 #include <array>
+#include <vector>
 
 namespace tavrel::srv {
 
@@ -73,6 +73,7 @@ public:
 
 private:
     struct Pending {
+        qint32 id;       // request id
         int entry;       // 1-based slot
         quint32 address; // IPv4 the request went to
         quint16 port;
@@ -85,6 +86,7 @@ private:
     bool sendRequest(int entry, bool next);
     void forget(const PollListEntry &e);
     int findEntry(const snmp::Message &message, const QHostAddress &from, quint16 port) const;
+    std::vector<Pending>::iterator pendingOf(qint32 id);
 
     void endPoll(PollListEntry &e);
     void releaseWalkRows(PollListEntry &e);
@@ -112,7 +114,9 @@ private:
     quint32 m_beginTick = 0;
     snmp::Message m_request;
     QHostAddress m_to; // where m_request goes; kept, so that a request allocates no address
-    QHash<qint32, Pending> m_pending; // request id -> the entry that waits for it
+    // The requests in flight and the entries that wait for them: no more than MaxOutstanding
+    // (10 at most), so a plain search of a few bytes beats any hashing.
+    std::vector<Pending> m_pending;
     std::vector<bool> m_sendFailed;   // per entry: its last send failed and was reported
 };
 
