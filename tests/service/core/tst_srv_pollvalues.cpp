@@ -23,6 +23,10 @@ private slots:
         QTest::newRow("integer") << "42" << true << 42.0;
         QTest::newRow("blanks around") << "  -7  " << true << -7.0;
         QTest::newRow("plus sign") << "+3" << true << 3.0;
+        QTest::newRow("15 digits") << "-999999999999999" << true << -999999999999999.0;
+        QTest::newRow("16 digits") << "1234567890123457" << true << 1234567890123457.0;
+        QTest::newRow("64-bit counter") << "18446744073709551615" << true << 18446744073709551615.0;
+        QTest::newRow("leading zeros") << "007" << true << 7.0;
         QTest::newRow("decimal point") << "2.5" << true << 2.5;
         QTest::newRow("leading point") << ".5" << true << 0.5;
         QTest::newRow("trailing point") << "5." << true << 5.0;
