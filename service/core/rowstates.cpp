@@ -594,8 +594,10 @@ bool RowStateTable::spliceLoose()
         View view;
         std::array<quint32, TextKinds> forms{};
     };
-    std::vector<Change> changes;
-    changes.reserve(m_loose->size());
+    // Kept for the splices of this thread, as the buffer below: a fresh one each time would be
+    // a large allocation, with glibc's slow path, every 16 answers of a walk.
+    thread_local std::vector<Change> changes;
+    changes.clear();
     quint8 flags = quint8((l.flags & ~HasCountRow) | (m_countHeld ? HasCountRow : 0));
     qsizetype bound = m_packed.size() + HeaderBytes + 4 * TextKinds + 12 * qsizetype(stored);
     for (int r = 0; r < RowStateRows; ++r) {
@@ -752,6 +754,7 @@ bool RowStateTable::spliceLoose()
         flush();
     }
     m_packed = QByteArray(o, out - o);
+    changes.clear();
     m_loose->clear();
     m_loose->cursors = cursors;
     m_countHeld = flags & HasCountRow;
@@ -769,7 +772,14 @@ void RowStateTable::pack(unsigned dropped)
     // row 100 when it is not fresh. The views point into m_packed and m_loose, which stay as
     // they are until the new buffer is written. The rows held packed are read in one pass;
     // those taken out stand for them.
-    std::vector<View> rows(std::size_t(m_held) + 1);
+    // Kept for the packs of this thread: a fresh one each time would be a large allocation.
+    thread_local std::vector<View> rows;
+    rows.assign(std::size_t(m_held) + 1, View());
+    // Emptied on the way out: the views point into this table.
+    struct Clear {
+        std::vector<View> &rows;
+        ~Clear() { rows.clear(); }
+    } clearRows{rows};
     View count;
     if (!m_packed.isEmpty()) {
         // The packed rows are walk rows 0 .. walkRows - 1, then the row-count row.
