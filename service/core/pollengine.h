@@ -117,7 +117,7 @@ private:
     // The requests in flight and the entries that wait for them: no more than MaxOutstanding
     // (10 at most), so a plain search of a few bytes beats any hashing.
     std::vector<Pending> m_pending;
-    std::vector<bool> m_sendFailed;   // per entry: its last send failed and was reported
+    std::vector<bool> m_sendFailed; // per entry: its last send failed and was reported
 };
 
 } // namespace tavrel::srv
