@@ -307,6 +307,15 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
         o.Rows.edit(idx).RowOid = inStep[std::size_t(k - 1)] ? vars[v].oid
                                                              : QString(o.Oid).append(rowInstance);
     }
+    // Of the rows before this one only the first row's OIDs are read again (the loop check):
+    // the row before lets its OIDs go while it is taken out still, so that the decoded OIDs go
+    // back to the heap answer by answer, not in batches at every packing of the rows.
+    if (idx >= 2) {
+        for (PollObject &o : e.Objects) {
+            if (RowState *before = o.Rows.takenOut(idx - 1))
+                before->RowOid.clear();
+        }
+    }
     if (!selected) {
         // A test that changed may no longer select a row whose alarm is open: it ends now.
         if (e.RowsToConfirm)

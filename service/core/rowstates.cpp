@@ -551,6 +551,12 @@ RowState &RowStateTable::edit(int r)
     return loose(r);
 }
 
+RowState *RowStateTable::takenOut(int r)
+{
+    checkRow(r);
+    return m_loose ? m_loose->find(r) : nullptr;
+}
+
 void RowStateTable::reset()
 {
     m_packed = QByteArray();

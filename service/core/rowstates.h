@@ -54,6 +54,10 @@ public:
     bool hasRowOid(int r, QStringView oid) const;
     // Row r for writing; rows up to r are made room for. Throws Error 9 outside 0..100.
     RowState &edit(int r);
+    // Row r for writing where it is taken out (read or written since the last squeeze), or
+    // null: a change that may wait for a later one need not take a packed row out. Throws
+    // Error 9 outside 0..100.
+    RowState *takenOut(int r);
     // Every row fresh again, and the room given back.
     void reset();
     // Packs the rows into one buffer again and gives back the trailing rows that read as fresh.

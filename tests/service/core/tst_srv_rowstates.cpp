@@ -517,7 +517,13 @@ private slots:
         three.LastVal = QStringLiteral("changed");
         seven.TrapId = 5;
         QCOMPARE(read.LastVal, QStringLiteral("changed"));
+        // Rows taken out are there to change in place; others are not taken out for it.
+        QCOMPARE(t.takenOut(3), &three);
+        QCOMPARE(t.takenOut(5), nullptr);
+        t.takenOut(99)->RowOid = QStringLiteral("1.3.99");
         t.squeeze();
+        QCOMPARE(t.takenOut(3), nullptr);
+        QCOMPARE(t.row(99).RowOid, QStringLiteral("1.3.99"));
         QCOMPARE(t.row(3).LastVal, QStringLiteral("changed"));
         QCOMPARE(t.row(3).PrevRaw, QStringLiteral("1"));
         QCOMPARE(t.row(7).TrapId, 5);

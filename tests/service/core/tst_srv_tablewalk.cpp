@@ -310,12 +310,24 @@ private slots:
         QCOMPARE(f.sink.info(0), QStringLiteral("Link eth0 down (2)"));
     }
 
+    void loopBackToTheFirstRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("3 rows") << 3;
+        // Past the rows a walk keeps taken out: the first row's OIDs are read from the packed
+        // rows, those of the rows between are gone.
+        QTest::newRow("40 rows") << 40;
+    }
     void loopBackToTheFirstRow()
     {
         // A device whose table wraps: after the last row it answers the first again. The walk
         // ends without the row-count test, which would fail here.
-        Walk f("*", "1", ">5");
-        f.rows({"a", "b", "c"}, {1, 1, 1});
+        QFETCH(int, rows);
+        Walk f("*", "1", ">50");
+        QStringList names;
+        for (int r = 1; r <= rows; ++r)
+            names << QStringLiteral("if%1").arg(r);
+        f.rows(names, QList<int>(rows, 1));
         f.dev.remove(After);
         f.dev.custom = [&f](snmp::Message &m) {
             for (snmp::VarBind &v : m.variables) {
@@ -327,8 +339,9 @@ private slots:
         };
         f.walk(true);
         QVERIFY(!f.entry(1).PollProgress);
-        QCOMPARE(f.dev.requests.size(), 4);
-        QCOMPARE(f.entry(1).InstRow, qint16(4));
+        QCOMPARE(f.dev.requests.size(), rows + 1);
+        QCOMPARE(f.entry(1).InstRow, qint16(rows + 1));
+        QCOMPARE(f.dev.requestOids(rows), (QStringList{cell(2, rows), cell(8, rows)}));
         QCOMPARE(f.row(1, 1, 100).PollStatus, qint16(1));
         QVERIFY(f.sink.traps.isEmpty());
         QCOMPARE(f.state.Outstanding, qint16(0));
