@@ -109,13 +109,10 @@ bool parseNumber(QStringView text, double &out)
     if (i != n)
         return false;
 
-    if (digits <= 15 && digits == n - (t[0] == u'+' || t[0] == u'-' ? 1 : 0)) {
-        // A whole number of up to 15 digits is exact in a double: most polled values are.
-        qint64 whole = 0;
-        for (QChar c : t) {
-            if (isDigit(c))
-                whole = whole * 10 + (c.unicode() - u'0');
-        }
+    // A whole number of up to 15 digits is exact in a double: most polled values are.
+    const qsizetype sign = t[0] == u'+' || t[0] == u'-' ? 1 : 0;
+    quint64 whole = 0;
+    if (digits <= 15 && digits == n - sign && parseWhole(t.mid(sign), whole)) {
         out = t[0] == u'-' ? -double(whole) : double(whole);
         return true;
     }
