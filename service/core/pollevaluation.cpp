@@ -217,7 +217,8 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
     const QList<snmp::VarBind> &vars = m.variables;
 
     // Each variable to the next slot in use, in the order 1 to 7; its instance is what follows
-    // the slot's column.
+    // the slot's column, and only a variable under that column has one. A device that leaves a
+    // column empty answers with the next column's cell, whose instance text may look the same.
     std::array<int, ObjectSlots> varOf;
     varOf.fill(-1);
     std::array<QStringView, ObjectSlots> instance{};
@@ -233,9 +234,10 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
         const QString &oid = vars[v].oid;
         const QString &column = e.Objects[std::size_t(slot)].Oid;
         varOf[std::size_t(slot)] = v;
-        if (oid.size() > column.size())
+        const bool under = underColumn(oid, column);
+        if (under)
             instance[std::size_t(slot)] = QStringView(oid).mid(column.size());
-        if (v == 0 && (!underColumn(oid, column) || isException(vars[v])))
+        if (v == 0 && (!under || isException(vars[v])))
             tableEnded = true;
         ++slot;
     }
@@ -268,13 +270,10 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
         }
     }
 
-    // The variable of slot k, when it is in step and under its column; null otherwise. Each slot
-    // takes its own variable, so two slots on one column keep their own walk positions.
+    // The variable of slot k, when it is in step; null otherwise. Each slot takes its own
+    // variable, so two slots on one column keep their own walk positions.
     const auto stepVar = [&](int k) -> const snmp::VarBind * {
-        const int v = varOf[std::size_t(k - 1)];
-        if (!inStep[std::size_t(k - 1)] || !underColumn(vars[v].oid, e.object(k).Oid))
-            return nullptr;
-        return &vars[v];
+        return inStep[std::size_t(k - 1)] ? &vars[varOf[std::size_t(k - 1)]] : nullptr;
     };
 
     // Instance conditions (slots 1 to 3). A slot in use that is out of step has no cell in this
@@ -292,7 +291,7 @@ void PollEngine::evaluateTableRow(int i, PollListEntry &e, const snmp::Message &
                               : trimBlanks(snmp::octetsToText(v->value));
             if (!StringMatchList(m_ctx, o.OkExp, row.LastVal, o.OkVal))
                 selected = false;
-        } else if (!inStep[std::size_t(k - 1)]) {
+        } else {
             RowState &row = o.Rows.edit(idx);
             row.RowOid = QString(o.Oid).append(rowInstance);
             row.LastVal.clear();

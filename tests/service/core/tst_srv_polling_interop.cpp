@@ -2,8 +2,9 @@
 // sysLocation changed between polls with snmpset, its interface table walked), a node without
 // an agent until a second snmpd appears on its port, and snmptrapd as the trap receiver whose
 // log is read. The start delay is shortened through TAVREL_TEST_START_DELAY_MS; the poll
-// interval is one tick. Also: two instance slots on one column of a real snmpd table, and a flood
-// of 10,000 datagrams at the agent or the trap receiver while the polling goes on.
+// interval is one tick. Also: two instance slots on one column of a real snmpd table, a table
+// whose middle column the device leaves empty, and a flood of 10,000 datagrams at the agent or
+// the trap receiver while the polling goes on.
 
 #include "polltestutil.h"
 
@@ -93,6 +94,38 @@ class tst_srv_polling_interop : public QObject {
             }
             QThread::msleep(100);
         } while (!deadline.hasExpired());
+        return {};
+    }
+
+    // The Response lines of the poll trace at `path` as {InstRow, LastVal1, LastVal2}, once
+    // (bounded) the row `endRow`, the answer past the table's end, was traced twice: two whole
+    // walks. Empty when that did not come.
+    static QList<QStringList> tracedWalks(const QString &path, const QString &endRow)
+    {
+        QDeadlineTimer deadline(45000);
+        while (!deadline.hasExpired()) {
+            QThread::msleep(200);
+            const QStringList lines = test::readCrlfLines(path);
+            if (lines.size() < 2)
+                continue;
+            const QStringList head = lines[0].split(QLatin1Char('\t'));
+            const qsizetype action = head.indexOf("Action"), row = head.indexOf("InstRow");
+            const qsizetype val1 = head.indexOf("LastVal1"), val2 = head.indexOf("LastVal2");
+            if (action < 0 || row < 0 || val1 < 0 || val2 < 0)
+                return {};
+            QList<QStringList> responses;
+            int walksEnded = 0;
+            for (const QString &line : lines.mid(1)) {
+                const QStringList c = line.split(QLatin1Char('\t'));
+                if (c.size() != head.size() || c[action] != "Response")
+                    continue;
+                responses << QStringList{c[row], c[val1], c[val2]};
+                if (c[row] == endRow)
+                    ++walksEnded;
+            }
+            if (walksEnded >= 2)
+                return responses;
+        }
         return {};
     }
 
@@ -253,30 +286,8 @@ private slots:
         // The poll trace: a Response line per row read, with both slots' values of that row;
         // the answer past the table's end is row 5.
         const QString tracePath = s.srv.path("Debug/PollStatus-Snmp.txt");
-        QList<QStringList> responses;
-        int walksEnded = 0;
-        QDeadlineTimer deadline(45000);
-        while (walksEnded < 2 && !deadline.hasExpired()) {
-            QThread::msleep(200);
-            const QStringList lines = test::readCrlfLines(tracePath);
-            if (lines.size() < 2)
-                continue;
-            const QStringList head = lines[0].split(QLatin1Char('\t'));
-            const qsizetype action = head.indexOf("Action"), row = head.indexOf("InstRow");
-            const qsizetype val1 = head.indexOf("LastVal1"), val2 = head.indexOf("LastVal2");
-            QVERIFY(action >= 0 && row >= 0 && val1 >= 0 && val2 >= 0);
-            responses.clear();
-            walksEnded = 0;
-            for (const QString &line : lines.mid(1)) {
-                const QStringList c = line.split(QLatin1Char('\t'));
-                if (c.size() != head.size() || c[action] != "Response")
-                    continue;
-                responses << QStringList{c[row], c[val1], c[val2]};
-                if (c[row] == "5")
-                    ++walksEnded;
-            }
-        }
-        QVERIFY2(walksEnded >= 2, qPrintable(test::readCrlfLines(tracePath).join('\n')));
+        const QList<QStringList> responses = tracedWalks(tracePath, "5");
+        QVERIFY2(!responses.isEmpty(), qPrintable(test::readCrlfLines(tracePath).join('\n')));
         QCOMPARE(responses.mid(0, 5), (QList<QStringList>{{"1", "link one", "link one"},
                                                           {"2", "link two", "link two"},
                                                           {"3", "link three", "link three"},
@@ -289,6 +300,62 @@ private slots:
         QCOMPARE(all[0].test, QStringLiteral("Extends"));
         QCOMPARE(all[0].specific, 1);
         QCOMPARE(all[0].info, QStringLiteral("link two / link two runs /bin/false"));
+        QCOMPARE(s.srv.eventTexts(106), QStringList());
+        const test::ToolResult errors = s.srv.agentGet({ErrorCountOid});
+        QCOMPARE(errors.exitCode, 0);
+        QVERIFY2(errors.out.contains(QLatin1String("INTEGER: 0")), qPrintable(errors.out));
+        QCOMPARE(s.srv.stop(), 0);
+    }
+
+    // A table whose column 2 the device leaves empty (snmpd's "pass" program): the GetNext on
+    // that column brings column 3's cell of the same row. Slot 2 is out of step in every row and
+    // asks again from the row's instance, so each walk reads rows 1 to 3 and ends past the
+    // table: the row alarm of row 2, no error and no no-response alarm.
+    void columnTheDeviceLeavesEmpty()
+    {
+        QVERIFY(trapd.start(Format));
+        test::SnmpdService s;
+        const QString program = QStringLiteral(TAVREL_FIXTURES_DIR
+                                               "/service/agents/emptycolumn.sh");
+        QVERIFY(s.setUp(trapd.port(),
+                        {"rocommunity pub 127.0.0.1",
+                         "pass .1.3.6.1.4.1.8072.2.255 /bin/sh " + program},
+                        {{"SendNoRespTrap", true}, {"DebugMode", true}}));
+        const QString entry = QStringLiteral("1.3.6.1.4.1.8072.2.255.1.1.");
+        s.addTest(db::tables::Poll_Table, "Rows",
+                  {{"Icon", "snmpd.bmp"},
+                   {"Interval", 2},
+                   {"TrapInfo", "$1 reads $4//$1 reads $4 again"},
+                   {"ObjName1", "rowName"},
+                   {"Oid1", entry + "1"},
+                   {"Syntax1", 3},
+                   {"OkExp1", "="},
+                   {"OkVal1", "row*"},
+                   {"ObjName2", "rowEmpty"},
+                   {"Oid2", entry + "2"},
+                   {"Syntax2", 3},
+                   {"OkExp2", "="},
+                   {"OkVal2", "*"},
+                   {"ObjName4", "rowNumber"},
+                   {"Oid4", entry + "3"},
+                   {"Syntax4", 1},
+                   {"OkExp4", "!="},
+                   {"OkVal4", "2"}});
+        QVERIFY(s.srv.writeNodeList({s.devNode("snmpd.bmp")}));
+        QVERIFY(s.srv.start());
+
+        const QString tracePath = s.srv.path("Debug/PollStatus-Snmp.txt");
+        const QList<QStringList> responses = tracedWalks(tracePath, "4");
+        QVERIFY2(!responses.isEmpty(), qPrintable(test::readCrlfLines(tracePath).join('\n')));
+        QCOMPARE(responses.mid(0, 4),
+                 (QList<QStringList>{
+                     {"1", "row1", ""}, {"2", "row2", ""}, {"3", "row3", ""}, {"4", "", ""}}));
+
+        const QList<LoggedTrap> all = traps();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].test, QStringLiteral("Rows"));
+        QCOMPARE(all[0].specific, 1);
+        QCOMPARE(all[0].info, QStringLiteral("row2 reads 2"));
         QCOMPARE(s.srv.eventTexts(106), QStringList());
         const test::ToolResult errors = s.srv.agentGet({ErrorCountOid});
         QCOMPARE(errors.exitCode, 0);

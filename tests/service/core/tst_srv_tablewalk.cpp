@@ -293,6 +293,38 @@ private slots:
         QVERIFY(f.sink.traps.isEmpty());
     }
 
+    void columnTheDeviceLeavesEmpty_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::newRow("instance slot") << 2;
+        QTest::newRow("compare slot") << 5;
+    }
+
+    void columnTheDeviceLeavesEmpty()
+    {
+        // Column 3 has no cells: its GetNext brings the status column's cell of the same row,
+        // whose text after column 3's OID is the row's instance too. The slot is out of step in
+        // every row and asks again from each row's instance; every row is read.
+        QFETCH(int, slot);
+        Walk f("*", "1", "n/a", "Links", 0, 0, {{slot, "ifType", column(3), 1, "=", "*"}});
+        f.rows({"a", "b", "c"}, {1, 2, 1});
+        f.walk(true);
+        QCOMPARE(f.state.ErrorCount, 0);
+        QCOMPARE(f.eventTexts(106), QStringList());
+        QCOMPARE(f.entry(1).InstRow, qint16(4));
+        QVERIFY(!f.entry(1).PollProgress);
+        QCOMPARE(f.dev.requests.size(), 4);
+        for (int r = 1; r <= 3; ++r) {
+            const QStringList asked = f.dev.requestOids(r);
+            QCOMPARE(asked.size(), 3);
+            QVERIFY2(asked.contains(cell(3, r)), qPrintable(asked.join(' ')));
+            QVERIFY(asked.contains(cell(8, r)));
+            QCOMPARE(f.row(1, slot, r - 1).LastVal, QString());
+        }
+        QCOMPARE(f.sink.traps.size(), 1);
+        QCOMPARE(f.sink.info(0), QStringLiteral("Link b down (2)"));
+    }
+
     void twoSlotsOnOneColumn()
     {
         // Slots 1 and 2 both select on the name column: each keeps its own walk position.
