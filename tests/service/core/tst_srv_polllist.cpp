@@ -911,14 +911,38 @@ private slots:
 
     // A table test that changed in what selects its rows leaves its next whole walk to find
     // the rows it no longer covers; another soft rebuild before that walk keeps the mark.
+    // Each row: the change to the test; whether the rebuild marks it.
+    void softRebuildMarksChangedTableTests_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("nothing changed") << QString() << false;
+        // A compare condition selects no rows.
+        QTest::newRow("slot 4 condition") << "OkVal4 = '1<OR>2'" << false;
+        QTest::newRow("slot 1 condition") << "OkVal1 = 'eth0'" << true;
+        QTest::newRow("slot 2 condition") << "OkExp2 = '<>'" << true;
+        QTest::newRow("slot 3 condition") << "OkVal3 = '10000'" << true;
+        QTest::newRow("slot 3 operator") << "OkExp3 = '>'" << true;
+        QTest::newRow("slot 4 column") << "Oid4 = '1.3.6.1.2.1.2.2.1.7'" << true;
+    }
     void softRebuildMarksChangedTableTests()
     {
+        QFETCH(QString, change);
+        QFETCH(bool, marked);
         sendTrapsNowhere();
         test::addSnmpTest(*f, Table, QStringLiteral("links"),
                           {{"Icon", "*"},
                            {"ObjName1", "ifDescr"},
                            {"Oid1", "1.3.6.1.2.1.2.2.1.2"},
                            {"OkVal1", "eth*"},
+                           {"ObjName2", "ifType"},
+                           {"Oid2", "1.3.6.1.2.1.2.2.1.3"},
+                           {"OkExp2", "="},
+                           {"OkVal2", "6"},
+                           {"ObjName3", "ifSpeed"},
+                           {"Oid3", "1.3.6.1.2.1.2.2.1.5"},
+                           {"OkExp3", ">="},
+                           {"OkVal3", "1000"},
                            {"ObjName4", "ifOperStatus"},
                            {"Oid4", "1.3.6.1.2.1.2.2.1.8"},
                            {"OkVal4", "1"}});
@@ -932,14 +956,10 @@ private slots:
         CreatePollList(f->ctx, list);
         QVERIFY(!list.slot(1).RowsToConfirm);
         QVERIFY(!rebuild());
-        f->db().exec(QStringLiteral("UPDATE Poll_Table SET OkVal4 = '1<OR>2'"));
-        QVERIFY(!rebuild()); // a compare condition selects no rows
-        f->db().exec(QStringLiteral("UPDATE Poll_Table SET OkVal1 = 'eth0'"));
-        QVERIFY(rebuild());
-        QVERIFY(rebuild());
-        list.slot(1).RowsToConfirm = false;
-        f->db().exec(QStringLiteral("UPDATE Poll_Table SET Oid4 = '1.3.6.1.2.1.2.2.1.7'"));
-        QVERIFY(rebuild());
+        if (!change.isEmpty())
+            f->db().exec(QStringLiteral("UPDATE Poll_Table SET ") + change);
+        QCOMPARE(rebuild(), marked);
+        QCOMPARE(rebuild(), marked);
         QCOMPARE(alarmLog(), QStringList());
     }
 
