@@ -259,13 +259,17 @@ private slots:
     }
 
     // A row of 10 MB is shown cut to its first 300 characters. A row of seven good cells and
-    // 40 MB is longer than any row of a node file may be: a bad row too, not read whole.
+    // 40 MB is longer than any row of a node file may be: a bad row too, not read whole; so is
+    // one whose seven cells lie within the first 16 KiB and its blanks after them beyond.
     void createKelvoTmpHugeRow()
     {
         const QByteArray huge = "big" + QByteArray(10 << 20, 'x');
         const QByteArray hugeIcon = "n3;10.0.0.3;" + QByteArray(40 << 20, 'i') + ";pub;trp;2;1";
+        const QByteArray hugeTail = "n4;10.0.0.4;router.bmp;pub;trp;2;1"
+                                    + QByteArray(20 << 10, ' ');
         QVERIFY(test::writeFile(app(QStringLiteral("Kelvo.txt")),
                                 "n1;10.0.0.1;router.bmp;pub;trp;2;1\r\n" + huge + "\r\n" + hugeIcon
+                                    + "\r\n" + hugeTail
                                     + "\r\nn2;10.0.0.2;router.bmp;pub;trp;2;1\r\n"));
         CreateKelvoTmp(f->ctx);
         QCOMPARE(test::readCrlfLines(app(QStringLiteral("Kelvo.tmp"))),
@@ -273,9 +277,10 @@ private slots:
                               "n2;10.0.0.2;6;router.bmp;30;pub;trp;000=Unknown;2;1"}));
         QCOMPARE(errorEvents(),
                  (QStringList{"Problem reading this row: big" + QString(297, u'x') + "...",
-                              "Problem reading this row: n3;10.0.0.3;" + QString(288, u'i')
-                                  + "..."}));
-        QCOMPARE(f->state.ErrorCount, 2);
+                              "Problem reading this row: n3;10.0.0.3;" + QString(288, u'i') + "...",
+                              "Problem reading this row: n4;10.0.0.4;router.bmp;***;***;2;1"
+                                  + QString(266, u' ') + "..."}));
+        QCOMPARE(f->state.ErrorCount, 3);
     }
 
     // ---- SNMPc's folder ----

@@ -380,6 +380,16 @@ private slots:
             << 1
             << "[0] Problem reading this row: r2;10.0.0.2;3;router.bmp;2;..."
                " - it is longer than 16384 bytes (Module: CreatePollList)";
+        // Its ten cells lie whole within the first 16 KiB, the blanks after them beyond: the
+        // row is not read from its cut text either.
+        QTest::newRow("a row of ten cells and 20 KiB of blanks after them")
+            << "huge tail"
+            << QStringList{pollRow("1-r1", "10.0.0.1", "pub", "trp", 60, 2, 1, "s1", true),
+                           pollRow("3-r3", "10.0.0.3", "pub", "trp", 60, 2, 1, "s1", true)}
+            << 1
+            << "[0] Problem reading this row: r2;10.0.0.2;3;router.bmp;2;***;***;Lab;2;1"
+                   + QString(258, u' ')
+                   + "... - it is longer than 16384 bytes (Module: CreatePollList)";
     }
     void damagedNodeFiles()
     {
@@ -399,6 +409,10 @@ private slots:
                                     + "r2;10.0.0.2;3;router.bmp;2;pub;trp;"
                                     + QByteArray(40 << 20, 'g') + ";2;1\r\n"
                                     + test::crlf({nodeRow("r3", "10.0.0.3", "router.bmp", "3")})));
+        } else if (file == QLatin1String("huge tail")) {
+            writeNodeFile({nodeRow("r1", "10.0.0.1", "router.bmp", "1"),
+                           nodeRow("r2", "10.0.0.2", "router.bmp", "2") + QString(20 << 10, u' '),
+                           nodeRow("r3", "10.0.0.3", "router.bmp", "3")});
         } else {
             QVERIFY(QFile::copy(fixture(file), app(QStringLiteral("Kelvo.tmp"))));
         }
