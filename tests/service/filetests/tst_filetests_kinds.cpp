@@ -617,6 +617,12 @@ private slots:
         QCOMPARE(step("d\nERR2\n", true), QString("P"));
         QCOMPARE(t.SearchLine, 7);
         QCOMPARE(runOnce(f, FileKind::FileContent), QString("-"));
+        // Touched with its text unchanged: searched again, but no line is new, so the match
+        // already reported is not found a second time.
+        stamp += 10;
+        test::setTimes(path, stamp, stamp);
+        QCOMPARE(runOnce(f, FileKind::FileContent), QString("F"));
+        QCOMPARE(t.SearchLine, 7);
 
         // Kept over a rebuild that keeps states, started again by a fresh one.
         f.sched.list().FilePollList_SaveStatus(f.ctx);
