@@ -861,6 +861,49 @@ private slots:
         QCOMPARE(f.sink.id(0), 1);
     }
 
+    // An id that comes round while the older request that carried it is still in flight: the
+    // answer belongs to the newer request and is evaluated for its entry, not the older one.
+    void idComeRoundGoesToTheNewerRequest()
+    {
+        PollFixture f;
+        f.settings({{"MaxPollsPerSec", 30}});
+        FakeDevice &dev = f.device();
+        int ifNumber = 5;
+        // The device never answers the sysName test, so that entry stays in flight.
+        dev.custom = [&](snmp::Message &m) {
+            if (m.variables.value(0).oid != inst0(IfNumber))
+                return false;
+            m.variables[0] = {inst0(IfNumber), snmp::Type::Integer, QString::number(ifNumber)};
+            return true;
+        };
+        f.addTest("Name", false, {{1, "sysName", SysName, 3, "=", "*"}});
+        f.addTest("Ports", false, {{1, "ifNumber", IfNumber, 1, "<", "10"}},
+                  {{"TrapInfo", "ifNumber $1 too high//ifNumber back at $1"}});
+        f.nodes({PollFixture::node("dev", dev.address(), 20)});
+        f.start();
+        QCOMPARE(f.engine.list().count(), 2);
+        QCOMPARE(f.entry(1).TestName, QStringLiteral("Name"));
+        QCOMPARE(f.entry(1).MessId, 1);
+        QVERIFY(f.entry(1).PollProgress);
+        QVERIFY(!f.entry(2).PollProgress);
+        QVERIFY(f.sink.traps.isEmpty());
+
+        // All other ids have been used since: the next one is 1 again.
+        f.state.RequestIdCounter = std::numeric_limits<qint32>::max();
+        ifNumber = 50;
+        f.tick();
+        QCOMPARE(dev.requests.size(), 3);
+        QCOMPARE(dev.requests[2].requestId, 1);
+        QCOMPARE(f.entry(2).MessId, 1);
+        QVERIFY(!f.entry(2).PollProgress);
+        QCOMPARE(f.sink.traps.size(), 1);
+        QCOMPARE(f.sink.info(0), QStringLiteral("ifNumber 50 too high"));
+        QCOMPARE(f.row(2, 1, 0).PollStatus, qint16(2));
+        // The older request is still waited for; its time-out deals with it.
+        QVERIFY(f.entry(1).PollProgress);
+        QCOMPARE(f.row(1, 1, 0).LastVal, QString());
+    }
+
     void pollTrace()
     {
         OneTest f;
