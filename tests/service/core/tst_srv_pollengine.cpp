@@ -909,6 +909,8 @@ private slots:
         OneTest f;
         f.settings({{"DebugMode", true}});
         f.dev.setInt(inst0(IfNumber), 50);
+        f.state.TraceTick = f.clock.tickCount(); // as at the service's start
+        const quint32 started = f.state.TraceTick;
         f.start();
         const QStringList lines = test::readCrlfLines(f.ctx.debugFile("PollStatus-Snmp.txt"));
         QCOMPARE(lines.size(), 4);
@@ -940,6 +942,21 @@ private slots:
         QCOMPARE(timing[2], QString());
         QVERIFY(timing[3].endsWith("\tTimer1\t\t------- Begin -------------"));
         QVERIFY(timing[4].contains("\tTimer1\t\t------- End  "));
+
+        // Delta: the ms since the previous trace line; the first line counts from the start.
+        // The pause after each request lies between the Get and the lines of its answer.
+        const quint32 pause = quint32(f.state.GenSettings.PollPauseMs);
+        const quint32 firstGet = f.clock.tickCount() - pause;
+        f.clock.advanceMs(2000);
+        f.engine.timer1_Timer();
+        f.clock.advanceMs(700);
+        f.settle();
+        QStringList deltas;
+        for (const QString &l : test::readCrlfLines(f.ctx.debugFile("PollStatus-Snmp.txt")).mid(1))
+            deltas << l.section('\t', 3, 3) + ' ' + l.section('\t', 1, 1);
+        QCOMPARE(deltas, (QStringList{"Get " + QString::number(firstGet - started),
+                                      "Trap " + QString::number(pause), "Response 0", "Get 2000",
+                                      "Response " + QString::number(pause + 700)}));
     }
 
     void traceOutsideTheListIsAnEvent()
