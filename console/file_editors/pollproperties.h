@@ -1,9 +1,9 @@
 #pragma once
 // The file tests' poll properties (frmPollFileProp): the one row of Poll_File_Prop, the time-out
 // of one check, the retries and whether a test without a response sends a trap. A single-row
-// editor over the shell's RecordEditor: the snapshot is taken at the end of every load, a pick
-// in a list is an edit only when it differs from the loaded value, Undo puts the loaded values
-// back.
+// editor over the shell's RecordEditor: the snapshot is taken at the end of every load and by
+// every commit, a pick in a list is an edit only when it differs from the snapshot, Undo puts
+// the snapshot back.
 
 #include "console/shell/pane.h"
 #include "console/shell/recordeditor.h"

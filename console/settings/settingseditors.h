@@ -7,10 +7,10 @@
 //   frmEventFilter         Event_Filter            which event types the relay passes on
 //
 // Each holds the first row of its table in a RecordEditor: the inputs show it, the operator's
-// changes turn the edit state on, Undo puts back what the row held when it was shown, and the
-// commit writes only the columns the operator changed (never Status, which the service
-// writes). Address and port boxes take only the characters they can use, typed or pasted, and
-// check their text when the operator leaves them.
+// changes turn the edit state on, Undo puts back what the row held when it was shown or last
+// stored, and the commit writes only the columns the operator changed (never Status, which the
+// service writes). Address and port boxes take only the characters they can use, typed or
+// pasted, and check their text when the operator leaves them.
 
 #include "console/shell/boxrules.h"
 #include "console/shell/pane.h"

@@ -166,17 +166,23 @@ void RecordBuffer::commit(db::Connection &db)
             changed << i;
         }
     }
-    if (values.isEmpty())
-        return;
-    db.updateRow(m_table, m_rowid, values);
-    for (int i : std::as_const(changed))
-        m_stored[i] = m_current[i];
+    if (!values.isEmpty()) {
+        db.updateRow(m_table, m_rowid, values);
+        for (int i : std::as_const(changed))
+            m_stored[i] = m_current[i];
+    }
+    // Undo after a commit puts back what the row holds, never what it held before.
+    m_snapshot = m_stored;
 }
 
 void RecordBuffer::commit(const QString &databasePath)
 {
-    if (!m_hasRow || !isChanged())
+    if (!m_hasRow)
         return;
+    if (!isChanged()) {
+        m_snapshot = m_stored;
+        return;
+    }
     db::Connection db(databasePath);
     commit(db);
 }

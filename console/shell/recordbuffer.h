@@ -2,7 +2,7 @@
 // The row an editor pane works on: the current row of one table by rowid, held three ways:
 //   stored    the values as last read from or written to the database
 //   current   what the pane's inputs hold now (edits land here)
-//   snapshot  what Undo puts back, taken at every record load
+//   snapshot  what Undo puts back, taken at every record load and at every commit
 // A commit writes only the columns whose current value differs from the stored one:
 // UPDATE <table> SET <changed columns> WHERE rowid = ?, values bound. Columns the service
 // writes meanwhile (its address and status) therefore survive a commit of a form that shows an
@@ -51,7 +51,8 @@ public:
     void revert();          // current := stored
 
     // Writes the changed columns to the row (nothing when none changed or no row is held);
-    // afterwards they are stored. Throws tavrel::Error as the database layer reports it; the
+    // afterwards they are stored, and the snapshot is the row as stored: Undo takes back only
+    // what no commit has stored. Throws tavrel::Error as the database layer reports it; the
     // buffer is unchanged then, so the edits stay.
     void commit(db::Connection &db);
     // The same on a connection of its own to the database file at `databasePath`.

@@ -107,9 +107,9 @@ public:
     void Undo();
 
     bool hasRecords() const;
-    // Writes the changed columns of the held row; throws tavrel::Error (the edits stay). When
-    // the row of a list editor is gone, rowGone() runs and the result is false: nothing was
-    // written and the list shows what the table holds now.
+    // Writes the changed columns of the held row, and Undo then puts back what it stored; throws
+    // tavrel::Error (the edits stay). When the row of a list editor is gone, rowGone() runs and
+    // the result is false: nothing was written and the list shows what the table holds now.
     bool commit();
     // The held row of a list editor was deleted from outside: tells the operator, drops the
     // row's edits and reads the list again, loading the row `select` when it is still there.

@@ -1,6 +1,7 @@
 // The record buffer of the editor panes: only changed columns are written, by rowid with bound
 // values; values typed as text compare with stored numbers; a lock held by another connection
-// or a value the column refuses fails the commit and keeps the edits.
+// or a value the column refuses fails the commit and keeps the edits; after a commit the Undo
+// snapshot is the row as stored.
 #include "console/shell/recordbuffer.h"
 
 #include "common/db/connection.h"
@@ -121,6 +122,8 @@ private slots:
         b.setValue(QStringLiteral("GetComm"), QStringLiteral("reader"));
         QVERIFY_THROWS_EXCEPTION(Error, b.commit(m_path));
         QCOMPARE(b.changedColumns(), QStringList({"UdpPort", "GetComm"}));
+        // Undo still takes the refused edits back.
+        QCOMPARE(b.snapshot(QStringLiteral("UdpPort")).toLongLong(), port);
         // Nothing of the refused commit reached the row.
         const db::Record r = db::Connection(m_path).firstRow(QStringLiteral("Settings_SNMP_Agent"));
         QCOMPARE(r.toLong("UdpPort"), port);
@@ -140,6 +143,45 @@ private slots:
         b.revert();
         QCOMPARE(b.value(QStringLiteral("GetComm")).toString(), stored);
         QVERIFY(!b.isChanged());
+    }
+
+    // After a commit Undo puts back what the row holds: the snapshot of the load is gone,
+    // whichever way the commit reached the database and whether or not it had to write.
+    void commitTakesTheSnapshot_data()
+    {
+        QTest::addColumn<bool>("ownConnection"); // the commit opens the file itself
+        QTest::addColumn<bool>("typedBack");     // the edit was typed back before the commit
+        QTest::newRow("written, on a connection") << false << false;
+        QTest::newRow("written, by file") << true << false;
+        QTest::newRow("nothing to write, on a connection") << false << true;
+        QTest::newRow("nothing to write, by file") << true << true;
+    }
+    void commitTakesTheSnapshot()
+    {
+        QFETCH(bool, ownConnection);
+        QFETCH(bool, typedBack);
+        RecordBuffer b = agentRow();
+        const QString loaded = b.value(QStringLiteral("GetComm")).toString();
+        // A snapshot that is not what the row holds (a rule of the record load changed it).
+        b.setValue(QStringLiteral("GetComm"), QStringLiteral("shown"));
+        b.takeSnapshot();
+        b.setValue(QStringLiteral("GetComm"), typedBack ? loaded : QStringLiteral("committed"));
+        const QString committed = b.value(QStringLiteral("GetComm")).toString();
+        if (ownConnection) {
+            b.commit(m_path);
+        } else {
+            db::Connection db(m_path);
+            b.commit(db);
+        }
+        QCOMPARE(b.snapshot(QStringLiteral("GetComm")).toString(), committed);
+
+        b.setValue(QStringLiteral("GetComm"), QStringLiteral("typed after"));
+        b.restoreSnapshot();
+        QCOMPARE(b.value(QStringLiteral("GetComm")).toString(), committed);
+        QVERIFY(!b.isChanged());
+        QCOMPARE(
+            db::Connection(m_path).firstRow(QStringLiteral("Settings_SNMP_Agent")).text("GetComm"),
+            committed);
     }
 
     void noRowWritesNothing()

@@ -245,10 +245,11 @@ private slots:
         QCOMPARE(r.text("GetComm"), QString("publicx"));
         QCOMPARE(r.text("Status"), QString("Running on 127.0.0.1"));
 
+        // Undo takes back what was typed since the commit, not the commit.
         QTest::keyClicks(p->txtGetCommunity, "y");
         f->state.gEditForm = QStringLiteral("frmPollSingle");
         p->Undo();
-        QCOMPARE(p->txtGetCommunity->text(), QString("public"));
+        QCOMPARE(p->txtGetCommunity->text(), QString("publicx"));
         QVERIFY(!f->editState.isEnabled());
         // A single-row editor's Undo turns the state off itself; it is no record load.
         QCOMPARE(f->state.gEditForm, QString("frmPollSingle"));

@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(r.toLong("Interval"), 120);
     }
 
-    void undoAfterAnUpdateStoresTheLoadedValues()
+    void undoAfterAnUpdateKeepsWhatItStored()
     {
         const qint64 a = f->addRow(Single, "A", {{"Interval", 120}});
         PollEditor *p = f->open(Single);
@@ -351,7 +351,9 @@ private slots:
         f->editState.SetUndoUpdateEnabled(false);
         f->line(Single, "txtTrapInfo")->setText("x");
         p->Undo();
-        QCOMPARE(f->row(Single, a).toLong("Interval"), 120);
+        QCOMPARE(f->line(Single, "txtInterval")->text(), QString("300"));
+        QCOMPARE(f->line(Single, "txtTrapInfo")->text(), QString());
+        QCOMPARE(f->row(Single, a).toLong("Interval"), 300);
         QCOMPARE(f->row(Single, a).text("TrapInfo"), QString());
     }
 
