@@ -4,7 +4,8 @@
 // over a temporary program folder, with the scripted message boxes and file dialogs, a manual
 // clock and a service manager held in memory. Its modal dialogs are answered by name
 // (ModalAnswers); the operator's way through the navigation bar is real mouse clicks on the
-// group headers, the items and the tabs. Header-only.
+// group headers, the items and the tabs; its menus and its toolbar are clicked too.
+// Header-only.
 
 #include "common/db/connection.h"
 #include "common/servicecontrol.h"
@@ -20,12 +21,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolBox>
 #include <QtTest>
 
@@ -149,6 +154,43 @@ struct AssembledConsole {
     void trigger(const char *action)
     {
         window->findChild<QAction *>(QLatin1String(action))->trigger();
+    }
+    // The main window active again, as a desktop makes it when a popup (a menu, a list's
+    // entries) closes; the offscreen platform leaves the closed popup the active window.
+    bool reactivate()
+    {
+        if (QApplication::activeWindow() == window.get())
+            return true;
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    // Clicks the menu `menu` in the menu bar, then its item `action`; true when the menu opened
+    // and closed again (a click on a disabled item leaves it open: it is closed with Escape).
+    bool chooseFromMenu(const char *menu, const char *action)
+    {
+        QMenuBar *bar = window->menuBar();
+        auto *m = window->findChild<QMenu *>(QLatin1String(menu));
+        auto *a = window->findChild<QAction *>(QLatin1String(action));
+        if (!m || !a || !reactivate())
+            return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m->menuAction()).center());
+        if (!QTest::qWaitFor([m] { return m->isVisible(); }))
+            return false;
+        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+        const bool chosen = QTest::qWaitFor([m] { return !m->isVisible(); });
+        if (!chosen)
+            QTest::keyClick(m, Qt::Key_Escape);
+        return reactivate() && chosen;
+    }
+    // Clicks the toolbar button of `action`; false when it is disabled.
+    bool clickToolButton(const char *action)
+    {
+        auto *bar = window->findChild<QToolBar *>(QStringLiteral("toolBar1"));
+        QWidget *button = bar->widgetForAction(window->findChild<QAction *>(QLatin1String(action)));
+        if (!button || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
     }
 
     // A control of a pane by its object name.

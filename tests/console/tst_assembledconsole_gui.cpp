@@ -8,13 +8,17 @@
 // compile window, File Info and Folder Info, Service Control, Restart Polling, About), answers
 // it, and checks that the pane still works: what the windows changed reaches the database at
 // Update, and the pane loads again when the operator comes back. Every window is also looked
-// over as assistive technology reads it (its texts and the names of its inputs).
+// over as assistive technology reads it (its texts and the names of its inputs). In every
+// editor, Undo after a commit takes back only what the commit did not store: the inputs show
+// the stored values, and neither Undo nor leaving the row or the pane writes older ones.
 #include "accessibilitywalk.h"
 #include "assembledconsole.h"
 
 #include "console/file_editors/filetestkinds.h"
+#include "console/file_editors/hourgrid.h"
 #include "console/mib/objectpickerdialog.h"
 #include "console/snmp_editors/editorkinds.h"
+#include "support/testrows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +30,11 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <utility>
 
 using namespace tavrel;
@@ -76,6 +82,11 @@ QStringList touchingTheEdge(QWidget *area)
     return out;
 }
 
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
 } // namespace
 
 class TestAssembledConsole : public QObject {
@@ -86,6 +97,8 @@ private slots:
     void startUpAsksForSnmpcAndShowsGettingStarted();
     void everyPaneAndItsWindows_data();
     void everyPaneAndItsWindows();
+    void undoAfterACommit_data();
+    void undoAfterACommit();
     void cleanupTestCase() { c.reset(); }
 
 private:
@@ -94,6 +107,15 @@ private:
     void snmpEditorWindows(const QString &form);
     void fileEditorWindows(const QString &form);
     void compileWindow();
+    // What an input of `form` shows: a box its text, a list its entry, a check box "on" or
+    // "off", the hour grid "no hour", "all hours" or "some hours".
+    QString shownIn(const QString &form, const QString &name);
+    // The operator makes the input show `value`: clicks into a box and types it, opens a list
+    // with a click and picks it with the arrow keys, clicks a check box, or clicks Clear All or
+    // Select All under the hour grid. The focus stays where the operator left it.
+    void enter(const QString &form, const QString &name, const QString &value);
+    // A click on the entry `name` of the form's test list; true when it is the one marked.
+    bool clickEntry(const QString &form, const QString &name);
     // The name of the test the pane adds.
     static QString newName(const QString &form) { return QStringLiteral("Assembled ") + form; }
 
@@ -370,6 +392,293 @@ void TestAssembledConsole::everyPaneAndItsWindows()
         auto *list = c->control<QListWidget>(form, "lbxTestName");
         QVERIFY(!list->findItems(newName(form), Qt::MatchExactly).isEmpty());
     }
+    QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+    QCOMPARE(c->answers.take(), QStringList());
+    QVERIFY2(m_unreadable.isEmpty(), qPrintable(std::exchange(m_unreadable, {}).join('\n')));
+}
+
+// ---- Undo after a commit
+
+QString TestAssembledConsole::shownIn(const QString &form, const QString &name)
+{
+    QWidget *w = c->control(form, name);
+    if (auto *box = qobject_cast<QLineEdit *>(w))
+        return box->text();
+    if (auto *list = qobject_cast<QComboBox *>(w))
+        return list->currentText();
+    if (auto *check = qobject_cast<QCheckBox *>(w))
+        return onOff(check->isChecked());
+    if (auto *grid = qobject_cast<HourGridWidget *>(w)) {
+        const WeekMasks masks = grid->grid().masks();
+        const auto all = [&masks](qint32 mask) {
+            return std::all_of(masks.begin(), masks.end(), [mask](qint32 m) { return m == mask; });
+        };
+        return all(0)                                    ? QStringLiteral("no hour")
+               : all((qint32(1) << HourGrid::Hours) - 1) ? QStringLiteral("all hours")
+                                                         : QStringLiteral("some hours");
+    }
+    return QStringLiteral("no input %1").arg(name);
+}
+
+void TestAssembledConsole::enter(const QString &form, const QString &name, const QString &value)
+{
+    QWidget *w = c->control(form, name);
+    QVERIFY2(w && w->isEnabled(), qPrintable(name));
+    if (auto *box = qobject_cast<QLineEdit *>(w)) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, value);
+    } else if (auto *list = qobject_cast<QComboBox *>(w)) {
+        const int target = list->findText(value, Qt::MatchExactly);
+        QVERIFY2(target >= 0, qPrintable(value));
+        QTest::mouseClick(list, Qt::LeftButton); // opens the list
+        QAbstractItemView *view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < list->count() && view->currentIndex().row() < target; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QVERIFY(c->reactivate());
+    } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option,
+                                                         check);
+        if (onOff(check->isChecked()) != value)
+            QTest::mouseClick(check, Qt::LeftButton, {}, box.center());
+    } else if (qobject_cast<HourGridWidget *>(w)) {
+        const char *button = value == QLatin1String("no hour") ? "lblClearAll" : "lblSelectAll";
+        QTest::mouseClick(c->control<QPushButton>(form, QLatin1String(button)), Qt::LeftButton);
+    }
+    QCOMPARE(shownIn(form, name), value);
+}
+
+bool TestAssembledConsole::clickEntry(const QString &form, const QString &name)
+{
+    auto *list = c->control<QListWidget>(form, "lbxTestName");
+    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    if (found.size() != 1)
+        return false;
+    list->scrollToItem(found[0]);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found[0]).center());
+    return list->currentItem() == found[0];
+}
+
+void TestAssembledConsole::undoAfterACommit_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("entry"); // the list entry edited; none in a single-row editor
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("columns");   // of the inputs
+    QTest::addColumn<QStringList>("committed"); // entered, then stored by `commitBy`
+    QTest::addColumn<QStringList>("stored");    // what the row holds then
+    QTest::addColumn<QStringList>("undone");    // entered after, then taken back by `undoBy`
+    QTest::addColumn<QString>("commitBy");
+    QTest::addColumn<QString>("undoBy");
+
+    const QString update = QStringLiteral("Edit > Update");
+    const QString updateButton = QStringLiteral("toolbar Update");
+    const QString restart = QStringLiteral("File > Restart Polling");
+    const QString service = QStringLiteral("File > Service Control");
+    const QString undo = QStringLiteral("Edit > Undo");
+    const QString undoButton = QStringLiteral("toolbar Undo");
+    using L = QStringList;
+
+    // The SNMP test editors. The first row is the report's: 120 stored, 777 typed, Undo.
+    QTest::newRow("frmPollSingle") << "frmPollSingle"
+                                   << "Poll_Single"
+                                   << "Demo Host Restarted" << L{"txtInterval"} << L{"Interval"}
+                                   << L{"120"} << L{"120"} << L{"777"} << update << undo;
+    QTest::newRow("frmPollSingleTemp")
+        << "frmPollSingleTemp"
+        << "Poll_Single_Temp"
+        << "Undo Template" << L{"txtTrapInfo"} << L{"TrapInfo"} << L{"stored info"}
+        << L{"stored info"} << L{"typed info"} << updateButton << undoButton;
+    QTest::newRow("frmPollTable") << "frmPollTable"
+                                  << "Poll_Table"
+                                  << "Undo Table Test" << L{"txtInterval", "txtTrapInfo"}
+                                  << L{"Interval", "TrapInfo"} << L{"300", "stored info"}
+                                  << L{"300", "stored info"} << L{"900", "typed info"} << restart
+                                  << undo;
+    QTest::newRow("frmPollTableTemp") << "frmPollTableTemp"
+                                      << "Poll_Table_Temp"
+                                      << "Undo Table Template" << L{"txtInterval"} << L{"Interval"}
+                                      << L{"240"} << L{"240"} << L{"480"} << service << undoButton;
+
+    // The file and folder test editors.
+    QTest::newRow("frmPollFileModified")
+        << "frmPollFileModified"
+        << "Poll_File_Modified"
+        << "Undo File Test" << L{"txtTrapMessage"} << L{"TrapMessage"} << L{"stored message"}
+        << L{"stored message"} << L{"typed message"} << update << undo;
+    QTest::newRow("frmPollFileAccessed")
+        << "frmPollFileAccessed"
+        << "Poll_File_Accessed"
+        << "Undo File Test" << L{"cboTrapMethod"} << L{"TrapMethod"} << L{"alarmSingle"}
+        << L{"alarmSingle"} << L{"infoSingle"} << updateButton << undoButton;
+    QTest::newRow("frmPollFileSize")
+        << "frmPollFileSize"
+        << "Poll_File_Size"
+        << "Undo File Test" << L{"txtNodeIpAddress"} << L{"NodeIpAddress"} << L{"10.0.0.1"}
+        << L{"10.0.0.1"} << L{"10.0.0.2"} << restart << undo;
+    QTest::newRow("frmPollFileContent")
+        << "frmPollFileContent"
+        << "Poll_File_Content"
+        << "Undo File Test" << L{"txtSearchString"} << L{"SearchString"} << L{"stored*"}
+        << L{"stored*"} << L{"typed*"} << service << undoButton;
+    QTest::newRow("frmPollFileExist") << "frmPollFileExist"
+                                      << "Poll_File_Exist"
+                                      << "Undo File Test" << L{"chkEnable"} << L{"Enabled"}
+                                      << L{"off"} << L{"0"} << L{"on"} << update << undo;
+    QTest::newRow("frmPollFolderModified")
+        << "frmPollFolderModified"
+        << "Poll_Folder_Modified"
+        << "Undo Folder Test" << L{"Label1"} << L{"MonitoringTimeMon"} << L{"no hour"} << L{"0"}
+        << L{"all hours"} << updateButton << undoButton;
+    QTest::newRow("frmPollFolderSize")
+        << "frmPollFolderSize"
+        << "Poll_Folder_Size"
+        << "Undo Folder Test" << L{"cboTrapSeverity"} << L{"TrapSeverity"} << L{"Minor"} << L{"3"}
+        << L{"Warning"} << restart << undo;
+    QTest::newRow("frmPollFolderFiles") << "frmPollFolderFiles"
+                                        << "Poll_Folder_Files"
+                                        << "Undo Folder Test" << L{"txtNumFiles"} << L{"NumFiles"}
+                                        << L{"25"} << L{"25"} << L{"40"} << service << undoButton;
+
+    // The single-row editors; the general settings are the report's second case.
+    QTest::newRow("frmPollFileProp")
+        << "frmPollFileProp"
+        << "Poll_File_Prop"
+        << "" << L{"cboTimeOut", "chkNoRespTrap"} << L{"TimeOut", "NoRespTrap"} << L{"6", "on"}
+        << L{"6", "1"} << L{"2", "off"} << update << undo;
+    QTest::newRow("frmEventSnmpTrpSrv")
+        << "frmEventSnmpTrpSrv"
+        << "Event_SNMP_TrapServer"
+        << "" << L{"txtCommunityName"} << L{"Community"} << L{"relay-one"} << L{"relay-one"}
+        << L{"relay-two"} << updateButton << undoButton;
+    QTest::newRow("frmEventFilter")
+        << "frmEventFilter"
+        << "Event_Filter"
+        << "" << L{"chkInformation", "chkError"} << L{"TypeInformation", "TypeError"}
+        << L{"on", "off"} << L{"1", "0"} << L{"off", "on"} << restart << undo;
+    QTest::newRow("frmSettingsSnmpAgent")
+        << "frmSettingsSnmpAgent"
+        << "Settings_SNMP_Agent"
+        << "" << L{"txtListeningPort", "txtGetCommunity"} << L{"UdpPort", "GetComm"}
+        << L{"16170", "reader"} << L{"16170", "reader"} << L{"16180", "other"} << service
+        << undoButton;
+    QTest::newRow("frmSettingsGeneral")
+        << "frmSettingsGeneral"
+        << "Settings_General"
+        << "" << L{"cboMaxPollsPerSec", "cboDateFormat"} << L{"MaxPollsPerSec", "DateFormat"}
+        << L{"30", "DD/MM/YYYY"} << L{"30", "DD/MM/YYYY"} << L{"40", "MM/DD/YYYY"} << update
+        << undo;
+}
+
+void TestAssembledConsole::undoAfterACommit()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, table);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, committed);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, undone);
+    QFETCH(QString, commitBy);
+    QFETCH(QString, undoBy);
+    QVERIFY(c && m_started == ConsoleStartup::Result::Started);
+    c->f.messageBoxes.clear();
+    c->answers.take();
+
+    // A list editor's entry and the one the operator moves on to, as a poll interval of 60 s.
+    const QString next = entry + QStringLiteral(" (next)");
+    if (!entry.isEmpty()) {
+        const db::ColumnValues interval{{QStringLiteral("Interval"), 60}};
+        const db::ColumnValues changes = isSnmpEditor(form) ? interval : db::ColumnValues{};
+        for (const QString &name : {entry, next})
+            c->f.db().insertRow(table, newTestRow(table, name, changes));
+    }
+    const auto inDatabase = [&] {
+        db::Record row;
+        for (const db::Record &r : c->f.db().readTable(table)) {
+            if (entry.isEmpty() || r.text("TestName") == entry) {
+                row = r;
+                break;
+            }
+        }
+        QStringList out;
+        for (const QString &column : std::as_const(columns))
+            out << row.text(column);
+        return out;
+    };
+    const auto shown = [&] {
+        QStringList out;
+        for (const QString &input : std::as_const(inputs))
+            out << shownIn(form, input);
+        return out;
+    };
+    const auto enterAll = [&](const QStringList &values) {
+        for (int i = 0; i < inputs.size() && !QTest::currentTestFailed(); ++i)
+            enter(form, inputs[i], values[i]);
+    };
+
+    const PaneRow *pane = findPaneByForm(form);
+    QVERIFY(pane);
+    const PaneRow &elsewhere = paneTable()[pane->group == paneGroups().first() ? 20 : 0];
+    QVERIFY(c->show(elsewhere));
+    QVERIFY(c->show(*pane));
+    if (!entry.isEmpty())
+        QVERIFY(clickEntry(form, entry));
+    QVERIFY(shown() != committed);
+
+    enterAll(committed);
+    if (QTest::currentTestFailed())
+        return;
+    if (commitBy == QLatin1String("Edit > Update")) {
+        QVERIFY(c->chooseFromMenu("mnuEdit", "mnuEditUpdate"));
+    } else if (commitBy == QLatin1String("toolbar Update")) {
+        QVERIFY(c->clickToolButton("mnuEditUpdate"));
+    } else if (commitBy == QLatin1String("File > Restart Polling")) {
+        QVERIFY(c->chooseFromMenu("mnuFile", "mnuFileRestartPoll"));
+        QCOMPARE(c->answers.take(), QStringList({"frmRestartPoll"}));
+    } else {
+        QVERIFY(c->chooseFromMenu("mnuFile", "mnuFileService"));
+        QCOMPARE(c->answers.take(), QStringList({"frmNtService"}));
+    }
+    QCOMPARE(inDatabase(), stored);
+
+    enterAll(undone);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(c->f.editState.isEnabled());
+    if (undoBy == QLatin1String("Edit > Undo"))
+        QVERIFY(c->chooseFromMenu("mnuEdit", "mnuEditUndo"));
+    else
+        QVERIFY(c->clickToolButton("mnuEditUndo"));
+    // Undo takes back what was typed since the commit, and only that.
+    QCOMPARE(shown(), committed);
+    QCOMPARE(inDatabase(), stored);
+    QVERIFY(!c->f.editState.isEnabled());
+    if (const qsizetype i = inputs.indexOf("cboDateFormat"); i >= 0)
+        QCOMPARE(c->f.state.gDateFormat, committed[i]);
+
+    // Leaving the row (a list editor) or the pane stores nothing older; back there, the inputs
+    // show what is stored.
+    if (!entry.isEmpty()) {
+        QVERIFY(clickEntry(form, next));
+        QCOMPARE(inDatabase(), stored);
+        QVERIFY(clickEntry(form, entry));
+    } else {
+        QVERIFY(c->show(elsewhere));
+        QCOMPARE(inDatabase(), stored);
+        QVERIFY(c->show(*pane));
+    }
+    QCOMPARE(shown(), committed);
     QCOMPARE(c->f.messageBoxes.texts(), QStringList());
     QCOMPARE(c->answers.take(), QStringList());
     QVERIFY2(m_unreadable.isEmpty(), qPrintable(std::exchange(m_unreadable, {}).join('\n')));
