@@ -36,7 +36,8 @@ public:
     void selectOnFocus(QLineEdit *box);
     // Only the characters of `allowed` reach `box`, at most `maxLength` of them.
     void filterKeys(QLineEdit *box, const QString &allowed, int maxLength);
-    // Every character but control characters reaches `box`, at most `maxLength` of them.
+    // Every character but control characters reaches `box` (a pasted line break or tab as a
+    // blank), at most `maxLength` of them.
     void filterPrintable(QLineEdit *box, int maxLength);
     // `rule` runs when the operator leaves `box` after changing it (see above).
     void onLeave(QLineEdit *box, std::function<void()> rule);

@@ -42,6 +42,12 @@ bool KeyFilter::isPrintable(QChar c)
     }
 }
 
+bool KeyFilter::isBreak(QChar c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator
+           || c == QChar::ParagraphSeparator;
+}
+
 KeyFilter::Insertion KeyFilter::insertion(QStringView before, QStringView after)
 {
     const qsizetype common = std::min(before.size(), after.size());
@@ -65,7 +71,15 @@ QValidator::State KeyFilter::validate(QString &input, int &pos) const
     const QStringView inserted = QStringView(input).sliced(change.at, change.size);
 
     QString kept;
-    for (QChar c : inserted) {
+    for (qsizetype i = 0; i < inserted.size(); ++i) {
+        QChar c = inserted[i];
+        // A pasted line break or tab still parts the words: one blank for each (CR LF is one
+        // break), which a box then takes or drops as it does a typed blank.
+        if (isBreak(c)) {
+            if (c == u'\r' && i + 1 < inserted.size() && inserted[i + 1] == u'\n')
+                ++i;
+            c = u' ';
+        }
         if (takes(c))
             kept += c;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // A key filter for a text box: only the characters of an allowed set reach it, whether typed,
 // pasted or dropped; every other character is dropped before it arrives, and what is left is
-// cut to the box's most characters. A box for plain text takes every character but the control
-// characters (line breaks, tabs, ...), which a one-line value never holds. Text the program shows (a stored value) is not filtered:
-// hold a Suspend while the inputs are loaded.
+// cut to the box's most characters. A line break or tab in a paste becomes one blank first, so
+// that pasted lines do not run together. A box for plain text takes every character but the
+// control characters, which a one-line value never holds. Text the program shows (a stored
+// value) is not filtered: hold a Suspend while the inputs are loaded.
 
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,9 @@ public:
     static KeyFilter *installPrintable(QLineEdit *box, int maxLength);
     // Whether a plain-text box takes `c`.
     static bool isPrintable(QChar c);
+    // Whether `c` parts lines or cells (CR, LF, TAB, the Unicode line and paragraph
+    // separators): it arrives as a blank.
+    static bool isBreak(QChar c);
     // What an edit put into a text that read `before` and reads `after` now: the part of
     // `after` between the beginning and the end the two have in common.
     struct Insertion {

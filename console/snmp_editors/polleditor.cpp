@@ -240,8 +240,9 @@ void PollEditor::connectRules()
     // Digits only, typed or pasted: the column holds whole seconds.
     txtInterval->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtInterval));
-    // One-line values: a pasted line break, tab or other control character is dropped (the
-    // service writes these texts into its TAB-separated files and traps).
+    // One-line values: a pasted line break or tab becomes a blank and any other control
+    // character is dropped (the service writes these texts into its TAB-separated files and
+    // traps).
     QList<QLineEdit *> lines{txtIcon, txtTrapInfo, txtComputeOkVal};
     for (int n = 1; n <= 5; ++n)
         lines << slot(n).value;

@@ -10,7 +10,8 @@
 // Update, and the pane loads again when the operator comes back. Every window is also looked
 // over as assistive technology reads it (its texts and the names of its inputs). In every
 // editor, Undo after a commit takes back only what the commit did not store: the inputs show
-// the stored values, and neither Undo nor leaving the row or the pane writes older ones.
+// the stored values, and neither Undo nor leaving the row or the pane writes older ones. Text
+// pasted into a one-line box keeps its words apart: each line break or tab arrives as a blank.
 #include "accessibilitywalk.h"
 #include "assembledconsole.h"
 
@@ -20,7 +21,9 @@
 #include "console/snmp_editors/editorkinds.h"
 #include "support/testrows.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -99,6 +102,8 @@ private slots:
     void everyPaneAndItsWindows();
     void undoAfterACommit_data();
     void undoAfterACommit();
+    void pastedLinesKeepTheirWordsApart_data();
+    void pastedLinesKeepTheirWordsApart();
     void cleanupTestCase() { c.reset(); }
 
 private:
@@ -682,6 +687,95 @@ void TestAssembledConsole::undoAfterACommit()
     QCOMPARE(c->f.messageBoxes.texts(), QStringList());
     QCOMPARE(c->answers.take(), QStringList());
     QVERIFY2(m_unreadable.isEmpty(), qPrintable(std::exchange(m_unreadable, {}).join('\n')));
+}
+
+void TestAssembledConsole::pastedLinesKeepTheirWordsApart_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    const QString general = QStringLiteral("frmSettingsGeneral");
+    const QString address = QStringLiteral("txtTrapRecvAddr"); // a column of 50 characters
+    // clang-format off
+    QTest::newRow("tab and line feed") << general << address << "line one\tline two\nline three" << "line one line two line three";
+    QTest::newRow("CR LF is one break") << general << address << "line one\r\nline two\r\n" << "line one line two ";
+    QTest::newRow("CR alone") << general << address << "line one\rline two" << "line one line two";
+    QTest::newRow("CR, then CR LF") << general << address << "a\r\r\nb" << "a  b";
+    QTest::newRow("LF CR is two breaks") << general << address << "a\n\rb" << "a  b";
+    QTest::newRow("tabs in a row") << general << address << "\ta\t\tb" << " a  b";
+    QTest::newRow("Unicode line and paragraph separators") << general << address << QString::fromUtf8("a\u2028b\u2029c") << "a b c";
+    QTest::newRow("other control characters dropped") << general << address << QString::fromUtf8("a\x01" "b\x1b\x7f\u0085" "c\x0b\x0c" "d") << "abcd";
+    // The column's width holds after the breaks became blanks.
+    QTest::newRow("CR LF at the column's end") << general << address << QString(48, 'x') + "\r\nzzz" << QString(48, 'x') + " z";
+    QTest::newRow("tab as the last character that fits") << general << address << QString(49, 'x') + "\ty" << QString(49, 'x') + " ";
+    // Every kind of editor: SNMP tests, file tests, the settings panes.
+    QTest::newRow("SNMP test, trap info") << "frmPollSingle" << "txtTrapInfo" << "disk\r\nfull\there" << "disk full here";
+    QTest::newRow("SNMP table template, trap info") << "frmPollTableTemp" << "txtTrapInfo" << "up\nrunning" << "up running";
+    QTest::newRow("file test, message") << "frmPollFileExist" << "txtTrapMessage" << "no\tfile\r\nfound" << "no file found";
+    QTest::newRow("file test, path") << "frmPollFileSize" << "txtFilePath" << "/var/log/my\nfile" << "/var/log/my file";
+    QTest::newRow("trap server community") << "frmEventSnmpTrpSrv" << "txtCommunityName" << "pub\tlic" << "pub lic";
+    QTest::newRow("agent Get community") << "frmSettingsSnmpAgent" << "txtGetCommunity" << "get\r\nit" << "get it";
+    // A box for an address takes no blank: the breaks go as the other characters it refuses.
+    QTest::newRow("agent address") << "frmSettingsSnmpAgent" << "txtHostAddress" << "10.1.2.3\r\n" << "10.1.2.3";
+    // clang-format on
+}
+
+// Pasted with Ctrl+V into the box of the pane shown, as the operator does, then stored by
+// Edit > Update: what the box shows is what the database holds.
+void TestAssembledConsole::pastedLinesKeepTheirWordsApart()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, box);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QVERIFY(c && m_started == ConsoleStartup::Result::Started);
+    c->f.messageBoxes.clear();
+    const bool editor = isSnmpEditor(form) || isFileEditor(form);
+    const QString table = editor                                          ? tableOf(form)
+                          : form == QLatin1String("frmSettingsGeneral")   ? "Settings_General"
+                          : form == QLatin1String("frmSettingsSnmpAgent") ? "Settings_SNMP_Agent"
+                                                                          : "Event_SNMP_TrapServer";
+    const QString name = QStringLiteral("Pasted");
+    if (editor) {
+        bool listed = false;
+        for (const db::Record &r : c->f.db().readTable(table))
+            listed = listed || r.text("TestName") == name;
+        if (!listed)
+            c->f.db().insertRow(table, newTestRow(table, name, {}, OtherColumns::Skip));
+    }
+    QVERIFY(c->show(*findPaneByForm(form)));
+    if (editor) {
+        auto *list = c->control<QListWidget>(form, "lbxTestName");
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        list->scrollToItem(found.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(found.first()).center());
+        QCOMPARE(list->currentItem(), found.first());
+    }
+
+    auto *b = c->control<QLineEdit>(form, box);
+    QVERIFY(b && b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+    QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(b->text(), shown);
+
+    c->trigger("mnuEditUpdate");
+    QCOMPARE(c->f.messageBoxes.texts(), QStringList());
+    db::Record stored;
+    for (const db::Record &r : c->f.db().readTable(table)) {
+        if (!editor || r.text("TestName") == name)
+            stored = r;
+    }
+    const QString column = box == QLatin1String("txtHostAddress")     ? QStringLiteral("IpAddress")
+                           : box == QLatin1String("txtCommunityName") ? QStringLiteral("Community")
+                           : box == QLatin1String("txtGetCommunity")  ? QStringLiteral("GetComm")
+                                                                      : box.mid(3);
+    QCOMPARE(stored.text(column), shown);
 }
 
 QTEST_MAIN(TestAssembledConsole)

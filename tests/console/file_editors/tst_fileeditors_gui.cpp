@@ -370,9 +370,9 @@ private slots:
         QVERIFY(in<QLineEdit>("txtTrapMessage")->isEnabled());
     }
 
-    // The path, the message and the patterns drop a pasted line break, tab or other control
-    // character; a value stored from outside with one is shown as it is.
-    void textBoxesDropControlCharacters_data()
+    // The path, the message and the patterns take a pasted line break or tab as a blank and
+    // drop any other control character; a value stored from outside with one is shown as it is.
+    void textBoxesPastedControlCharacters_data()
     {
         // clang-format off
         QTest::addColumn<QString>("form");
@@ -385,7 +385,7 @@ private slots:
         QTest::newRow("filter") << "frmPollFolderFiles" << "txtFileFilter" << "FileFilter";
         // clang-format on
     }
-    void textBoxesDropControlCharacters()
+    void textBoxesPastedControlCharacters()
     {
         QFETCH(QString, form);
         QFETCH(QString, box);
@@ -398,9 +398,9 @@ private slots:
         b->selectAll();
         QApplication::clipboard()->setText(QString::fromUtf8("/p\tt\nc\r\x01\u2028e*"));
         QTest::keySequence(b, QKeySequence::Paste);
-        QCOMPARE(b->text(), QString("/ptce*"));
+        QCOMPARE(b->text(), QString("/p t c  e*"));
         editor()->commit();
-        QCOMPARE(rows().first().text(column), QString("/ptce*"));
+        QCOMPARE(rows().first().text(column), QString("/p t c  e*"));
 
         f->db().updateRow(kind().table, rows().first().rowid(), {{column, "x\ty"}});
         QVERIFY(f->open(form));

@@ -195,22 +195,24 @@ private slots:
             << TrapSrv << "txtCommunityName" << true << sixty << sixty.left(50);
         QTest::newRow("trap receiver address longer than fifty")
             << General << "txtTrapRecvAddr" << true << sixty << sixty.left(50);
-        // Line breaks, tabs and other control characters never reach a one-line box.
+        // A line break or tab reaches a one-line box as a blank, other control characters
+        // never; a box that takes no blank takes neither.
         const QString controls = QString::fromUtf8("paste\ttab\ncr\r\x01"
                                                    "ctl\x7f\u2029 end");
+        const QString blanked = QStringLiteral("paste tab cr ctl  end");
         QTest::newRow("trap receiver address, control characters pasted")
-            << General << "txtTrapRecvAddr" << true << controls << "pastetabcrctl end";
+            << General << "txtTrapRecvAddr" << true << controls << blanked;
         QTest::newRow("agent Get community, control characters pasted")
-            << Agent << "txtGetCommunity" << true << controls << "pastetabcrctl end";
+            << Agent << "txtGetCommunity" << true << controls << blanked;
         QTest::newRow("agent Set community, control characters pasted")
-            << Agent << "txtSetCommunity" << true << controls << "pastetabcrctl end";
+            << Agent << "txtSetCommunity" << true << controls << blanked;
         QTest::newRow("trap server community, control characters pasted")
-            << TrapSrv << "txtCommunityName" << true << controls << "pastetabcrctl end";
+            << TrapSrv << "txtCommunityName" << true << controls << blanked;
         QTest::newRow("agent address, control characters pasted")
             << Agent << "txtHostAddress" << true << controls << "";
         QTest::newRow("community, fifty characters and a line break")
             << Agent << "txtGetCommunity" << true << sixty.left(49) + "\nxy"
-            << sixty.left(49) + "x";
+            << sixty.left(49) + " ";
     }
     void keyFilter()
     {

@@ -737,9 +737,9 @@ private slots:
         QCOMPARE(shownText(), longer.left(width + 9));
     }
 
-    // The one-line boxes drop a pasted line break, tab or other control character; a value
-    // stored from outside with one is shown as it is.
-    void oneLineBoxesDropControlCharacters_data()
+    // The one-line boxes take a pasted line break or tab as a blank and drop any other control
+    // character; a value stored from outside with one is shown as it is.
+    void oneLineBoxesPastedControlCharacters_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("box");
@@ -751,7 +751,7 @@ private slots:
         QTest::newRow("value 5") << TableTemp << "txtOkVal5";
         QTest::newRow("calculation value") << Table << "txtComputeOkVal";
     }
-    void oneLineBoxesDropControlCharacters()
+    void oneLineBoxesPastedControlCharacters()
     {
         QFETCH(QString, form);
         QFETCH(QString, box);
@@ -763,10 +763,10 @@ private slots:
         b->selectAll();
         QApplication::clipboard()->setText(QString::fromUtf8("p\tt\nc\r\x01\x7f\u2028e"));
         QTest::keySequence(b, QKeySequence::Paste);
-        QCOMPARE(b->text(), QString("ptce"));
+        QCOMPARE(b->text(), QString("p t c  e"));
         QVERIFY(f->editState.isEnabled());
         f->panes.paneAs<EditorPane>(form)->commit();
-        QCOMPARE(f->row(form, a).text(column), QString("ptce"));
+        QCOMPARE(f->row(form, a).text(column), QString("p t c  e"));
 
         f->db().updateRow(tableOf(form), a, {{column, "a\tb"}});
         f->open(form);
