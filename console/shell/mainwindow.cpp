@@ -5,6 +5,7 @@
 #include "common/db/errors.h"
 #include "common/error.h"
 #include "common/widgets/elidedlabel.h"
+#include "console/shell/focusring.h"
 #include "console/shell/navbar.h"
 #include "console/shell/pane.h"
 #include "console/shell/paneregistry.h"
@@ -77,6 +78,8 @@ MainWindow::MainWindow(ConsoleContext &context, QWidget *parent)
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
     m_ctx.editState.useActions(m_ui->mnuEditUndo, m_ui->mnuEditUpdate);
+    // Lists and read-only texts show the keyboard focus too, in every window of the console.
+    new FocusRing(this);
 
     const QStyle *s = style();
     m_ui->mnuEditUndo->setIcon(

@@ -97,6 +97,9 @@ NavBar::NavBar(QWidget *parent)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setWidget(m_result);
+    // Only a frame around the pane: the pane's own inputs take the focus, and the area scrolls
+    // to whichever has it.
+    area->setFocusPolicy(Qt::NoFocus);
 
     auto *right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -186,6 +189,11 @@ int NavBar::addGroup(const QString &caption)
         header->removeEventFilter(m_headerFocus);
         header->installEventFilter(m_headerFocus);
     }
+    // The box holds each group's list in a scroll area of its own, which would be a Tab stop
+    // that shows nothing and says nothing: the list takes the focus instead.
+    for (QScrollArea *page :
+         m_toolBox->findChildren<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+        page->setFocusPolicy(Qt::NoFocus);
     if (m_currentGroup < 0)
         m_currentGroup = index;
     return index;

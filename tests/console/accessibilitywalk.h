@@ -3,15 +3,19 @@
 // the tree walked from the top, every text shown in a visible label read by the label itself,
 // and a name for every visible input (its label's, which the bridge reports as "labelled by",
 // or one of its own; a combo box reports its current entry as its name, so only a label names
-// it). Header-only.
+// it). And the window's Tab ring as an operator without a mouse meets it: every stop a control
+// with a name, that shows it has the focus. Header-only.
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextDocument>
+#include <QtTest>
 
 namespace tavrel::test {
 
@@ -130,6 +134,104 @@ inline QStringList unreadable(QWidget *top)
     }
     for (const QString &u : std::as_const(walk.unnamed))
         out << QStringLiteral("no name: ") + u;
+    return out;
+}
+
+// What a screen reader says when the focus lands on `w`: its name, or, for a list or a row of
+// tabs without one, that of the entry that has the focus.
+inline QString spokenName(QWidget *w)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    if (!a)
+        return {};
+    QString name = isInput(a->role()) ? inputName(a) : a->text(QAccessible::Name).trimmed();
+    if (QAccessibleInterface *entry = a->focusChild(); name.isEmpty() && entry && entry != a)
+        name = entry->text(QAccessible::Name).trimmed();
+    return name;
+}
+
+// A role of something that only holds or frames others (a scroll area is a "filler" to the
+// desktop's bridge): nothing an operator can do there.
+inline bool isFrame(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::LayeredPane:
+    case QAccessible::Grouping:
+    case QAccessible::Window:
+    case QAccessible::Border:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the operator sees `w` in its window, with a few pixels round it (a focus frame may be
+// drawn just outside).
+inline QRect seenRect(QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())
+        .adjusted(-3, -3, 3, 3)
+        .intersected(w->window()->rect());
+}
+
+// Whether `w` looks the same in `before` and `after` (grabs of its window's `seenRect(w)`),
+// leaving out the pixels of `other` (the stop that took the focus, which may lie within).
+inline bool looksTheSame(QWidget *w, const QImage &before, const QImage &after, QWidget *other)
+{
+    if (before.size() != after.size())
+        return false;
+    const QRect area = seenRect(w);
+    const QRect left = other ? seenRect(other) : QRect();
+    const qreal dpr = before.devicePixelRatio();
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QPoint at = area.topLeft() + QPoint(int(x / dpr), int(y / dpr));
+            if (!left.contains(at) && before.pixel(x, y) != after.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Goes round the Tab ring of `window` with the Tab key, from the focus widget (or the first stop)
+// back to it, and returns what is wrong with each stop: a frame instead of a control, no name,
+// or no focus shown: the stop looks the same when the focus has moved on as while it had it.
+// A stop that moves Tab on inside itself first (a table's cells) is left when Tab leaves it.
+inline QStringList tabRingFaults(QWidget *window, int limit = 300)
+{
+    QWidget *first = QApplication::focusWidget();
+    if (!first || first->window() != window) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        first = QApplication::focusWidget();
+    }
+    if (!first || first->window() != window)
+        return {QStringLiteral("no Tab stop in ") + describe(window)};
+    QStringList out;
+    QWidget *stop = first;
+    for (int presses = 0; presses < limit;) {
+        const QString who = describe(stop);
+        if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(stop);
+            a && isFrame(a->role()))
+            out << QStringLiteral("a frame, not a control: ") + who;
+        if (spokenName(stop).isEmpty())
+            out << QStringLiteral("no name: ") + who;
+        const QImage focused = window->grab(seenRect(stop)).toImage();
+        QWidget *next = stop;
+        while (next == stop && presses++ < limit) {
+            QTest::keyClick(stop, Qt::Key_Tab);
+            next = QApplication::focusWidget();
+        }
+        if (!next || next == stop)
+            break;
+        if (looksTheSame(stop, focused, window->grab(seenRect(stop)).toImage(), next))
+            out << QStringLiteral("no focus shown: ") + who;
+        if (next == first)
+            return out;
+        stop = next;
+    }
+    out << QStringLiteral("the Tab ring does not come round to ") + describe(first);
     return out;
 }
 

@@ -5,7 +5,8 @@
 // reports as "labelled by"), or a name of its own. A combo box reports its current entry as its
 // name, so only its label names it. The status bar's panels and Service Control's info line
 // show changing texts, which must stay readable. And every pane is reached with the keyboard
-// alone.
+// alone; every stop of the window's Tab ring, on every pane, is a control with a name that shows
+// the focus.
 #include "assembledconsole.h"
 #include "accessibilitywalk.h"
 #include "support/keyboard.h"
@@ -92,6 +93,24 @@ private slots:
         QCOMPARE(c->answers.take(), QStringList({"frmNtService"}));
         QCOMPARE(read, QString("The service is not installed."));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Round the Tab ring of the main window with each pane shown: every stop is a control,
+    // named, and shows that it has the focus.
+    void everyTabStopReadsAndShowsFocus_data() { everyPaneReads_data(); }
+    void everyTabStopReadsAndShowsFocus()
+    {
+        QFETCH(int, row);
+        QVERIFY(c->show(paneTable()[row]));
+        QWidget *w = c->window.get();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        c->f.messageBoxes.clear();
+        // Laid out: the pane at the top of the result pane, where the operator sees it.
+        QTRY_COMPARE(c->bar()->shownFirstPane()->pos(), QPoint(0, 0));
+        const QStringList faults = tabRingFaults(w);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(c->f.messageBoxes.texts(), QStringList());
     }
 
     // Every pane by keyboard alone, in the bar's order: Tab to the group's header and the space
