@@ -135,6 +135,17 @@ void ServiceControlWindow::ShowServiceStatus()
             showOutcome(UnknownText, {}, false, {}, false);
     }
     ui->cmdDone->setEnabled(true);
+    focusNextStep();
+}
+
+void ServiceControlWindow::focusNextStep()
+{
+    // The pressed button was disabled while the work ran, which took the focus away: without
+    // this, Space would do nothing and a screen reader would say nothing until Tab.
+    QPushButton *next = ui->cmdStart->isEnabled()     ? ui->cmdStart
+                        : ui->cmdInstall->isEnabled() ? ui->cmdInstall
+                                                      : ui->cmdDone;
+    next->setFocus(Qt::OtherFocusReason);
 }
 
 int ServiceControlWindow::runAction(Wrapper wrapper)
@@ -196,6 +207,7 @@ void ServiceControlWindow::cmdInstall_Click()
             showOutcome(errorText(r, "install"), {}, true, {}, true);
     }
     ui->cmdDone->setEnabled(true);
+    focusNextStep();
 }
 
 void ServiceControlWindow::cmdStart_Click()
@@ -229,6 +241,7 @@ void ServiceControlWindow::cmdStart_Click()
             showOutcome(UnknownText, {}, false, {}, false);
     }
     ui->cmdDone->setEnabled(true);
+    focusNextStep();
 }
 
 QString ServiceControlWindow::notStartedText()

@@ -4,6 +4,9 @@
 // common/servicecontrol.h, and says what it does in an info line and a progress bar (0 to 6).
 // Every step waits 300 ms with events running, so the window repaints as the work goes on.
 //
+// After every refresh and action the focus is on the button of the likely next step, so the
+// keyboard goes on where the work left it.
+//
 // After a start or a stop the service manager accepted, the window watches the service's state
 // (every 300 ms, for at least 2 s and at most about 30 s) before it reports the outcome, so a
 // service that stops again at once is not reported as started.
@@ -59,6 +62,10 @@ private:
     // "The service could not be started.", and on a line of its own why, when known.
     QString notStartedText();
     void beginAction();
+    // Gives the focus to the button of the step an operator most likely takes next: Start (or
+    // Stop) when it can be pressed, so Install is followed by Start and Start and Stop follow
+    // each other; else Install (or Uninstall); else Done.
+    void focusNextStep();
     void setInfo(const QString &text);
     // The info line and the buttons after a refresh or an action; an empty caption stays as is.
     void showOutcome(const QString &info, const QString &install, bool installOn,

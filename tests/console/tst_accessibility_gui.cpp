@@ -6,7 +6,7 @@
 // name, so only its label names it. The status bar's panels and Service Control's info line
 // show changing texts, which must stay readable. And every pane is reached with the keyboard
 // alone; every stop of the window's Tab ring, on every pane, is a control with a name that shows
-// the focus.
+// the focus; Service Control goes on by the space bar from the button the focus is left on.
 #include "assembledconsole.h"
 #include "accessibilitywalk.h"
 #include "support/keyboard.h"
@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextDocument>
@@ -93,6 +94,63 @@ private slots:
         QCOMPARE(c->answers.take(), QStringList({"frmNtService"}));
         QCOMPARE(read, QString("The service is not installed."));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Service Control by keyboard alone: opened from the File menu by its mnemonics; after each
+    // refresh and action the focus is on the button of the likely next step, so the space bar
+    // does that step: Install, Start, Stop, Start again, Shift+Tab to Uninstall, Tab to Done.
+    void serviceControlByKeyboard()
+    {
+        FakeServiceManager &m = c->serviceManager;
+        m.installed = false;
+        m.calls.clear();
+        QWidget *w = c->window.get();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const auto focused = [] {
+            QWidget *f = QApplication::focusWidget();
+            auto *b = qobject_cast<QPushButton *>(f);
+            return b ? b->objectName() + QStringLiteral(" ") + b->text() : describe(f);
+        };
+        QStringList seen;
+        bool closedBySpace = false;
+        c->answers.on(
+            "frmNtService",
+            [&](QDialog *d) {
+                const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mod = {}) {
+                    QWidget *f = QApplication::focusWidget();
+                    QTest::keyClick(f ? f : d, key, mod);
+                    if (d->isVisible())
+                        seen << focused();
+                };
+                seen << focused();
+                for (int i = 0; i < 3; ++i)
+                    press(Qt::Key_Space);
+                press(Qt::Key_Backtab, Qt::ShiftModifier);
+                press(Qt::Key_Space);
+                press(Qt::Key_Tab);
+                press(Qt::Key_Space);
+                closedBySpace = !d->isVisible();
+                if (d->isVisible())
+                    clickButton(d, "cmdDone");
+            },
+            [](QDialog *d) {
+                return d->isActiveWindow() && d->findChild<QPushButton *>("cmdDone")->isEnabled();
+            });
+        QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+        QWidget *menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        QTest::keyClick(menu, 's');
+        QCOMPARE(c->answers.take(), QStringList({"frmNtService"}));
+        // As one line, so that a failure shows the whole way.
+        QCOMPARE(seen.join(QStringLiteral(", ")),
+                 QStringLiteral("cmdInstall Install Service, cmdStart Start Service, "
+                                "cmdStart Stop Service, cmdStart Start Service, "
+                                "cmdInstall Uninstall Service, cmdInstall Install Service, "
+                                "cmdDone &Done"));
+        QVERIFY(closedBySpace);
+        QCOMPARE(m.actions(), QStringList({"install", "start", "stop", "remove"}));
+        QVERIFY(!m.installed);
     }
 
     // Round the Tab ring of the main window with each pane shown: every stop is a control,

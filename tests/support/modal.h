@@ -105,7 +105,7 @@ private:
         const QPointer<QDialog> target(dialog);
         const Answer answer = entry->answer;
         const Answer before = beforeEach;
-        QTimer::singleShot(0, dialog, [target, answer, before] {
+        QTimer::singleShot(0, dialog, [this, target, answer, before] {
             if (target && before)
                 before(target);
             if (target)
@@ -113,6 +113,9 @@ private:
             // An answer that failed a check left its dialog up: close it, so the test ends.
             if (target && target->isVisible() && QTest::currentTestFailed())
                 target->reject();
+            // Closed: its next showing is answered again, even one that comes before a poll.
+            if (target && !target->isVisible())
+                m_handled.removeAll(target);
         });
     }
 

@@ -1,6 +1,7 @@
 // The service control window over a scripted service manager (every answer, the progress
-// steps, the watch after a start or a stop on a manual clock) and over the systemd back-end
-// with a recording systemctl (the unit written for a program path with blanks).
+// steps, the button left with the focus, the watch after a start or a stop on a manual clock)
+// and over the systemd back-end with a recording systemctl (the unit written for a program path
+// with blanks).
 #include "console/service/servicecontrolwindow.h"
 
 #include "common/servicecontrol.h"
@@ -107,28 +108,29 @@ private slots:
         QTest::addColumn<QString>("install");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QString>("focus"); // the button left with the focus
 
         const QList<int> notInstalled{1, 2, 3, 6};
         const QList<int> installed{1, 2, 3, 4, 5, 6};
         QTest::newRow("not installed") << false << 1 << 0 << "The service is not installed."
                                        << "+Install Service"
-                                       << "-Start Service" << notInstalled;
+                                       << "-Start Service" << notInstalled << "cmdInstall";
         // Any failure of the check counts as not installed, a refused access too.
         QTest::newRow("check refused") << true << 1 << 5 << "The service is not installed."
                                        << "+Install Service"
-                                       << "-Start Service" << notInstalled;
+                                       << "-Start Service" << notInstalled << "cmdInstall";
         QTest::newRow("stopped") << true << 1 << 0 << "The service is stopped."
                                  << "+Uninstall Service"
-                                 << "+Start Service" << installed;
+                                 << "+Start Service" << installed << "cmdStart";
         QTest::newRow("running") << true << 4 << 0 << "The service is started."
                                  << "-Uninstall Service"
-                                 << "+Stop Service" << installed;
+                                 << "+Stop Service" << installed << "cmdStart";
         QTest::newRow("starting") << true << 2 << 0 << "The service is installed. Status unknown."
                                   << "-Uninstall Service"
-                                  << "-Start Service" << installed;
+                                  << "-Start Service" << installed << "cmdDone";
         QTest::newRow("stopping") << true << 3 << 0 << "The service is installed. Status unknown."
                                   << "-Uninstall Service"
-                                  << "-Start Service" << installed;
+                                  << "-Start Service" << installed << "cmdDone";
     }
     void opening()
     {
@@ -139,6 +141,7 @@ private slots:
         QFETCH(QString, install);
         QFETCH(QString, start);
         QFETCH(QList<int>, steps);
+        QFETCH(QString, focus);
         manager->installed = installed;
         manager->current = ServiceState(state);
         if (configError)
@@ -155,6 +158,7 @@ private slots:
         QCOMPARE(s.start, start);
         QCOMPARE(progress, steps);
         QVERIFY(child<QPushButton>("cmdDone")->isEnabled());
+        QCOMPARE(w->focusWidget(), child<QPushButton>(qPrintable(focus)));
         QVERIFY(manager->actions().isEmpty());
     }
 
@@ -169,49 +173,60 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("install");
         QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("focus"); // the button left with the focus
 
         QTest::newRow("install") << false << 1 << Press::Install << "" << 0 << 4
                                  << "Service installed successfully."
                                  << "+Uninstall Service"
-                                 << "+Start Service";
+                                 << "+Start Service"
+                                 << "cmdStart";
         QTest::newRow("install over an existing one")
             << false << 1 << Press::Install << "install" << 1073 << 4
             << "Error [1073]  when install the service."
             << "+Install Service"
-            << "+Start Service";
+            << "+Start Service"
+            << "cmdStart";
         QTest::newRow("uninstall")
             << true << 1 << Press::Install << "" << 0 << 4 << "The service is uninstalled."
             << "+Install Service"
-            << "-Start Service";
+            << "-Start Service"
+            << "cmdInstall";
         QTest::newRow("uninstall refused") << true << 1 << Press::Install << "remove" << 5 << 4
                                            << "Error [5]  when uninstall the service."
                                            << "+Uninstall Service"
-                                           << "+Start Service";
+                                           << "+Start Service"
+                                           << "cmdStart";
         QTest::newRow("start") << true << 1 << Press::Start << "" << 0 << 4
                                << "Service started successfully."
                                << "-Uninstall Service"
-                               << "+Stop Service";
+                               << "+Stop Service"
+                               << "cmdStart";
         QTest::newRow("start refused") << true << 1 << Press::Start << "start" << 5 << 4
                                        << "Error [5]  when start the service."
                                        << "+Uninstall Service"
-                                       << "+Start Service";
+                                       << "+Start Service"
+                                       << "cmdStart";
         QTest::newRow("start, service ends at once")
             << true << 1 << Press::Start << "" << 0 << 1 << "The service could not be started."
             << "+Uninstall Service"
-            << "+Start Service";
+            << "+Start Service"
+            << "cmdStart";
         QTest::newRow("start, service never gets going")
             << true << 1 << Press::Start << "" << 0 << 2
             << "The service is installed. Status unknown."
             << "-Uninstall Service"
-            << "-Start Service";
+            << "-Start Service"
+            << "cmdDone";
         QTest::newRow("stop") << true << 4 << Press::Start << "" << 0 << 4
                               << "The service is stopped."
                               << "+Uninstall Service"
-                              << "+Start Service";
+                              << "+Start Service"
+                              << "cmdStart";
         QTest::newRow("stop refused")
             << true << 4 << Press::Start << "stop" << 5 << 4 << "Error [5]  when stop the service."
             << "+Uninstall Service"
-            << "+Stop Service";
+            << "+Stop Service"
+            << "cmdStart";
     }
     void actions()
     {
@@ -224,6 +239,7 @@ private slots:
         QFETCH(QString, info);
         QFETCH(QString, install);
         QFETCH(QString, start);
+        QFETCH(QString, focus);
         manager->installed = installed;
         manager->current = ServiceState(state);
         manager->startsAs = ServiceState(startsAs);
@@ -239,6 +255,7 @@ private slots:
         QCOMPARE(s.install, install);
         QCOMPARE(s.start, start);
         QCOMPARE(progress, (QList<int>{0, 1, 2, 3, 4, 6}));
+        QCOMPARE(w->focusWidget(), child<QPushButton>(qPrintable(focus)));
         // The watch after an accepted start or stop: at least 2 s (unless the service has ended
         // again), at most about 30 s.
         const quint32 took = f->clock.tickCount() - pressed;
