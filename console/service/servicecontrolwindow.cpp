@@ -146,6 +146,8 @@ void ServiceControlWindow::focusNextStep()
                         : ui->cmdInstall->isEnabled() ? ui->cmdInstall
                                                       : ui->cmdDone;
     next->setFocus(Qt::OtherFocusReason);
+    // The window moved the focus, not the operator: the style is to show where, as after Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 int ServiceControlWindow::runAction(Wrapper wrapper)

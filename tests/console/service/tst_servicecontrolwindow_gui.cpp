@@ -10,6 +10,7 @@
 #include "support/fakeservicemanager.h"
 #include "support/systemctlstub.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -256,6 +257,12 @@ private slots:
         QCOMPARE(s.start, start);
         QCOMPARE(progress, (QList<int>{0, 1, 2, 3, 4, 6}));
         QCOMPARE(w->focusWidget(), child<QPushButton>(qPrintable(focus)));
+        // And the button shows it: it looks different once the focus has gone (Done, the default
+        // button, is drawn as the one Enter presses with or without the focus).
+        QWidget *focused = w->focusWidget();
+        const QImage withFocus = focused->grab().toImage();
+        focused->clearFocus();
+        QVERIFY(focus == QLatin1String("cmdDone") || focused->grab().toImage() != withFocus);
         // The watch after an accepted start or stop: at least 2 s (unless the service has ended
         // again), at most about 30 s.
         const quint32 took = f->clock.tickCount() - pressed;
