@@ -32,8 +32,9 @@ inline constexpr char NoCount[] = "n/a";
 // Whether an object slot is unused ("None").
 inline bool isNoneObject(const QString &objName)
 {
-    // Asked for every slot at every answer: compared in place.
-    constexpr QLatin1StringView none(NoObject);
+    // Asked for every slot at every answer: compared in place. The length is given, not counted:
+    // GCC's -fsanitize=null cannot fold the constructor's null test of an inline variable.
+    constexpr QLatin1StringView none(NoObject, std::size(NoObject) - 1);
     if (objName.size() != none.size())
         return false;
     for (qsizetype i = 0; i < none.size(); ++i) {
