@@ -1,15 +1,13 @@
 #include "platform/snmp/endpoint.h"
 
 #include <QEvent>
-#include <QNetworkProxy>
 #include <QSocketNotifier>
-
-#include <QVariant>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -66,31 +64,39 @@ bool parseIpv4Address(QStringView text, QHostAddress &out)
 }
 
 Endpoint::Endpoint(QObject *parent)
-    : QObject(parent), m_socket(this), m_rxBuf(new char[ReadBatch * ReceiveBufferSize])
+    : QObject(parent), m_rxBuf(new char[ReadBatch * ReceiveBufferSize])
 {
-    // SNMP goes straight to its peers: looking up a system proxy would start a resolver thread
-    // (with its own heap) for nothing.
-    m_socket.setProxy(QNetworkProxy::NoProxy);
 }
 
-Endpoint::~Endpoint() = default;
+Endpoint::~Endpoint()
+{
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 bool Endpoint::isOpen() const
 {
-    return m_socket.state() == QAbstractSocket::BoundState;
+    return m_fd >= 0;
 }
 
 void Endpoint::close()
 {
     if (m_notifier) {
-        // It may be the notice being answered: deleted once that has returned.
+        // It may be the notice being answered: deleted once that has returned. Disabled, it no
+        // longer watches the descriptor, which may come back at once for another socket.
         m_notifier->setEnabled(false);
         m_notifier->deleteLater();
         m_notifier = nullptr;
     }
     m_notifierPaused = false;
     ++m_closes;
-    m_socket.close();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_localIp = 0;
+    m_localPort = 0;
     m_queue.clear();
     m_queuedBytes = 0;
     m_anyAddress = false;
@@ -100,12 +106,12 @@ QString Endpoint::localAddress() const
 {
     if (!isOpen() || m_anyAddress)
         return QString();
-    return m_socket.localAddress().toString();
+    return QHostAddress(m_localIp).toString();
 }
 
 quint16 Endpoint::localPort() const
 {
-    return isOpen() ? m_socket.localPort() : 0;
+    return isOpen() ? m_localPort : 0;
 }
 
 bool Endpoint::openOn(const QString &address, quint16 port)
@@ -115,26 +121,42 @@ bool Endpoint::openOn(const QString &address, quint16 port)
     const bool any = address.isEmpty() || address == QLatin1String("0.0.0.0");
     if (!any && !parseIpv4Address(address, bindAddress))
         return fail(SocketError::AddressNotValid, address);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(socketErrorNumber(errno), address);
+    // A poll or a trap may go to a broadcast address, which the kernel refuses without it.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     // No SO_REUSEADDR: a port that another socket holds must fail as "in use".
-    if (!m_socket.bind(bindAddress, port, QAbstractSocket::DontShareAddress)) {
-        const int number = socketErrorNumber(m_socket.error());
-        m_socket.close();
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(bindAddress.toIPv4Address());
+    socklen_t length = sizeof local;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0) {
+        const int number = socketErrorNumber(errno);
+        ::close(fd);
         return fail(number, address);
     }
     // Not granted in full (or at all) is no failure: the socket works with what it has.
-    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SocketReceiveBuffer);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &SocketReceiveBuffer, sizeof SocketReceiveBuffer);
+    m_fd = fd;
+    m_localIp = ntohl(local.sin_addr.s_addr);
+    m_localPort = ntohs(local.sin_port);
     m_anyAddress = any;
-    // Datagrams are read from the descriptor alone (readPending()): the socket's own notice
-    // is given once and then waits for a read of its own that never comes.
-    m_notifier = new ReadNotice(m_socket.socketDescriptor(), this);
+    m_notifier = new ReadNotice(fd, this);
     succeed();
     return true;
 }
 
 int Endpoint::receiveBufferSize()
 {
-    return isOpen() ? m_socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt()
-                    : 0;
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (!isOpen() || ::getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+        return 0;
+    return size;
 }
 
 bool Endpoint::encode(const Message &message)
@@ -151,29 +173,29 @@ bool Endpoint::sendEncoded(const QHostAddress &to, quint16 port)
         return fail(SocketError::NotConnected);
     if (to.isNull() || port == 0)
         return fail(SocketError::DestinationRequired);
-    // Straight to the socket's descriptor (the socket's own send builds addresses of its own for
-    // every datagram); a send that fails there is made again through the socket, which names the
-    // failure, or sends what a passing shortage of buffers held back.
     bool ipv4 = false;
     const quint32 address = to.toIPv4Address(&ipv4);
-    if (ipv4) {
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(port);
-        target.sin_addr.s_addr = htonl(address);
-        const ssize_t sent = ::sendto(int(m_socket.socketDescriptor()), m_encoder.data(),
-                                      size_t(m_encoder.size()), MSG_NOSIGNAL,
-                                      reinterpret_cast<const sockaddr *>(&target), sizeof target);
-        if (sent == m_encoder.size()) {
-            succeed();
-            return true;
-        }
+    if (!ipv4)
+        return fail(SocketError::AddressFamily, to.toString());
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(address);
+    const auto sendOnce = [&] {
+        ssize_t sent = -1;
+        do {
+            sent = ::sendto(m_fd, m_encoder.data(), size_t(m_encoder.size()), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr *>(&target), sizeof target);
+        } while (sent < 0 && errno == EINTR);
+        return sent;
+    };
+    // A send that fails is made once more: a passing shortage of buffers is often gone by then.
+    if (sendOnce() == m_encoder.size() || sendOnce() == m_encoder.size()) {
+        succeed();
+        return true;
     }
-    const qint64 sent = m_socket.writeDatagram(m_encoder.data(), m_encoder.size(), to, port);
-    if (sent != m_encoder.size())
-        return fail(socketErrorNumber(m_socket.error()), m_socket.errorString());
-    succeed();
-    return true;
+    return fail(socketErrorNumber(errno),
+                QStringLiteral("%1:%2").arg(QHostAddress(address).toString()).arg(port));
 }
 
 bool Endpoint::sendMessage(const Message &message, const QHostAddress &to, quint16 port)
@@ -236,9 +258,9 @@ void Endpoint::readPending()
     std::array<mmsghdr, ReadBatch> msgs;
     std::array<iovec, ReadBatch> iov;
     std::array<sockaddr_in, ReadBatch> senders;
-    while (m_socket.state() == QAbstractSocket::BoundState) {
+    while (m_fd >= 0) {
         // Asked again each time: a handler may have closed and opened the socket anew.
-        const int fd = int(m_socket.socketDescriptor());
+        const int fd = m_fd;
         const quint64 closes = m_closes;
         for (std::size_t k = 0; k < ReadBatch; ++k) {
             iov[k] = {m_rxBuf.get() + k * std::size_t(ReceiveBufferSize),
@@ -254,20 +276,13 @@ void Endpoint::readPending()
             got = ::recvmmsg(fd, msgs.data(), ReadBatch, MSG_DONTWAIT, nullptr);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                break;
-            // The socket's own read names the failure (or finds what came since).
-            quint16 port = 0;
-            const qint64 n = m_socket.readDatagram(m_rxBuf.get(), ReceiveBufferSize, &from, &port);
-            if (n < 0) {
-                if (m_socket.error() != QAbstractSocket::TemporaryError) {
-                    const int number = socketErrorNumber(m_socket.error());
-                    emit Error(number, socketErrorText(number));
-                }
-                break;
+            // A pending error (ICMP's answer to an earlier datagram) is given once, and the
+            // socket goes on.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                const int number = socketErrorNumber(errno);
+                emit Error(number, socketErrorText(number));
             }
-            take(m_rxBuf.get(), n, port);
-            continue;
+            break;
         }
         for (std::size_t k = 0; k < std::size_t(got); ++k) {
             // Those of a socket that a handler closed go with it, as those still in it do.

@@ -1,6 +1,8 @@
 #pragma once
 // What the manager and the agent share: one IPv4 UDP socket, its open and close, the local
 // address and port it bound, sending an encoded message, and reading datagrams as they arrive.
+// The endpoint owns the socket's descriptor and its one read notifier: Qt's own event dispatcher,
+// which the service runs on, keeps one notifier per descriptor and warns of a second.
 //
 // Errors: a failed open() or send() returns false and leaves its number (socketerror.h) in
 // errorCode(), for the caller to report; a message too big for one datagram fails with 10040.
@@ -18,7 +20,6 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QUdpSocket>
 
 #include <deque>
 #include <memory>
@@ -92,8 +93,10 @@ private:
     void scheduleHandling();
     void handleQueued();
 
-    QUdpSocket m_socket;
+    int m_fd = -1;                         // the socket's descriptor while it is open
     QSocketNotifier *m_notifier = nullptr; // a child; on the socket while it is open
+    quint32 m_localIp = 0;                 // what the open bound
+    quint16 m_localPort = 0;
     Encoder m_encoder;
     std::unique_ptr<char[]> m_rxBuf;
     QHostAddress m_from; // the sender of the datagram read: made once, as each costs an allocation

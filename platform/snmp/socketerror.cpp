@@ -1,31 +1,39 @@
 #include "platform/snmp/socketerror.h"
 
+#include <cerrno>
+
 namespace tavrel::snmp {
 
-int socketErrorNumber(QAbstractSocket::SocketError error)
+int socketErrorNumber(int errnum)
 {
-    switch (error) {
-    case QAbstractSocket::AddressInUseError:
+    switch (errnum) {
+    case EADDRINUSE:
         return SocketError::AddressInUse;
-    case QAbstractSocket::SocketAddressNotAvailableError:
+    case EADDRNOTAVAIL:
         return SocketError::AddressNotValid;
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::RemoteHostClosedError:
+    case ECONNREFUSED: // ICMP port unreachable, given back at the next call
+    case ECONNRESET:
         return SocketError::ConnectionReset;
-    case QAbstractSocket::SocketAccessError:
+    case EACCES: // a port below 1024; a broadcast refused
+    case EPERM:  // a send that a packet filter refuses
         return SocketError::AccessDenied;
-    case QAbstractSocket::DatagramTooLargeError:
+    case EMSGSIZE:
         return SocketError::MessageTooBig;
-    case QAbstractSocket::NetworkError:
-        return SocketError::NetworkUnreachable;
-    case QAbstractSocket::SocketResourceError:
-        return SocketError::NoBuffers;
-    case QAbstractSocket::SocketTimeoutError:
-        return SocketError::TimedOut;
-    case QAbstractSocket::HostNotFoundError:
-        return SocketError::HostNotFound;
-    case QAbstractSocket::UnsupportedSocketOperationError:
+    case EAFNOSUPPORT:
+    case EPROTONOSUPPORT:
         return SocketError::AddressFamily;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+        return SocketError::NetworkUnreachable;
+    case ENOBUFS:
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+        return SocketError::NoBuffers;
+    case ETIMEDOUT:
+        return SocketError::TimedOut;
     default:
         return SocketError::InvalidArgument;
     }

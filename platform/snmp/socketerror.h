@@ -1,9 +1,8 @@
 #pragma once
 // Socket errors as the programs report them: the Windows Sockets numbers, which the status texts
 // and event-log entries of the service are keyed on (10048 address in use, 10049 address not
-// valid, ...). Every Qt socket error is mapped here and nowhere else.
+// valid, ...). Every system error of a socket call (errno) is mapped here and nowhere else.
 
-#include <QAbstractSocket>
 #include <QString>
 
 namespace tavrel::snmp {
@@ -12,7 +11,7 @@ namespace SocketError {
 enum : int {
     None = 0,
     AccessDenied = 10013,        // a port below 1024 without the right to bind it
-    InvalidArgument = 10022,     // a message that cannot be encoded; any error Qt cannot name
+    InvalidArgument = 10022,     // a message that cannot be encoded; any error not named here
     DestinationRequired = 10039, // no remote host or trap destination to send to
     MessageTooBig = 10040,
     AddressFamily = 10047, // an address of a family the socket does not support
@@ -28,8 +27,8 @@ enum : int {
 };
 }
 
-// The number for a Qt socket error.
-int socketErrorNumber(QAbstractSocket::SocketError error);
+// The number for the system error `errnum` (errno) of a socket call.
+int socketErrorNumber(int errnum);
 // A short description of a number of the list above.
 QString socketErrorText(int number);
 
