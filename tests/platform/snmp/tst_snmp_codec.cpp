@@ -5,6 +5,8 @@
 #include "platform/snmp/codec.h"
 #include "platform/snmp/message.h"
 
+#include "support/servicetestmain.h"
+
 #include <QTest>
 
 using namespace tavrel::snmp;
@@ -707,5 +709,5 @@ void TestSnmpCodec::decodedOidsSentAgain()
     QCOMPARE(sentAs(alsoLong, known), encodeMessage(alsoLong));
 }
 
-QTEST_GUILESS_MAIN(TestSnmpCodec)
+TAVREL_SERVICE_TEST_MAIN(TestSnmpCodec)
 #include "tst_snmp_codec.moc"

@@ -3,6 +3,7 @@
 
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -81,6 +82,7 @@ Message trapMessage(int specific)
 class TestSnmpEndpoints : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void openWithoutArguments();
     void openOnAddress();
     void openErrors_data();
@@ -102,6 +104,13 @@ private slots:
     void datagramArrivingWhileAHandlerLetsEventsRun();
     void waitingDatagramsInOrderAndGoneWithTheirSocket();
 };
+
+void TestSnmpEndpoints::init()
+{
+    // Any Qt warning is a fault: on the service's dispatcher, a second notifier on an endpoint's
+    // socket is one.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+}
 
 void TestSnmpEndpoints::openWithoutArguments()
 {
@@ -618,5 +627,5 @@ void TestSnmpEndpoints::remoteHostName()
     QCOMPARE(manager.remoteHost(), QString("127.0.0.1"));
 }
 
-QTEST_GUILESS_MAIN(TestSnmpEndpoints)
+TAVREL_SERVICE_TEST_MAIN(TestSnmpEndpoints)
 #include "tst_snmp_endpoints.moc"

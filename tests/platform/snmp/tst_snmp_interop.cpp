@@ -4,6 +4,7 @@
 
 #include "platform/snmp/agent.h"
 #include "platform/snmp/manager.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -618,5 +619,5 @@ void TestSnmpInterop::snmptrapV2cReadByOurManager()
     QCOMPARE(t.variables[2], (VarBind{"1.3.6.1.4.1.87311.1.12.1.3.1", Type::Integer, "5"}));
 }
 
-QTEST_GUILESS_MAIN(TestSnmpInterop)
+TAVREL_SERVICE_TEST_MAIN(TestSnmpInterop)
 #include "tst_snmp_interop.moc"

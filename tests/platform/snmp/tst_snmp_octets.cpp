@@ -2,6 +2,8 @@
 // text they encode, or byte for byte when they are no valid UTF-8.
 #include "platform/snmp/octets.h"
 
+#include "support/servicetestmain.h"
+
 #include <QtTest>
 
 using namespace tavrel;
@@ -50,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_snmp_octets)
+TAVREL_SERVICE_TEST_MAIN(tst_snmp_octets)
 #include "tst_snmp_octets.moc"

@@ -3,6 +3,7 @@
 #include "service/core/agent.h"
 
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 
 #include <QtTest>
 
@@ -429,5 +430,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_agent)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_agent)
 #include "tst_srv_agent.moc"

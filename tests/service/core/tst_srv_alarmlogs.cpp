@@ -3,6 +3,7 @@
 // append to that file succeeds again.
 #include "pollfixture.h"
 #include "support/fullfilesystem.h"
+#include "support/servicetestmain.h"
 
 #include "service/core/alarmtraps.h"
 #include "service/core/relay.h"
@@ -117,5 +118,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_alarmlogs)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_alarmlogs)
 #include "tst_srv_alarmlogs.moc"

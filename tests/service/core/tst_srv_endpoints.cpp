@@ -5,6 +5,7 @@
 
 #include "support/databaselock.h"
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QUdpSocket>
@@ -33,6 +34,9 @@ class tst_srv_endpoints : public QObject {
 private slots:
     void init()
     {
+        // Any Qt warning is a fault: on the service's dispatcher, a second notifier on an
+        // endpoint's socket is one.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         f = std::make_unique<test::ServiceFixture>();
         agentPort = test::freeUdpPort();
         trapPort = test::freeUdpPort();
@@ -260,5 +264,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_endpoints)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_endpoints)
 #include "tst_srv_endpoints.moc"

@@ -8,6 +8,7 @@
 #include "platform/service/localservicemanager.h"
 #include "support/eventtexts.h"
 #include "support/fullfilesystem.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -320,5 +321,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_host)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_host)
 #include "tst_srv_host.moc"

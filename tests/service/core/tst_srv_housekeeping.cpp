@@ -5,6 +5,7 @@
 
 #include "support/fullfilesystem.h"
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 
 #include "common/dateformat.h"
 
@@ -512,5 +513,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_housekeeping)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_housekeeping)
 #include "tst_srv_housekeeping.moc"

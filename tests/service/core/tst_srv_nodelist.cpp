@@ -7,6 +7,7 @@
 
 #include "export/samplemap.h"
 #include "polltestutil.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include "common/taskexist.h"
@@ -837,5 +838,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_nodelist)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_nodelist)
 #include "tst_srv_nodelist.moc"

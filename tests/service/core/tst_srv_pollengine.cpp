@@ -6,6 +6,7 @@
 
 #include "pollfixture.h"
 #include "support/fullfilesystem.h"
+#include "support/servicetestmain.h"
 
 #include "service/core/alarmtraps.h"
 #include "service/core/housekeeping.h"
@@ -1089,5 +1090,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_pollengine)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_pollengine)
 #include "tst_srv_pollengine.moc"

@@ -8,6 +8,7 @@
 
 #include "polltestutil.h"
 
+#include "support/servicetestmain.h"
 #include "support/snmpdservice.h"
 #include "support/testenv.h"
 
@@ -438,5 +439,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_polling_interop)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_polling_interop)
 #include "tst_srv_polling_interop.moc"

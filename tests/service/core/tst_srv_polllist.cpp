@@ -6,6 +6,7 @@
 #include "service/core/timestampcode.h"
 
 #include "polltestutil.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -1051,5 +1052,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_polllist)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_polllist)
 #include "tst_srv_polllist.moc"

@@ -6,6 +6,8 @@
 
 #include "common/error.h"
 
+#include "support/servicetestmain.h"
+
 #include <QtTest>
 
 using namespace tavrel;
@@ -286,5 +288,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_pollvalues)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_pollvalues)
 #include "tst_srv_pollvalues.moc"

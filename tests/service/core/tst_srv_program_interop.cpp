@@ -3,6 +3,7 @@
 // tests of files that are no regular files.
 #include "support/databaselock.h"
 #include "support/serviceprogram.h"
+#include "support/servicetestmain.h"
 #include "support/testrows.h"
 
 #include "common/db/shipped.h"
@@ -383,5 +384,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_program_interop)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_program_interop)
 #include "tst_srv_program_interop.moc"

@@ -5,6 +5,7 @@
 #include "service/core/relay.h"
 
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -510,5 +511,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_relay)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_relay)
 #include "tst_srv_relay.moc"

@@ -1,6 +1,7 @@
 // The relay of the running TavrelSrv program between real peers: snmptrap sends into the
 // service's trap receiver, and a real snmptrapd stands as the trap receiver the service relays to.
 #include "support/serviceprogram.h"
+#include "support/servicetestmain.h"
 
 #include <QFile>
 #include <QtTest>
@@ -217,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_relay_interop)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_relay_interop)
 #include "tst_srv_relay_interop.moc"

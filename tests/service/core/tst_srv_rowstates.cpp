@@ -5,6 +5,8 @@
 
 #include "common/error.h"
 
+#include "support/servicetestmain.h"
+
 #include <QtTest>
 
 #include <array>
@@ -418,13 +420,14 @@ private slots:
         };
         const QList<Write> held = rowsOf(0, 60, last);
         const Write count{100, values({}, {}, "60", 7, 2)};
-        QTest::newRow("over the rows held") << held << rowsOf(0, 60, next) << QList<Write>{}
-                                            << unsigned(RowStateTable::RowOidText);
+        QTest::newRow("over the rows held")
+            << held << rowsOf(0, 60, next) << QList<Write>{} << unsigned(RowStateTable::RowOidText);
         QTest::newRow("longer than the rows held")
             << rowsOf(0, 10, last) << rowsOf(0, 100, next) << QList<Write>{count} << 0u;
         QTest::newRow("shorter than the rows held, the row-count row out on the way")
-            << (QList<Write>(held) << count) << (rowsOf(0, 30, next) << count << Write{30, next(30)})
-            << QList<Write>{} << unsigned(RowStateTable::AllTexts);
+            << (QList<Write>(held) << count)
+            << (rowsOf(0, 30, next) << count << Write{30, next(30)}) << QList<Write>{}
+            << unsigned(RowStateTable::AllTexts);
         QTest::newRow("the row-count row held through a walk whose texts are all dropped")
             << (QList<Write>(held) << count) << rowsOf(0, 60, next) << QList<Write>{}
             << unsigned(RowStateTable::AllTexts);
@@ -628,5 +631,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_rowstates)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_rowstates)
 #include "tst_srv_rowstates.moc"

@@ -3,6 +3,7 @@
 #include "service/core/gensettings.h"
 
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 
 #include <QtTest>
 
@@ -135,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_settings)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_settings)
 #include "tst_srv_settings.moc"

@@ -5,6 +5,8 @@
 
 #include "pollfixture.h"
 
+#include "support/servicetestmain.h"
+
 #include <QtTest>
 
 using namespace tavrel;
@@ -537,5 +539,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_tablewalk)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_tablewalk)
 #include "tst_srv_tablewalk.moc"

@@ -3,6 +3,7 @@
 
 #include "pollfixture.h"
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QtTest>
@@ -186,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_traps_interop)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_traps_interop)
 #include "tst_srv_traps_interop.moc"

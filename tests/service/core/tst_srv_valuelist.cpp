@@ -5,6 +5,7 @@
 #include "service/core/valuelist.h"
 
 #include "support/servicefixture.h"
+#include "support/servicetestmain.h"
 
 #include <QtTest>
 
@@ -336,5 +337,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_srv_valuelist)
+TAVREL_SERVICE_TEST_MAIN(tst_srv_valuelist)
 #include "tst_srv_valuelist.moc"

@@ -4,6 +4,8 @@
 
 #include "filetestfixture.h"
 
+#include "support/servicetestmain.h"
+
 #include <QtTest>
 
 using namespace tavrel;
@@ -416,5 +418,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_filetestlist)
+TAVREL_SERVICE_TEST_MAIN(tst_filetestlist)
 #include "tst_filetestlist.moc"

@@ -5,6 +5,7 @@
 
 #include "filetestfixture.h"
 
+#include "support/servicetestmain.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -136,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_filetests_interop)
+TAVREL_SERVICE_TEST_MAIN(tst_filetests_interop)
 #include "tst_filetests_interop.moc"

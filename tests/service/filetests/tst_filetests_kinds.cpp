@@ -7,6 +7,7 @@
 #include "filetestfixture.h"
 
 #include "support/ordinaryuser.h"
+#include "support/servicetestmain.h"
 
 #include <QDir>
 #include <QtTest>
@@ -730,5 +731,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_filetests_kinds)
+TAVREL_SERVICE_TEST_MAIN(tst_filetests_kinds)
 #include "tst_filetests_kinds.moc"

@@ -5,6 +5,7 @@
 
 #include "filetestfixture.h"
 #include "support/fullfilesystem.h"
+#include "support/servicetestmain.h"
 
 #include <QDir>
 #include <QtTest>
@@ -660,5 +661,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_filetestscheduler)
+TAVREL_SERVICE_TEST_MAIN(tst_filetestscheduler)
 #include "tst_filetestscheduler.moc"
