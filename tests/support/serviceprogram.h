@@ -123,9 +123,22 @@ public:
     bool launch()
     {
         m_service.setProcessEnvironment(environment());
-        m_service.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (m_keepOutput) {
+            m_service.setProcessChannelMode(QProcess::MergedChannels);
+            m_service.setStandardOutputFile(path(QStringLiteral("output.txt")), QIODevice::Append);
+        } else {
+            m_service.setProcessChannelMode(QProcess::ForwardedChannels);
+        }
         m_service.start(programPath(QStringLiteral("TavrelSrv")), {});
         return m_service.waitForStarted(5000);
+    }
+    // The runs that follow keep what the program prints (standard output and error together)
+    // for output(), instead of passing it on.
+    void keepOutput() { m_keepOutput = true; }
+    QString output() const
+    {
+        QFile f(path(QStringLiteral("output.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
     // Waits (bounded) until the program ends by itself: its exit status, or -1 when it did not
     // end in time (it is then killed) or crashed.
@@ -184,6 +197,7 @@ private:
     QProcess m_service;
     QHash<QString, QString> m_extraEnv;
     quint16 m_agentPort = 0;
+    bool m_keepOutput = false;
 };
 
 } // namespace tavrel::test

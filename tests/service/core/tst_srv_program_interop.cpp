@@ -204,6 +204,23 @@ private slots:
                  QStringLiteral("Not Started"));
     }
 
+    // A start with all three endpoints open, on the service's own event dispatcher, and a
+    // request and a stop: the program prints nothing, no Qt warning (a second read notifier on
+    // an endpoint's socket is one) nor anything else.
+    void startPrintsNothing()
+    {
+        db().updateFirstRow(QStringLiteral("Event_SNMP_TrapServer"),
+                            {{"Enabled", true}, {"UdpPort", test::freeUdpPort()}});
+        srv->keepOutput();
+        QVERIFY(srv->start());
+        QVERIFY(db().firstRow(QStringLiteral("Event_SNMP_TrapServer"))
+                    .text("Status")
+                    .contains(QLatin1String("Trap Server Started")));
+        QCOMPARE(snmp(QStringLiteral("snmpget"), QStringLiteral("public"), {SysDescr}).exitCode, 0);
+        QCOMPARE(srv->stop(), 0);
+        QCOMPARE(srv->output(), QString());
+    }
+
     void agentPortTakenAtStart()
     {
         QUdpSocket other;
