@@ -258,6 +258,10 @@ void TestSnmpCodec::typeRoundTrip_data()
     QTest::newRow("OID 0.0") << v1 << int(Type::ObjectId) << "0.0" << hex("06 01 00");
     QTest::newRow("OID 1.39") << v1 << int(Type::ObjectId) << "1.39" << hex("06 01 4f");
     QTest::newRow("OID 2.999") << v1 << int(Type::ObjectId) << "2.999" << hex("06 02 88 37");
+    // The first byte 40 is 1.0, the first of the arcs under 1; 80 is 2.0.
+    QTest::newRow("OID 1.0.8802.1.1.2") << v1 << int(Type::ObjectId) << "1.0.8802.1.1.2"
+                                        << hex("06 06 28 c4 62 01 01 02");
+    QTest::newRow("OID 2.0") << v1 << int(Type::ObjectId) << "2.0" << hex("06 01 50");
     QTest::newRow("OID arc 2^32-1") << v1 << int(Type::ObjectId) << "1.3.6.1.4.1.4294967295"
                                     << hex("06 0a 2b 06 01 04 01 8f ff ff ff 7f");
     QTest::newRow("OID arc 128") << v1 << int(Type::ObjectId) << "1.3.128"

@@ -102,7 +102,9 @@ private slots:
     void largeReceiveBuffer();
     void handlerLettingEventsRunAtTheEndOfABatch();
     void datagramArrivingWhileAHandlerLetsEventsRun();
-    void waitingDatagramsInOrderAndGoneWithTheirSocket();
+    void waitingDatagramsInArrivalOrder_data();
+    void waitingDatagramsInArrivalOrder();
+    void waitingDatagramsGoWithTheirSocket();
 };
 
 void TestSnmpEndpoints::init()
@@ -567,38 +569,72 @@ void TestSnmpEndpoints::datagramArrivingWhileAHandlerLetsEventsRun()
     QVERIFY2(waitFor([&] { return handled == 3; }), qPrintable(QString::number(handled)));
 }
 
-void TestSnmpEndpoints::waitingDatagramsInOrderAndGoneWithTheirSocket()
+void TestSnmpEndpoints::waitingDatagramsInArrivalOrder_data()
 {
-    // 40 traps wait (more than one read takes and one turn handles): handled in the order sent.
-    // Then 20 wait, and the handler of the third closes the receiver and opens it again on its
+    // 40 traps wait: more than one read takes and one turn handles. The handler of trap `at`
+    // sends `more` traps, which arrive behind them, and may let events run.
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("more");
+    QTest::addColumn<bool>("letEventsRun");
+    QTest::newRow("all at once") << -1 << 0 << false;
+    // Trap 20 is handled from the queue, with 21 to 39 still waiting in it.
+    QTest::newRow("more arriving while a batch waits") << 20 << 20 << false;
+    // Trap 5 is handled as read, with 6 to 15 still in their receive buffers.
+    QTest::newRow("a handler letting events run while more arrive") << 5 << 20 << true;
+}
+
+void TestSnmpEndpoints::waitingDatagramsInArrivalOrder()
+{
+    QFETCH(int, at);
+    QFETCH(int, more);
+    QFETCH(bool, letEventsRun);
+    Manager receiver;
+    QVERIFY(receiver.open(0, "127.0.0.1"));
+    Manager sender;
+    QVERIFY(sender.open());
+    QList<qint32> handled;
+    QObject::connect(&receiver, &Manager::Trap,
+                     [&](const Message &m, const QHostAddress &, quint16) {
+                         handled << m.specificTrap;
+                         if (m.specificTrap != at)
+                             return;
+                         for (int i = 0; i < more; ++i)
+                             QVERIFY(sender.sendTo(trapMessage(40 + i), QHostAddress::LocalHost,
+                                                   receiver.localPort()));
+                         for (int k = 0; letEventsRun && k < 5; ++k)
+                             QCoreApplication::processEvents();
+                     });
+    QList<qint32> sent;
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(sender.sendTo(trapMessage(i), QHostAddress::LocalHost, receiver.localPort()));
+        sent << i;
+    }
+    for (int i = 0; i < more; ++i)
+        sent << 40 + i;
+    QVERIFY2(waitFor([&] { return handled.size() == sent.size(); }),
+             qPrintable(QString::number(handled.size())));
+    QCOMPARE(handled, sent);
+}
+
+void TestSnmpEndpoints::waitingDatagramsGoWithTheirSocket()
+{
+    // 20 traps wait, and the handler of the third closes the receiver and opens it again on its
     // port: the 17 read with it or still in the old socket go with that socket, as a closed
     // socket drops what it holds; a trap sent to the new socket is handled.
     Manager receiver;
     QVERIFY(receiver.open(0, "127.0.0.1"));
     const quint16 port = receiver.localPort();
     QList<qint32> handled;
-    bool reopenAtThird = false;
     QObject::connect(&receiver, &Manager::Trap,
                      [&](const Message &m, const QHostAddress &, quint16) {
                          handled << m.specificTrap;
-                         if (reopenAtThird && handled.size() == 3) {
+                         if (handled.size() == 3) {
                              receiver.close();
                              QVERIFY(receiver.open(port, "127.0.0.1"));
                          }
                      });
     Manager sender;
     QVERIFY(sender.open());
-    QList<qint32> sent;
-    for (int i = 0; i < 40; ++i) {
-        QVERIFY(sender.sendTo(trapMessage(i), QHostAddress::LocalHost, port));
-        sent << i;
-    }
-    QVERIFY2(waitFor([&] { return handled.size() == 40; }),
-             qPrintable(QString::number(handled.size())));
-    QCOMPARE(handled, sent);
-
-    handled.clear();
-    reopenAtThird = true;
     for (int i = 0; i < 20; ++i)
         QVERIFY(sender.sendTo(trapMessage(100 + i), QHostAddress::LocalHost, port));
     QVERIFY(waitFor([&] { return handled.size() >= 3; }));

@@ -18,6 +18,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QStringLiteral("public") << QByteArray("public");
         QTest::newRow("empty") << QString() << QByteArray();
+        // The first character beyond ASCII: two bytes, not the one byte 80 of Latin-1.
+        QTest::newRow("U+0080") << QStringLiteral("\u0080") << QByteArray("\xc2\x80");
         QTest::newRow("latin letters")
             << QStringLiteral("rd-\u00f6rebro") << QByteArray("rd-\xc3\xb6rebro");
         QTest::newRow("beyond latin-1") << QStringLiteral("\u6e29\u5ea6 \u20ac")
